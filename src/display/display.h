@@ -1,0 +1,173 @@
+// The screen and keyboard of the game: two 640 x 400 graphics pages of colour indices, a 16-entry
+// palette of 12-bit colours, an 80 x 25 text layer of Shift-JIS cells over the graphics, and a key
+// queue read without waiting. It is a plain in-memory model; the window and the headless runner show
+// it and fill its key queue through a DisplayHost.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/key_text.h"
+
+namespace karpo {
+
+inline constexpr int kPageWidth = 640;
+inline constexpr int kPageHeight = 400;
+inline constexpr int kPagePixels = kPageWidth * kPageHeight;
+inline constexpr int kTextRows = 25;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kScrollRows = 24;  // rows 1..24 scroll; row 25 stands apart
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+
+// clearScreen's modes: all; 1 = the graphics of the active page; 2 = the text layer.
+enum class ClearMode { all, graphics, text };
+enum class LineEnd : bool { no = false, yes = true };
+enum class BoxStyle { outline, filled };
+
+// A rectangle of colour indices taken from a page; a value that never follows the page.
+struct BlockImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // rows from the top, each row from the left
+
+  std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  bool operator==(const BlockImage&) const = default;
+};
+
+// One character cell of the text layer: a Shift-JIS byte (0 = never written) and its text colour.
+// A double-byte character occupies two cells, its lead byte first.
+struct TextCell {
+  std::uint8_t byte = 0;
+  std::uint8_t colour = 7;
+  bool operator==(const TextCell&) const = default;
+};
+
+// The local time of day as the clock gives it.
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+// Thrown out of pollKey() and wait() once the player has asked the program to end (window closed,
+// SIGTERM, SIGINT). The game catches it in its screen loop and quits in order.
+struct QuitRequest {};
+
+class Display;
+
+// What the display needs from the machine it runs on. The window host and the headless runner each
+// implement it; game code never sees it.
+class DisplayHost {
+ public:
+  virtual ~DisplayHost() = default;
+  // A poll found the key queue empty: queue whatever keys have arrived, without waiting for more.
+  virtual void fetchKeys(Display& display) = 0;
+  // Let this much game time pass: the pauses, the pace of the loops, the idle pause of a waiting poll.
+  virtual void letTimePass(Display& display, int milliseconds) = 0;
+  // The local time of day, read once per game start.
+  virtual TimeOfDay timeOfDay() = 0;
+  // The game has just taken this key from the queue.
+  virtual void keyTaken(const KeyText& /*key*/) {}
+};
+
+class Display {
+ public:
+  using Page = std::array<std::uint8_t, kPagePixels>;
+  using Palette = std::array<std::uint16_t, 16>;
+  using TextGrid = std::array<TextCell, kTextRows * kTextColumns>;
+
+  Display();
+
+  void attachHost(DisplayHost* host) { host_ = host; }
+
+  // ---- graphics pages
+  // The first call of the program's life also sets the display up: both pages cleared, default palette.
+  void selectPages(int active, int shown);
+  int activePage() const { return active_; }
+  int shownPage() const { return shown_; }
+  void clearScreen(ClearMode mode);
+
+  void setPixel(int x, int y, int colour) {
+    if (static_cast<unsigned>(x) < kPageWidth && static_cast<unsigned>(y) < kPageHeight) {
+      pages_[active_][y * kPageWidth + x] = static_cast<std::uint8_t>(colour & 15);
+      ++changes_;
+    }
+  }
+  int readPixel(int x, int y) const {
+    if (static_cast<unsigned>(x) < kPageWidth && static_cast<unsigned>(y) < kPageHeight)
+      return pages_[active_][y * kPageWidth + x];
+    return -1;
+  }
+  void drawBox(int x1, int y1, int x2, int y2, int colour, BoxStyle style);
+  BlockImage captureBlock(int x1, int y1, int x2, int y2) const;
+  // Exclusive-or of the image into the active page, its top-left pixel at (x, y).
+  void stampBlock(int x, int y, const BlockImage& image);
+  const Page& page(int n) const { return pages_[n]; }
+
+  // ---- palette: colour numbers 0..4095, red in bits 8-11, green 4-7, blue 0-3
+  void setPaletteEntry(int index, int colour);
+  void resetPalette();
+  void applyStandardPalette();
+  int paletteEntry(int index) const { return palette_[index]; }
+  const Palette& palette() const { return palette_; }
+  static const Palette& defaultPalette();
+
+  // ---- text layer (rows 1..25, columns 1..80)
+  void setTextColour(int colour) { textColour_ = colour & 7; }
+  int textColour() const { return textColour_; }
+  void moveCursor(int row, int column);
+  int cursorRow() const { return cursorRow_; }
+  int cursorColumn() const { return cursorColumn_; }
+  // Writes Shift-JIS bytes from the cursor on; a line end goes to column 1 of the next row and,
+  // on row 24, scrolls rows 1..24 up by one.
+  void printText(std::string_view sjis, LineEnd end = LineEnd::no);
+  // The plain number form: a blank (or "-"), the digits, a blank.
+  void printNumber(double value, LineEnd end = LineEnd::no);
+  // A number through a numeric picture such as "####.##" (the picture is Shift-JIS).
+  void printPicture(std::string_view picture, double value, LineEnd end = LineEnd::no);
+  TextCell cell(int row, int column) const { return text_[(row - 1) * kTextColumns + (column - 1)]; }
+  const TextGrid& textGrid() const { return text_; }
+
+  // ---- keyboard
+  void queueKey(KeyText key) { keys_.push_back(std::move(key)); }
+  // The oldest waiting key, or the empty text at once when none waits.
+  KeyText pollKey();
+  std::size_t keysWaiting() const { return keys_.size(); }
+
+  // ---- time
+  // Lets game time pass through the host; throws QuitRequest when a quit has been asked for.
+  void wait(int milliseconds);
+  TimeOfDay readClock();
+
+  // ---- the host's side
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  // Grows with every change that can alter what the screen shows; hosts present when it moved.
+  std::uint64_t changes() const { return changes_; }
+
+ private:
+  void lineEnd();
+  void putByte(std::uint8_t byte);
+
+  DisplayHost* host_ = nullptr;
+  std::array<Page, 2> pages_{};
+  Palette palette_{};
+  TextGrid text_{};
+  std::deque<KeyText> keys_;
+  int active_ = 0;
+  int shown_ = 0;
+  bool setUp_ = false;
+  int textColour_ = 7;
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  bool quitRequested_ = false;
+  std::uint64_t changes_ = 0;
+};
+
+}  // namespace karpo

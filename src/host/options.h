@@ -1,0 +1,36 @@
+// The command line of karpo.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace karpo {
+
+enum class Aspect { square, fourThree };  // --aspect 1:1 (default) or 4:3
+
+struct WindowOptions {
+  int scale = 2;                  // --scale N: the starting whole scale
+  bool fullscreen = false;        // --fullscreen
+  Aspect aspect = Aspect::square;  // --aspect
+  std::string recordFile;         // --record FILE: write the keys taken as a key script
+};
+
+struct HeadlessOptions {
+  std::string keysFile = "-";          // --keys FILE; "-" is standard input
+  std::string clock = "12:00:00.00";   // --clock HH:MM:SS.CC
+  std::string snapshotDir;             // --snapshot DIR; empty: no snapshots
+};
+
+struct Options {
+  bool headless = false;
+  bool help = false;
+  bool version = false;
+  WindowOptions window;
+  HeadlessOptions headlessRun;
+};
+
+// Parses argv; on a usage error returns nothing and puts the reason in `error`.
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+const char* usageText();
+
+}  // namespace karpo
