@@ -1,0 +1,73 @@
+// The five floors: one corridor around a block of rock, a stairs notch, two enemies.
+#include "dungeon/floor_layout.h"
+
+namespace karpo {
+
+const FloorLayout& floorLayout(int floor) {
+  static const FloorLayout layouts[] = {
+      {1, 567, 1, 480, 25, 480, 270, StairsSide::right},
+      {2, 105, 288, 280, 270, 480, 270, StairsSide::bottom},
+      {3, 577, 770, 70, 25, 480, 270, StairsSide::right},
+      {4, 835, 16, 280, 270, 480, 270, StairsSide::bottom},
+      {5, 561, 1025, 70, 25, 25, 70, StairsSide::right},
+  };
+  if (floor < 1) floor = 1;
+  if (floor > 5) floor = 5;
+  return layouts[floor - 1];
+}
+
+void parkMetEnemies(Game& game) {
+  GameState& s = game.state;
+  if (s.contact == 1 || s.contact == 3) s.enemyAX = s.enemyAY = 0;
+  if (s.contact == 2 || s.contact == 3) s.enemyBX = s.enemyBY = 0;
+}
+
+void cutStairsRight(Game& game) {
+  Display& display = game.display;
+  display.drawBox(400, 172, 425, 197, 0, BoxStyle::filled);
+  display.drawBox(385, 182, 399, 197, 0, BoxStyle::filled);
+  display.stampBlock(385, 182, game.sprites[PictureId::stairsPicture]);
+  game.state.stairsX = 401;
+  game.state.stairsY = 173;
+}
+
+void cutStairsBottom(Game& game) {
+  Display& display = game.display;
+  display.drawBox(348, 208, 373, 235, 0, BoxStyle::filled);
+  display.drawBox(333, 220, 347, 235, 0, BoxStyle::filled);
+  display.stampBlock(333, 220, game.sprites[PictureId::stairsPicture]);
+  game.state.stairsX = 349;
+  game.state.stairsY = 209;
+}
+
+void setUpFloor(Game& game) {
+  Display& display = game.display;
+  GameState& s = game.state;
+  const FloorLayout& layout = floorLayout(static_cast<int>(s.floor));
+
+  display.resetPalette();
+  display.applyStandardPalette();
+  display.setPaletteEntry(12, layout.rockColour);
+  display.setPaletteEntry(0, layout.corridorColour);
+
+  display.drawBox(20, 20, 499, 289, 0, BoxStyle::filled);
+  display.drawBox(19, 19, 500, 290, 6, BoxStyle::outline);
+  // The block: 11 rows of 23 rock stamps, row by row from the top; the playfield is clear, so each
+  // 15 x 15 cell holds the pattern once.
+  const BlockImage& rock = game.sprites[PictureId::rockBlock];
+  for (int y = 70; y <= 230; y += 15)
+    for (int x = 80; x <= 420; x += 15) display.stampBlock(x, y, rock);
+
+  s.enemyAX = layout.enemyAX;
+  s.enemyAY = layout.enemyAY;
+  s.enemyBX = layout.enemyBX;
+  s.enemyBY = layout.enemyBY;
+  parkMetEnemies(game);
+
+  if (layout.stairs == StairsSide::right)
+    cutStairsRight(game);
+  else
+    cutStairsBottom(game);
+}
+
+}  // namespace karpo

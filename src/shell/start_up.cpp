@@ -1,0 +1,63 @@
+// The start of every game: the title, the pictures, the palette, the backdrop, the seed, the records.
+#include "display/shift_jis.h"
+#include "pictures/pictures.h"
+#include "records/records.h"
+#include "shell/screens.h"
+
+namespace karpo {
+namespace {
+
+struct TitleLine {
+  int row;
+  int column;
+  const char* text;  // UTF-8 here; the text layer takes its Shift-JIS form
+};
+
+constexpr TitleLine kTitleLines[] = {
+    {5, 10, "    ジャンケン　カルポ  ver1.02 "},
+    {7, 10, "     地下５階まで行って下さい。"},
+    {9, 10, "  各階の敵にジャンケンで３勝すれば勝ち、"},
+    {11, 10, "２回連続して勝てばその階はクリアーします。"},
+    {13, 10, "  途中でやめる時は Q を押して下さい。"},
+    {17, 18, " 暫くお待ち下さい。"},
+    {23, 65, "KARPO102.EXE"},
+    {24, 65, kTitleCredit},
+};
+
+}  // namespace
+
+void showTitle(Game& game) {
+  Display& display = game.display;
+  display.selectPages(1, 1);
+  display.clearScreen(ClearMode::all);
+  display.drawBox(20, 20, 500, 300, 6, BoxStyle::outline);
+  // The line end after the credit, on row 24, scrolls the whole title up one row.
+  for (const TitleLine& line : kTitleLines) {
+    display.moveCursor(line.row, line.column);
+    display.printText(sjis(line.text), LineEnd::yes);
+  }
+  // The pictures are drawn on the hidden page while the title asks the player to wait.
+  display.selectPages(0, 1);
+}
+
+Screen startUp(Game& game) {
+  game.scene = Scene::title;
+  game.state = GameState{};
+  game.playerChosen = false;
+  GameState& s = game.state;
+
+  showTitle(game);
+  buildSpriteBank(game);
+  game.display.applyStandardPalette();
+  drawBackdrop(game);
+  s.floor = 1;
+  s.contact = 0;
+  s.contactStep = 0;
+  game.random.seedRandom(RandomGenerator::secondsSinceMidnight(game.display.readClock()));
+  s.playerX = 25;
+  s.playerY = 25;
+  // The records screen runs on the text layer while the title's frame on page 1 stays in view.
+  return selectPlayer(game);
+}
+
+}  // namespace karpo
