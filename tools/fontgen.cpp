@@ -1,12 +1,125 @@
-// Reads the Shinonome bitmap fonts at build time and writes the glyph table compiled into karpo.
-// (First cut: writes an empty table.)
+// Reads the Shinonome bitmap fonts at build time and writes the glyph table compiled into karpo:
+//   karpo_fontgen <8x16 font.pcf.gz> <16x16 font.pcf.gz> <out.cpp>
+// Every glyph is placed in its cell the way the text layer shows it (ascent from the top of the
+// cell), so the program needs no font file when it runs.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kCellHeight = 16;
+
+struct Font {
+  FT_Face face = nullptr;
+  int ascent = 0;
+};
+
+bool openFont(FT_Library library, const char* path, Font& font) {
+  if (FT_New_Face(library, path, 0, &font.face) != 0) {
+    std::fprintf(stderr, "karpo_fontgen: cannot open %s\n", path);
+    return false;
+  }
+  // The PCF fonts carry their own JIS codes and no Unicode map.
+  if (font.face->num_charmaps < 1 || FT_Set_Charmap(font.face, font.face->charmaps[0]) != 0 ||
+      font.face->num_fixed_sizes < 1 || FT_Select_Size(font.face, 0) != 0) {
+    std::fprintf(stderr, "karpo_fontgen: %s is not a bitmap font with a character map\n", path);
+    return false;
+  }
+  font.ascent = static_cast<int>(font.face->size->metrics.ascender >> 6);
+  return true;
+}
+
+// The glyph of `code` as `width` columns x 16 rows (bit width-1 the leftmost), or false when absent.
+bool loadGlyph(const Font& font, unsigned code, int width, std::array<std::uint32_t, kCellHeight>& rows) {
+  rows.fill(0);
+  const FT_UInt index = FT_Get_Char_Index(font.face, code);
+  if (index == 0) return false;
+  if (FT_Load_Glyph(font.face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
+  const FT_GlyphSlot slot = font.face->glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  for (unsigned r = 0; r < bitmap.rows; ++r) {
+    const int y = font.ascent - slot->bitmap_top + static_cast<int>(r);
+    if (y < 0 || y >= kCellHeight) continue;
+    for (unsigned c = 0; c < bitmap.width; ++c) {
+      const int x = slot->bitmap_left + static_cast<int>(c);
+      if (x < 0 || x >= width) continue;
+      const unsigned char* line = bitmap.buffer + static_cast<long>(r) * bitmap.pitch;
+      if (line[c >> 3] >> (7 - (c & 7)) & 1) rows[static_cast<std::size_t>(y)] |= 1u << (width - 1 - x);
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return 2;
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: karpo_fontgen <8x16.pcf.gz> <16x16.pcf.gz> <out.cpp>\n");
+    return 2;
+  }
+  FT_Library library;
+  if (FT_Init_FreeType(&library) != 0) return 1;
+  Font half, full;
+  if (!openFont(library, argv[1], half) || !openFont(library, argv[2], full)) return 1;
+
   std::FILE* out = std::fopen(argv[3], "w");
-  if (!out) return 1;
-  std::fputs("// generated: empty glyph table\n", out);
-  std::fclose(out);
-  return 0;
+  if (!out) {
+    std::fprintf(stderr, "karpo_fontgen: cannot write %s\n", argv[3]);
+    return 1;
+  }
+  std::fprintf(out,
+               "// Made by karpo_fontgen from %s and %s. Do not edit.\n"
+               "#include \"display/glyphs.h\"\n\n"
+               "namespace karpo::glyph_table {\n\n",
+               argv[1], argv[2]);
+
+  // Single-byte codes 0x01..0xFF.
+  std::array<std::uint8_t, 32> halfPresent{};
+  std::fprintf(out, "const std::uint8_t kHalf[256][16] = {\n");
+  int halfCount = 0;
+  for (unsigned code = 0; code < 256; ++code) {
+    std::array<std::uint32_t, kCellHeight> rows{};
+    if (code != 0 && loadGlyph(half, code, 8, rows)) {
+      halfPresent[code >> 3] = static_cast<std::uint8_t>(halfPresent[code >> 3] | 1u << (code & 7));
+      ++halfCount;
+    }
+    std::fprintf(out, "{");
+    for (std::uint32_t r : rows) std::fprintf(out, "%u,", r);
+    std::fprintf(out, "},\n");
+  }
+  std::fprintf(out, "};\n\nconst std::uint8_t kHalfPresent[32] = {");
+  for (std::uint8_t b : halfPresent) std::fprintf(out, "%u,", b);
+  std::fprintf(out, "};\n\n");
+
+  // JIS X 0208, 94 rows x 94 cells.
+  std::vector<std::uint16_t> index(94 * 94, 0xFFFF);
+  std::fprintf(out, "const std::uint16_t kFull[][16] = {\n");
+  int fullCount = 0;
+  for (int row = 0; row < 94; ++row) {
+    for (int cell = 0; cell < 94; ++cell) {
+      std::array<std::uint32_t, kCellHeight> rows{};
+      const unsigned jis = static_cast<unsigned>((row + 0x21) << 8 | (cell + 0x21));
+      if (!loadGlyph(full, jis, 16, rows)) continue;
+      index[static_cast<std::size_t>(row * 94 + cell)] = static_cast<std::uint16_t>(fullCount++);
+      std::fprintf(out, "{");
+      for (std::uint32_t r : rows) std::fprintf(out, "%u,", r);
+      std::fprintf(out, "},\n");
+    }
+  }
+  std::fprintf(out, "};\n\nconst int kFullCount = %d;\n\nconst std::uint16_t kFullIndex[94 * 94] = {\n", fullCount);
+  for (std::size_t i = 0; i < index.size(); ++i)
+    std::fprintf(out, "%u,%s", index[i], i % 32 == 31 ? "\n" : "");
+  std::fprintf(out, "};\n\n}  // namespace karpo::glyph_table\n");
+  if (std::fclose(out) != 0) return 1;
+
+  std::fprintf(stderr, "karpo_fontgen: %d single-byte and %d double-byte glyphs\n", halfCount, fullCount);
+  FT_Done_Face(half.face);
+  FT_Done_Face(full.face);
+  FT_Done_FreeType(library);
+  return halfCount > 0 && fullCount > 0 ? 0 : 1;
 }

@@ -1,0 +1,35 @@
+// The text layer's font, compiled into the program from the Shinonome bitmap fonts: 8 x 16 glyphs
+// for the single-byte codes (ASCII and the half-width katakana) and 16 x 16 glyphs for JIS X 0208.
+// Each glyph is already placed in its cell: row 0 is the top pixel row of the cell.
+#pragma once
+
+#include <cstdint>
+
+namespace karpo {
+
+namespace glyph_table {
+// Made at build time by tools/fontgen.cpp.
+extern const std::uint8_t kHalf[256][16];      // bit 7 is the leftmost pixel
+extern const std::uint8_t kHalfPresent[32];    // bit (code & 7) of byte code >> 3
+extern const std::uint16_t kFullIndex[94 * 94];  // into kFull; 0xFFFF where the font has no glyph
+extern const std::uint16_t kFull[][16];        // bit 15 is the leftmost pixel
+extern const int kFullCount;
+}  // namespace glyph_table
+
+// The 16 rows of a single-byte code's glyph, or nullptr when the font has none.
+inline const std::uint8_t* halfGlyph(std::uint8_t code) {
+  if (!(glyph_table::kHalfPresent[code >> 3] >> (code & 7) & 1)) return nullptr;
+  return glyph_table::kHalf[code];
+}
+
+// The 16 rows of a JIS X 0208 code's glyph ((row + 0x20) << 8 | (cell + 0x20)), or nullptr.
+inline const std::uint16_t* fullGlyph(int jis) {
+  const int row = (jis >> 8) - 0x21;
+  const int cell = (jis & 0xFF) - 0x21;
+  if (row < 0 || row >= 94 || cell < 0 || cell >= 94) return nullptr;
+  const std::uint16_t index = glyph_table::kFullIndex[row * 94 + cell];
+  if (index == 0xFFFF) return nullptr;
+  return glyph_table::kFull[index];
+}
+
+}  // namespace karpo
