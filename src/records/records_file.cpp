@@ -1,0 +1,182 @@
+// The records file: the slot format and the file's open, read, write and close.
+#include "records/records_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include "records/records_error.h"
+
+namespace karpo {
+
+namespace {
+
+std::atomic<RecordsFile::WriteFunction> writeFunction{nullptr};
+
+void putDouble(std::uint8_t* out, double value) {
+  auto bits = std::bit_cast<std::uint64_t>(value);
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+double getDouble(const std::uint8_t* in) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(in[i]) << (8 * i);
+  return std::bit_cast<double>(bits);
+}
+
+off_t slotOffset(int n) { return static_cast<off_t>(n - 1) * static_cast<off_t>(kSlotSize); }
+
+std::string describe(const std::string& path, const char* what, int error) {
+  return path + ": " + what + ": " + std::strerror(error);
+}
+
+[[noreturn]] void fail(RecordsFailure failure, const std::string& path, const char* what, int error) {
+  throw RecordsError(failure, describe(path, what, error));
+}
+
+// The file exists but this way of opening it is not allowed: try a narrower one.
+bool refusedByPermission(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
+}
+
+}  // namespace
+
+std::string fitName(std::string_view name) {
+  if (name.size() >= kNameSize) return std::string(name.substr(0, kNameSize));
+  std::string field(kNameSize - name.size(), ' ');
+  field.append(name);
+  return field;
+}
+
+SlotBytes encodeSlot(const PlayerRecord& record) {
+  SlotBytes slot{};
+  std::string name = fitName(record.name);
+  std::memcpy(slot.data(), name.data(), kNameSize);
+  putDouble(slot.data() + kWinsOffset, record.wins);
+  putDouble(slot.data() + kLossesOffset, record.losses);
+  return slot;
+}
+
+PlayerRecord decodeSlot(std::span<const std::uint8_t> bytes) {
+  SlotBytes slot{};
+  std::memcpy(slot.data(), bytes.data(), std::min(bytes.size(), kSlotSize));
+  PlayerRecord record;
+  record.name.assign(reinterpret_cast<const char*>(slot.data()), kNameSize);
+  record.wins = getDouble(slot.data() + kWinsOffset);
+  record.losses = getDouble(slot.data() + kLossesOffset);
+  return record;
+}
+
+RecordsFile::~RecordsFile() { close(); }
+
+void RecordsFile::setWriteFunction(WriteFunction write) { writeFunction.store(write); }
+
+void RecordsFile::open(const std::string& path) {
+  close();
+  path_ = path;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+      fail(RecordsFailure::missingDirectory, path, "open", error);
+    if (error == ENOSPC || error == EDQUOT) fail(RecordsFailure::noRoomForEntry, path, "create", error);
+    if (!refusedByPermission(error)) fail(RecordsFailure::other, path, "open", error);
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(RecordsFailure::other, path, "open", error);
+  }
+  fd_ = fd;
+}
+
+void RecordsFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void RecordsFile::lockSlot(int n, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = slotOffset(n);
+  lock.l_len = static_cast<off_t>(kSlotSize);
+  if (::fcntl(fd_, F_SETLK, &lock) == 0) return;
+  int error = errno;
+  if (error == EAGAIN || error == EACCES) fail(RecordsFailure::locked, path_, "lock", error);
+  fail(RecordsFailure::other, path_, "lock", error);
+}
+
+void RecordsFile::unlockSlot(int n) {
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = slotOffset(n);
+  lock.l_len = static_cast<off_t>(kSlotSize);
+  ::fcntl(fd_, F_SETLK, &lock);
+}
+
+namespace {
+
+// Runs its action however the scope is left: releases a slot's lock after a read or a write.
+template <class Action>
+class OnExit {
+ public:
+  explicit OnExit(Action action) : action_(action) {}
+  ~OnExit() { action_(); }
+  OnExit(const OnExit&) = delete;
+  OnExit& operator=(const OnExit&) = delete;
+
+ private:
+  Action action_;
+};
+
+}  // namespace
+
+PlayerRecord RecordsFile::readSlot(int n) {
+  if (fd_ < 0) fail(RecordsFailure::other, path_, "read", EBADF);
+  lockSlot(n, F_RDLCK);
+  OnExit held([this, n] { unlockSlot(n); });
+  SlotBytes slot{};
+  std::size_t got = 0;
+  while (got < kSlotSize) {
+    ssize_t r = ::pread(fd_, slot.data() + got, kSlotSize - got, slotOffset(n) + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail(RecordsFailure::other, path_, "read", errno);
+    }
+    if (r == 0) break;  // the end of the file: the rest reads as zero bytes
+    got += static_cast<std::size_t>(r);
+  }
+  return decodeSlot(std::span<const std::uint8_t>(slot.data(), got));
+}
+
+void RecordsFile::writeSlot(int n, const PlayerRecord& record) {
+  if (fd_ < 0) fail(RecordsFailure::other, path_, "write", EBADF);
+  const SlotBytes slot = encodeSlot(record);
+  lockSlot(n, F_WRLCK);
+  OnExit held([this, n] { unlockSlot(n); });
+  WriteFunction write = writeFunction.load();
+  ssize_t r;
+  do {
+    r = write ? write(fd_, slot.data(), kSlotSize, slotOffset(n)) : ::pwrite(fd_, slot.data(), kSlotSize, slotOffset(n));
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    int error = errno;
+    if (error == ENOSPC || error == EDQUOT) fail(RecordsFailure::diskFull, path_, "write", error);
+    fail(RecordsFailure::other, path_, "write", error);
+  }
+  if (static_cast<std::size_t>(r) < kSlotSize)
+    throw RecordsError(RecordsFailure::diskFull,
+                       path_ + ": write: only " + std::to_string(r) + " of 128 bytes written");
+  if (::fdatasync(fd_) != 0) {
+    int error = errno;
+    if (error == ENOSPC || error == EDQUOT) fail(RecordsFailure::diskFull, path_, "fdatasync", error);
+    // A file that cannot be synchronised (a device, a pipe) has had its bytes all the same.
+    if (error != EINVAL && error != EROFS) fail(RecordsFailure::other, path_, "fdatasync", error);
+  }
+}
+
+}  // namespace karpo
