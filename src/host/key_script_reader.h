@@ -1,0 +1,71 @@
+// Reading key scripts: the text form of a played game that the headless runner takes as its
+// keyboard. One command a line, UTF-8; blank lines and lines starting with "#" are skipped:
+//   press KEY [N]    one key, or N of them: a printable ASCII character, or up, down, left, right,
+//                    enter, backspace, space, esc
+//   type TEXT        every character of TEXT (all after the one blank behind "type"); characters
+//                    beyond ASCII as their Shift-JIS key texts
+//   wait MS          MS milliseconds of game time pass before any later line is read
+//   snapshot NAME    the screen is written to a snapshot directory NAME
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/key_text.h"
+
+namespace karpo {
+
+// One line of a key script, understood.
+struct ScriptLine {
+  enum class Kind { nothing, keys, wait, snapshot };
+  Kind kind = Kind::nothing;  // nothing: a blank line or a comment
+  std::vector<KeyText> keys;  // keys: press and type
+  std::int64_t waitMs = 0;    // wait
+  std::string name;           // snapshot
+};
+
+// The key text of a `press` key: one printable ASCII character or one of the key names.
+std::optional<KeyText> keyFromName(std::string_view name);
+
+// Understands one line (without its line end; a trailing carriage return is dropped). On a bad
+// line returns nothing with the reason in `error`.
+std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& error);
+
+// Reads a key script line by line from a file or a pipe with poll() and read(), never taking more
+// from the stream than it needs to finish the line asked for, so a program writing the script
+// through a pipe can play in lock step. A read blocked on an empty pipe ends early when
+// `interruptFd` becomes readable.
+class ScriptLineReader {
+ public:
+  enum class Status { line, end, interrupted, failed };
+
+  ScriptLineReader() = default;
+  ~ScriptLineReader();
+  ScriptLineReader(const ScriptLineReader&) = delete;
+  ScriptLineReader& operator=(const ScriptLineReader&) = delete;
+
+  // Opens `path`; "-" is standard input. False with the reason in `error`.
+  bool open(const std::string& path, std::string& error);
+  // Reads from an open descriptor that stays the caller's.
+  void adopt(int fd);
+
+  // The next line without its line end (a last line without one counts too). `failed` puts the
+  // reason in `error`.
+  Status next(std::string& line, int interruptFd, std::string& error);
+  // The number of the line last returned, counting from 1.
+  int lineNumber() const { return lineNumber_; }
+
+ private:
+  bool fill(int interruptFd, Status& status, std::string& error);
+
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  bool atEnd_ = false;
+  std::string buffer_;
+  int lineNumber_ = 0;
+};
+
+}  // namespace karpo
