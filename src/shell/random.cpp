@@ -23,7 +23,9 @@ void RandomGenerator::seedRandom(double seed) {
 int RandomGenerator::drawInRange(int n) {
   const float r = nextRandom();
   const float drawn = r * static_cast<float>(n) + 1.0f;
-  return static_cast<int>(drawn);  // positive, so truncation is the floor
+  // Positive, so truncation is the floor. The sum is rounded to single precision as the game works
+  // it: for the game's ranges 3 and 30 the largest r still gives n (for n = 1 it would give 2).
+  return static_cast<int>(drawn);
 }
 
 float RandomGenerator::secondsSinceMidnight(const TimeOfDay& time) {
