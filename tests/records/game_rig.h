@@ -1,0 +1,175 @@
+// A whole game in the test's own process: the display with a scripted TestHost, the generator, the
+// game context with its records file in a temporary directory, and the screen loop of runGame.
+// Shared by the records and the battle tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "battle/battle.h"
+#include "display/display.h"
+#include "display/shift_jis.h"
+#include "records/records_file.h"
+#include "shell/game.h"
+#include "support/karpo_run.h"
+#include "support/test_host.h"
+
+namespace karpo::test {
+
+struct GameRig {
+  Display display;
+  RandomGenerator random;
+  Game game{display, random};
+  TestHost host{display};
+  TempDir dir;
+
+  GameRig() {
+    game.recordsPath = recordsPath();
+    host.allAtOnce = true;
+    host.whenKeysRunOut = WhenKeysRunOut::endScript;
+  }
+
+  std::string recordsPath() const { return (dir.path() / "karpo.dat").string(); }
+
+  void keys(std::string_view text) { host.addBatch(keysOf(text)); }
+  void keys(std::vector<KeyText> list) { host.addBatch(std::move(list)); }
+
+  // The screen loop of runGame: runs screens from `from` until one hands over to `until` (which is
+  // not run) or the game ends. A QuitRequest or the end of the keys comes out to the test.
+  Screen play(Screen from, Screen until) {
+    Screen screen = from;
+    while (screen != until && screen != Screen::ended) screen = runScreen(game, screen);
+    return screen;
+  }
+  // Like play, but the end of the keys stops it quietly: the screen waiting for a key stays on view.
+  void playUntilKeysRunOut(Screen from) {
+    try {
+      play(from, Screen::ended);
+      ADD_FAILURE() << "the game ended before its keys ran out";
+    } catch (const ScriptEnded&) {
+    }
+  }
+
+  // Title, pictures and the records screen with the keys given, up to the first floor start.
+  void startGame(std::string_view recordsKeys) {
+    keys(recordsKeys);
+    ASSERT_EQ(play(Screen::startUp, Screen::startFloor), Screen::startFloor);
+  }
+
+  // The text layer's bytes from (row, column) on, `width` cells.
+  std::string text(int row, int column, int width) const {
+    std::string out;
+    for (int c = column; c < column + width && c <= kTextColumns; ++c)
+      out.push_back(static_cast<char>(display.cell(row, c).byte));
+    return out;
+  }
+  // A whole row, code-0 cells as blanks, trailing blanks dropped, in UTF-8 for readable failures.
+  std::string row(int r) const {
+    std::string bytes = text(r, 1, kTextColumns);
+    for (char& b : bytes)
+      if (b == '\0') b = ' ';
+    while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+      std::size_t n = isSjisLeadByte(static_cast<std::uint8_t>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+      auto utf8 = sjisCharToUtf8(bytes.substr(i, n));
+      out += utf8 ? *utf8 : std::string("\xEF\xBF\xBD");
+      i += n;
+    }
+    return out;
+  }
+
+  // Whether the active page shows `image` exactly at (x, y) (true where it was stamped on index 0).
+  bool shows(int x, int y, PictureId id) const {
+    const BlockImage& image = game.sprites[id];
+    for (int j = 0; j < image.height; ++j)
+      for (int i = 0; i < image.width; ++i)
+        if (display.readPixel(x + i, y + j) != image.at(i, j)) return false;
+    return true;
+  }
+  // Whether the rectangle holds index 0 only.
+  bool blank(int x1, int y1, int x2, int y2) const {
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x)
+        if (display.readPixel(x, y) != 0) return false;
+    return true;
+  }
+
+  void writeRecord(int slot, const PlayerRecord& record) {
+    RecordsFile file;
+    file.open(recordsPath());
+    file.writeSlot(slot, record);
+    file.close();
+  }
+  PlayerRecord readRecord(int slot) {
+    RecordsFile file;
+    file.open(recordsPath());
+    return file.readSlot(slot);
+  }
+};
+
+// The keys of battles planned against the generator: the computer's hand of every pass of the throw
+// loop is known in advance, so each throw is made to come out as the test wants. All the keys go out
+// in one batch; the throw loop takes one key a pass and the wait after a throw takes the "g".
+class ThrowPlan {
+ public:
+  explicit ThrowPlan(const RandomGenerator& generator) : random_(generator) {}
+
+  // A pass of the throw loop that reads `key` (no digit): the hand spins on.
+  ThrowPlan& spin(KeyText key) {
+    keys_.push_back(std::move(key));
+    random_.drawInRange(3);
+    return *this;
+  }
+  // A throw that comes out as `outcome`; `dropped` are read and dropped while the "g" is awaited.
+  ThrowPlan& throwFor(Outcome outcome, std::vector<KeyText> dropped = {}) {
+    const int computer = random_.drawInRange(3);
+    lastComputerHand = computer;
+    lastPlayerHand = handFor(computer, outcome);
+    keys_.push_back(KeyText::character(static_cast<char>('0' + lastPlayerHand)));
+    for (KeyText& k : dropped) keys_.push_back(std::move(k));
+    keys_.push_back(KeyText::character('g'));
+    return *this;
+  }
+  // Passes with `spinKey` until the computer's next hand is `computer`, then throws `player`.
+  ThrowPlan& throwAgainst(int computer, int player) {
+    for (;;) {
+      RandomGenerator peek = random_;
+      if (peek.drawInRange(3) == computer) break;
+      spin(KeyText::character('x'));
+    }
+    random_.drawInRange(3);
+    lastComputerHand = computer;
+    lastPlayerHand = player;
+    keys_.push_back(KeyText::character(static_cast<char>('0' + player)));
+    keys_.push_back(KeyText::character('g'));
+    return *this;
+  }
+  ThrowPlan& repeat(Outcome outcome, int times) {
+    for (int i = 0; i < times; ++i) throwFor(outcome);
+    return *this;
+  }
+
+  static int handFor(int computer, Outcome outcome) {
+    switch (outcome) {
+      case Outcome::won: return computer == 1 ? 3 : computer - 1;
+      case Outcome::lost: return computer == 3 ? 1 : computer + 1;
+      case Outcome::draw: break;
+    }
+    return computer;
+  }
+
+  std::vector<KeyText> keys() const { return keys_; }
+  int lastComputerHand = 0;
+  int lastPlayerHand = 0;
+
+ private:
+  RandomGenerator random_;
+  std::vector<KeyText> keys_;
+};
+
+}  // namespace karpo::test
