@@ -16,6 +16,10 @@ extern const std::uint16_t kFull[][16];        // bit 15 is the leftmost pixel
 extern const int kFullCount;
 }  // namespace glyph_table
 
+// What the text layer shows in a cell whose byte makes no character it can draw: a hollow box.
+inline constexpr std::uint8_t kPlaceholderGlyph[16] = {0x00, 0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x42,
+                                                       0x42, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00, 0x00};
+
 // The 16 rows of a single-byte code's glyph, or nullptr when the font has none.
 inline const std::uint8_t* halfGlyph(std::uint8_t code) {
   if (!(glyph_table::kHalfPresent[code >> 3] >> (code & 7) & 1)) return nullptr;
