@@ -41,7 +41,9 @@ void HeadlessHost::fetchKeys(Display& display) {
   while (!ended_) {
     std::string text, error;
     ScriptLineReader::Status status = script_.next(text, quitFd_, error);
-    if (status == ScriptLineReader::Status::interrupted) {
+    // A signal that came while the read was under way has had its handler run by now; it wins
+    // over whatever the read brought, the end of the script included.
+    if (status == ScriptLineReader::Status::interrupted || quitSignalled(display)) {
       display.requestQuit();
       return;
     }
