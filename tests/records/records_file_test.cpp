@@ -1,0 +1,580 @@
+// The records file byte for byte: the slot format, short and long files, and every file failure
+// produced for real, each with its message and with the other slots left as they were.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "records/records_error.h"
+#include "records/records_file.h"
+#include "support/karpo_run.h"
+
+namespace karpo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+std::string bytesOf(std::initializer_list<int> list) {
+  std::string out;
+  for (int b : list) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+std::string slotText(const PlayerRecord& record) {
+  SlotBytes slot = encodeSlot(record);
+  return std::string(reinterpret_cast<const char*>(slot.data()), slot.size());
+}
+
+// The 128 bytes of the slot with TARO, 5 wins and 3 losses.
+std::string taroSlot() {
+  return std::string(16, ' ') + "TARO" + bytesOf({0, 0, 0, 0, 0, 0, 0x14, 0x40}) +
+         bytesOf({0, 0, 0, 0, 0, 0, 0x08, 0x40}) + std::string(92, '\0');
+}
+
+RecordsFailure failureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RecordsError& error) {
+    EXPECT_STREQ(error.what(), recordsFailureMessage(error.failure()));
+    return error.failure();
+  }
+  ADD_FAILURE() << "no RecordsError";
+  return RecordsFailure::other;
+}
+
+struct RecordsFileTest : testing::Test {
+  TempDir dir;
+  std::string path = (dir.path() / "karpo.dat").string();
+
+  void write(int slot, const PlayerRecord& record) {
+    RecordsFile file;
+    file.open(path);
+    file.writeSlot(slot, record);
+    file.close();
+  }
+  PlayerRecord read(int slot) {
+    RecordsFile file;
+    file.open(path);
+    return file.readSlot(slot);
+  }
+  // Nine slots each with a name and counts of their own.
+  void fillNine() {
+    for (int n = 1; n <= kSlotCount; ++n) write(n, PlayerRecord{"P" + std::to_string(n), 10.0 * n, n + 0.0});
+  }
+};
+
+// ---------------------------------------------------------------- the slot format
+
+TEST(SlotFormat, TaroFiveAndThree) {
+  EXPECT_EQ(slotText(PlayerRecord{"TARO", 5, 3}), taroSlot());
+  PlayerRecord back = decodeSlot(encodeSlot(PlayerRecord{"TARO", 5, 3}));
+  EXPECT_EQ(back, (PlayerRecord{std::string(16, ' ') + "TARO", 5, 3}));
+}
+
+TEST(SlotFormat, NameFieldIsRightJustifiedAndCutAtTwentyBytes) {
+  struct Case {
+    std::string name, field;
+  };
+  const std::string nineteen = "ABCDEFGHIJKLMNOPQRS";
+  const Case cases[] = {
+      {"", std::string(20, ' ')},
+      {"Ann", std::string(17, ' ') + "Ann"},
+      {"ABCDEFGHIJKLMNOPQRSTUVW", "ABCDEFGHIJKLMNOPQRST"},     // 23 bytes keep their first 20
+      {nineteen + "\x82\xA0", nineteen + "\x82"},                // the lead byte stays, its trail goes
+      {std::string(20, '\0'), std::string(20, '\0')},           // a nameless slot stays nameless
+      {std::string(4, ' ') + "\x91\xBE\x98\x59" + std::string(12, ' '),  // a stored field comes back whole
+       std::string(4, ' ') + "\x91\xBE\x98\x59" + std::string(12, ' ')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fitName(c.name), c.field);
+    EXPECT_EQ(slotText(PlayerRecord{c.name, 0, 0}).substr(0, 20), c.field);
+  }
+}
+
+TEST(SlotFormat, CountsAreLittleEndianDoublesAndTheRestIsZero) {
+  std::string slot = slotText(PlayerRecord{std::string(20, '\0'), 7, 2});
+  EXPECT_EQ(slot.substr(0, 20), std::string(20, '\0'));
+  EXPECT_EQ(slot.substr(20, 8), bytesOf({0, 0, 0, 0, 0, 0, 0x1C, 0x40}));
+  EXPECT_EQ(slot.substr(28, 8), bytesOf({0, 0, 0, 0, 0, 0, 0x00, 0x40}));
+  EXPECT_EQ(slot.substr(36), std::string(92, '\0'));
+  // Counts of 0 are eight zero bytes; 16777216 passes through single precision unchanged.
+  EXPECT_EQ(slotText(PlayerRecord{"X", 0, 16777216}).substr(20, 16),
+            std::string(8, '\0') + bytesOf({0, 0, 0, 0, 0, 0, 0x70, 0x41}));
+}
+
+TEST(SlotFormat, ShortInputReadsAsIfZeroBytesFollowed) {
+  SlotBytes full = encodeSlot(PlayerRecord{"TARO", 5, 3});
+  struct Case {
+    std::size_t length;
+    PlayerRecord record;
+  };
+  const Case cases[] = {
+      {0, {std::string(20, '\0'), 0, 0}},
+      {10, {std::string(10, ' ') + std::string(10, '\0'), 0, 0}},
+      {27, {std::string(16, ' ') + "TARO", 0, 0}},  // 7 of the 8 bytes of 5.0: 0x14 stands alone
+      {36, {std::string(16, ' ') + "TARO", 5, 3}},
+      {128, {std::string(16, ' ') + "TARO", 5, 3}},
+  };
+  for (const Case& c : cases) {
+    PlayerRecord got = decodeSlot(std::span<const std::uint8_t>(full.data(), c.length));
+    EXPECT_EQ(got.name, c.record.name) << c.length;
+    if (c.length == 27) {
+      EXPECT_EQ(got.wins, std::bit_cast<double>(std::uint64_t{0x0014000000000000}));
+    } else {
+      EXPECT_EQ(got.wins, c.record.wins) << c.length;
+    }
+    EXPECT_EQ(got.losses, c.record.losses) << c.length;
+  }
+}
+
+// ---------------------------------------------------------------- the file
+
+TEST_F(RecordsFileTest, MissingFileIsCreatedEmptyAndReadsNineNamelessSlots) {
+  RecordsFile file;
+  file.open(path);
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+  for (int n = 1; n <= kSlotCount; ++n) EXPECT_EQ(file.readSlot(n), (PlayerRecord{std::string(20, '\0'), 0, 0}));
+  file.close();
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST_F(RecordsFileTest, WritesTheSlotAtItsPlace) {
+  write(1, PlayerRecord{"TARO", 5, 3});
+  EXPECT_EQ(readFile(path), taroSlot());
+  write(3, PlayerRecord{"TARO", 5, 3});
+  EXPECT_EQ(readFile(path), taroSlot() + std::string(128, '\0') + taroSlot());
+  EXPECT_EQ(read(3).name, std::string(16, ' ') + "TARO");
+  EXPECT_EQ(read(2), (PlayerRecord{std::string(20, '\0'), 0, 0}));
+}
+
+TEST_F(RecordsFileTest, SlotFiveOfAnEmptyFileMakesSixHundredFortyBytes) {
+  writeFile(path, "");
+  write(5, PlayerRecord{"Ann", 1, 2});
+  std::string content = readFile(path);
+  ASSERT_EQ(content.size(), 640u);
+  EXPECT_EQ(content.substr(0, 512), std::string(512, '\0'));
+  EXPECT_EQ(content.substr(512), slotText(PlayerRecord{"Ann", 1, 2}));
+}
+
+TEST_F(RecordsFileTest, HundredByteFileGivesSlotOneItsBytesAndTheRestZero) {
+  std::string content = slotText(PlayerRecord{"ABCDEFGHIJKLMNOPQRST", 7, 2}).substr(0, 36) + std::string(64, '\xAA');
+  writeFile(path, content);
+  RecordsFile file;
+  file.open(path);
+  EXPECT_EQ(file.readSlot(1), (PlayerRecord{"ABCDEFGHIJKLMNOPQRST", 7, 2}));
+  for (int n = 2; n <= kSlotCount; ++n) EXPECT_EQ(file.readSlot(n), (PlayerRecord{std::string(20, '\0'), 0, 0}));
+  file.close();
+  EXPECT_EQ(readFile(path), content);  // reading changes nothing
+}
+
+TEST_F(RecordsFileTest, LongFileKeepsItsBytesPastTheSlots) {
+  writeFile(path, std::string(2000, '\xEE'));
+  write(9, PlayerRecord{"Ann", 1, 2});
+  std::string content = readFile(path);
+  ASSERT_EQ(content.size(), 2000u);
+  EXPECT_EQ(content.substr(0, 1024), std::string(1024, '\xEE'));
+  EXPECT_EQ(content.substr(1024, 128), slotText(PlayerRecord{"Ann", 1, 2}));
+  EXPECT_EQ(content.substr(1152), std::string(848, '\xEE'));
+}
+
+TEST_F(RecordsFileTest, NamelessSlotKeepsItsCountsAndZeroName) {
+  write(2, PlayerRecord{std::string(20, '\0'), 7, 2});
+  EXPECT_EQ(readFile(path).substr(128), slotText(PlayerRecord{std::string(20, '\0'), 7, 2}));
+  EXPECT_EQ(read(2), (PlayerRecord{std::string(20, '\0'), 7, 2}));
+}
+
+TEST_F(RecordsFileTest, FileStaysOpenForManyAccessesAndCloses) {
+  RecordsFile file;
+  file.open(path);
+  file.writeSlot(4, PlayerRecord{"Ann", 0, 0});
+  EXPECT_EQ(file.readSlot(4).name, std::string(17, ' ') + "Ann");
+  file.writeSlot(4, PlayerRecord{"Bob", 3, 0});
+  EXPECT_EQ(file.readSlot(4), (PlayerRecord{std::string(17, ' ') + "Bob", 3, 0}));
+  EXPECT_TRUE(file.isOpen());
+  file.close();
+  EXPECT_FALSE(file.isOpen());
+}
+
+// ---------------------------------------------------------------- failures
+
+TEST_F(RecordsFileTest, VanishedDirectoryIsPathNotFound) {
+  fs::path gone = dir.path() / "gone";
+  fs::create_directory(gone);
+  fs::remove(gone);
+  RecordsFile file;
+  EXPECT_EQ(failureOf([&] { file.open((gone / "karpo.dat").string()); }), RecordsFailure::missingDirectory);
+  EXPECT_STREQ(recordsFailureMessage(RecordsFailure::missingDirectory), "パス名が見つかりません(ERR=76)");
+  // A path through a plain file has no directory either.
+  writeFile(dir.path() / "plain", "x");
+  EXPECT_EQ(failureOf([&] { file.open((dir.path() / "plain" / "karpo.dat").string()); }),
+            RecordsFailure::missingDirectory);
+  EXPECT_FALSE(file.isOpen());
+}
+
+TEST_F(RecordsFileTest, DirectoryInPlaceOfTheFileCannotBeOpened) {
+  fs::create_directory(path);
+  RecordsFile file;
+  EXPECT_EQ(failureOf([&] { file.open(path); }), RecordsFailure::other);
+  EXPECT_STREQ(recordsFailureMessage(RecordsFailure::other), "パス名が不適切です(ERR=75)");
+}
+
+// A child process that holds a POSIX record lock on part of the file until it is told to go.
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, short type, off_t start, off_t length) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      int fd = ::open(path.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
+      struct flock lock {};
+      lock.l_type = type;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = start;
+      lock.l_len = length;
+      char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+      if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+      char c;
+      while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    goFd_ = go[1];
+    char ok = 'n';
+    held = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+    ::close(ready[0]);
+  }
+  ~LockHolder() {
+    ::close(goFd_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  bool held = false;
+
+ private:
+  pid_t pid_ = -1;
+  int goFd_ = -1;
+};
+
+TEST_F(RecordsFileTest, SlotLockedByAnotherProgramRefusesReadAndWrite) {
+  fillNine();
+  const std::string before = readFile(path);
+  {
+    LockHolder holder(path, F_WRLCK, 2 * 128, 128);  // slot 3
+    ASSERT_TRUE(holder.held);
+    RecordsFile file;
+    file.open(path);
+    EXPECT_EQ(failureOf([&] { file.readSlot(3); }), RecordsFailure::locked);
+    EXPECT_EQ(failureOf([&] { file.writeSlot(3, PlayerRecord{"X", 1, 1}); }), RecordsFailure::locked);
+    // The lock covers slot 3 alone.
+    EXPECT_EQ(file.readSlot(2).wins, 20);
+    EXPECT_EQ(file.readSlot(4).wins, 40);
+    EXPECT_STREQ(recordsFailureMessage(RecordsFailure::locked), "ファイル･ディスクが書き込み禁止です(ERR=70)");
+  }
+  EXPECT_EQ(readFile(path), before);
+  // Once the other program has gone the slot is ours again.
+  write(3, PlayerRecord{"X", 1, 1});
+  EXPECT_EQ(read(3), (PlayerRecord{fitName("X"), 1, 1}));
+}
+
+TEST_F(RecordsFileTest, ReadLockElsewhereAllowsReadingButNotWriting) {
+  fillNine();
+  const std::string before = readFile(path);
+  LockHolder holder(path, F_RDLCK, 0, 0);  // the whole file
+  ASSERT_TRUE(holder.held);
+  RecordsFile file;
+  file.open(path);
+  for (int n = 1; n <= kSlotCount; ++n) EXPECT_EQ(file.readSlot(n).wins, 10.0 * n);
+  EXPECT_EQ(failureOf([&] { file.writeSlot(5, PlayerRecord{"X", 1, 1}); }), RecordsFailure::locked);
+  EXPECT_EQ(readFile(path), before);
+}
+
+ssize_t shortWrite(int fd, const void* data, std::size_t, off_t offset) {
+  return ::pwrite(fd, data, 60, offset);  // the disk takes 60 bytes and no more
+}
+
+TEST_F(RecordsFileTest, ShortWriteIsDiskFullAndLeavesTheOtherSlots) {
+  fillNine();
+  const std::string before = readFile(path);
+  RecordsFile::setWriteFunction(shortWrite);
+  RecordsFailure failure = failureOf([&] { write(4, PlayerRecord{"NEW", 99, 99}); });
+  RecordsFile::setWriteFunction(nullptr);
+  EXPECT_EQ(failure, RecordsFailure::diskFull);
+  EXPECT_STREQ(recordsFailureMessage(RecordsFailure::diskFull), "ディスクに書き込むスペースがありません(ERR=61)");
+  const std::string after = readFile(path);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 3 * 128), before.substr(0, 3 * 128));
+  EXPECT_EQ(after.substr(4 * 128), before.substr(4 * 128));
+}
+
+TEST_F(RecordsFileTest, FullDeviceIsDiskFull) {
+  fs::create_symlink("/dev/full", path);
+  RecordsFile file;
+  file.open(path);
+  EXPECT_EQ(file.readSlot(1), (PlayerRecord{std::string(20, '\0'), 0, 0}));
+  EXPECT_EQ(failureOf([&] { file.writeSlot(1, PlayerRecord{"X", 1, 1}); }), RecordsFailure::diskFull);
+}
+
+// Runs `body` in a child process with a mount namespace of its own, so that it may mount a small
+// file system; its result comes back as a text ("skip: ..." when the machine does not allow it).
+std::string inPrivateMounts(const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "skip: pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    std::string result;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      result = std::string("skip: no mount namespace: ") + std::strerror(errno);
+    } else {
+      try {
+        result = body();
+      } catch (const RecordsError& error) {
+        result = std::string("RecordsError ") + std::to_string(static_cast<int>(error.failure()));
+      } catch (const std::exception& error) {
+        result = std::string("exception ") + error.what();
+      }
+    }
+    if (::write(out[1], result.data(), result.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string result;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return result;
+}
+
+std::string failed(RecordsFailure failure) {
+  return "RecordsError " + std::to_string(static_cast<int>(failure));
+}
+
+TEST_F(RecordsFileTest, NoRoomForANewEntryIsTooManyFiles) {
+  const fs::path mountPoint = dir.path() / "small";
+  fs::create_directory(mountPoint);
+  std::string result = inPrivateMounts([&]() -> std::string {
+    // A file system with room for its root directory and nothing else.
+    if (::mount("karpo-test", mountPoint.c_str(), "tmpfs", 0, "size=64k,nr_inodes=1") != 0)
+      return std::string("skip: mount: ") + std::strerror(errno);
+    RecordsFile file;
+    file.open((mountPoint / "karpo.dat").string());
+    return "opened";
+  });
+  if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, failed(RecordsFailure::noRoomForEntry));
+  EXPECT_STREQ(recordsFailureMessage(RecordsFailure::noRoomForEntry), "ファイルが多すぎます(ERR=67)");
+}
+
+TEST_F(RecordsFileTest, FullSmallFileSystemIsDiskFullAndKeepsTheWrittenSlots) {
+  const fs::path mountPoint = dir.path() / "small";
+  fs::create_directory(mountPoint);
+  std::string result = inPrivateMounts([&]() -> std::string {
+    if (::mount("karpo-test", mountPoint.c_str(), "tmpfs", 0, "size=8k,nr_inodes=8") != 0)
+      return std::string("skip: mount: ") + std::strerror(errno);
+    const std::string records = (mountPoint / "karpo.dat").string();
+    RecordsFile file;
+    file.open(records);
+    file.writeSlot(1, PlayerRecord{"TARO", 5, 3});
+    file.writeSlot(2, PlayerRecord{"Ann", 1, 2});
+    const std::string before = readFile(records);
+    // Fill what is left of the file system.
+    {
+      int fd = ::open((mountPoint / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+      std::string block(4096, 'f');
+      while (::write(fd, block.data(), block.size()) > 0) {
+      }
+      ::close(fd);
+    }
+    std::string outcome;
+    try {
+      file.writeSlot(40, PlayerRecord{"NEW", 9, 9});  // a slot in a page the file does not have yet
+      outcome = "written";
+    } catch (const RecordsError& error) {
+      outcome = failed(error.failure());
+    }
+    if (readFile(records) != before) outcome += ", other slots changed";
+    if (file.readSlot(1) != PlayerRecord{fitName("TARO"), 5, 3}) outcome += ", slot 1 lost";
+    return outcome;
+  });
+  if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, failed(RecordsFailure::diskFull));
+}
+
+// Runs `body` in a child process that is an ordinary user (nobody), so that permission bits count
+// even when the tests run as root; the result comes back as a text.
+std::string asOrdinaryUser(const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "skip: pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    std::string result;
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      result = "skip: cannot become nobody";
+    } else {
+      try {
+        result = body();
+      } catch (const RecordsError& error) {
+        result = failed(error.failure());
+      }
+    }
+    if (::write(out[1], result.data(), result.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string result;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return result;
+}
+
+// A directory and file the ordinary user can reach, with the file's permission bits as given.
+struct PermissionsTest : RecordsFileTest {
+  void SetUp() override {
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  }
+  void makeFile(fs::perms perms) {
+    fillNine();
+    if (::geteuid() == 0 && ::chown(path.c_str(), 65534, 65534) != 0) FAIL() << "chown";
+    fs::permissions(path, perms);
+  }
+};
+
+TEST_F(PermissionsTest, ReadOnlyFileListsAndRefusesTheFirstWrite) {
+  makeFile(fs::perms::owner_read);
+  const std::string before = readFile(path);
+  std::string result = asOrdinaryUser([&]() -> std::string {
+    RecordsFile file;
+    file.open(path);
+    std::string listing;
+    for (int n = 1; n <= kSlotCount; ++n) listing += std::to_string(static_cast<int>(file.readSlot(n).wins)) + " ";
+    try {
+      file.writeSlot(2, PlayerRecord{"X", 1, 1});
+      return listing + "written";
+    } catch (const RecordsError& error) {
+      return listing + failed(error.failure());
+    }
+  });
+  if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "10 20 30 40 50 60 70 80 90 " + failed(RecordsFailure::other));
+  EXPECT_EQ(readFile(path), before);
+}
+
+TEST_F(PermissionsTest, WriteOnlyFileTakesWritesAndRefusesReads) {
+  makeFile(fs::perms::owner_write);
+  std::string result = asOrdinaryUser([&]() -> std::string {
+    RecordsFile file;
+    file.open(path);
+    file.writeSlot(2, PlayerRecord{"X", 1, 1});
+    try {
+      file.readSlot(1);
+      return "written, read";
+    } catch (const RecordsError& error) {
+      return "written, " + failed(error.failure());
+    }
+  });
+  if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "written, " + failed(RecordsFailure::other));
+  EXPECT_EQ(readFile(path).substr(128, 128), slotText(PlayerRecord{"X", 1, 1}));
+}
+
+TEST_F(PermissionsTest, MissingFileInADirectoryWithoutWriteAccessCannotBeOpened) {
+  std::string result = asOrdinaryUser([&]() -> std::string {
+    RecordsFile file;
+    file.open(path);
+    return "opened";
+  });
+  if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, failed(RecordsFailure::other));
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// Writers killed at many points during their saves leave every slot either as it was or as one of
+// the writes made it, never a mixture.
+TEST_F(RecordsFileTest, WriterKilledDuringSavesLeavesNoTornSlot) {
+  // A write of generation g to slot n: the name says both, the counts follow from them.
+  auto record = [](int n, int g) {
+    return PlayerRecord{"P" + std::to_string(n) + "G" + std::to_string(g), 1000.0 * g + n, 7.0 * g + n};
+  };
+  for (int n = 1; n <= kSlotCount; ++n) write(n, record(n, 0));
+  std::mt19937 pick(12345);
+  std::uniform_int_distribution<int> delay(0, 3000);
+  int generation = 1;
+  int roundsThatWrote = 0;
+  for (int round = 0; round < 60; ++round) {
+    const int first = generation;
+    generation += 1000000;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      RecordsFile file;
+      for (int g = first;; ++g) {
+        const int n = g % kSlotCount + 1;
+        if (g % 2 == 0) {
+          file.open(path);  // a save opens and closes around its write
+          file.writeSlot(n, record(n, g));
+          file.close();
+        } else {
+          if (!file.isOpen()) file.open(path);
+          file.writeSlot(n, record(n, g));
+        }
+      }
+    }
+    ::usleep(static_cast<useconds_t>(delay(pick)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const std::string content = readFile(path);
+    ASSERT_EQ(content.size(), kSlotCount * kSlotSize);
+    RecordsFile file;
+    file.open(path);
+    bool wrote = false;
+    for (int n = 1; n <= kSlotCount; ++n) {
+      PlayerRecord got = file.readSlot(n);
+      const int g = static_cast<int>((got.wins - n) / 1000.0);
+      wrote = wrote || g >= first;
+      EXPECT_EQ(got, (PlayerRecord{fitName(record(n, g).name), record(n, g).wins, record(n, g).losses}))
+          << "round " << round << ", slot " << n;
+      EXPECT_EQ(content.substr((n - 1) * kSlotSize + 36, 92), std::string(92, '\0'));
+    }
+    roundsThatWrote += wrote;
+  }
+  // Most writers got some saves done before they were killed.
+  EXPECT_GE(roundsThatWrote, 30);
+}
+
+}  // namespace
+}  // namespace karpo
