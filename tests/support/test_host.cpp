@@ -1,0 +1,83 @@
+#include "support/test_host.h"
+
+#include <malloc.h>
+
+namespace karpo::test {
+
+TestHost::TestHost(Display& display) : display_(display) { display_.attachHost(this); }
+
+TestHost::~TestHost() { display_.attachHost(nullptr); }
+
+void TestHost::addBatch(std::vector<KeyText> keys, long notBeforeMs) {
+  batches_.push_back(Batch{std::move(keys), notBeforeMs});
+}
+
+void TestHost::addKeys(const std::vector<KeyText>& keys) {
+  for (const KeyText& key : keys) addBatch({key});
+}
+
+void TestHost::fetchKeys(Display& display) {
+  ++fetches;
+  if (!batches_.empty()) {
+    do {
+      if (batches_.front().notBeforeMs > nowMs_) break;
+      for (KeyText& key : batches_.front().keys) display.queueKey(std::move(key));
+      batches_.pop_front();
+    } while (allAtOnce && !batches_.empty());
+  } else if (!cycle.empty()) {
+    display.queueKey(cycle[cycleNext_]);
+    cycleNext_ = (cycleNext_ + 1) % cycle.size();
+  } else {
+    switch (whenKeysRunOut) {
+      case WhenKeysRunOut::nothing: break;
+      case WhenKeysRunOut::requestQuit: display.requestQuit(); break;
+      case WhenKeysRunOut::endScript: throw ScriptEnded{};
+    }
+  }
+  if (onFetch) onFetch(display);
+}
+
+void TestHost::letTimePass(Display& display, int milliseconds) {
+  ++timePasses;
+  nowMs_ += milliseconds;
+  if (onTimePass) onTimePass(display, milliseconds);
+}
+
+TimeOfDay TestHost::timeOfDay() {
+  if (!clockRuns) return clock;
+  long centis = ((clock.hour * 60L + clock.minute) * 60L + clock.second) * 100L + clock.hundredths +
+                nowMs_ / 10;
+  centis %= 24L * 60 * 60 * 100;
+  TimeOfDay t;
+  t.hundredths = static_cast<int>(centis % 100);
+  t.second = static_cast<int>(centis / 100 % 60);
+  t.minute = static_cast<int>(centis / 6000 % 60);
+  t.hour = static_cast<int>(centis / 360000);
+  return t;
+}
+
+void TestHost::keyTaken(const KeyText& key) {
+  if (keepTaken) taken.push_back(key);
+  if (onKeyTaken) onKeyTaken(key);
+}
+
+std::vector<KeyText> keysOf(std::string_view text) {
+  std::vector<KeyText> keys;
+  for (char c : text) keys.push_back(KeyText::character(c));
+  return keys;
+}
+
+KeyText cursorKey(char code) { return KeyText::special(code); }
+
+std::vector<KeyText> repeated(const KeyText& key, int times) {
+  return std::vector<KeyText>(static_cast<std::size_t>(times > 0 ? times : 0), key);
+}
+
+std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+__attribute__((noinline)) std::uintptr_t stackMark() {
+  volatile char here = 0;
+  return reinterpret_cast<std::uintptr_t>(&here);
+}
+
+}  // namespace karpo::test
