@@ -1,0 +1,56 @@
+// Keeping the window's game time in step with real time, and presenting at most once a refresh.
+// Plain arithmetic on milliseconds of a steady clock, so it can be tried without a window.
+//
+// Game time only moves through the game's own pauses (letTimePass). The game may run until real
+// time reaches start + game time: a pass that came late is made up by the next waits being
+// shorter, so lateness never shifts the passes that follow. Only a stall longer than kMaxLagMs (the
+// process was stopped, the machine slept) is forgiven rather than raced through.
+#pragma once
+
+#include <cstdint>
+
+namespace karpo {
+
+class GamePace {
+ public:
+  static constexpr double kMaxLagMs = 250;
+
+  explicit GamePace(double startMs) : startMs_(startMs) {}
+
+  void advance(int milliseconds) {
+    if (milliseconds > 0) gameMs_ += milliseconds;
+  }
+  std::int64_t gameTime() const { return gameMs_; }
+  // The real time at which the game time is due.
+  double deadline() const { return startMs_ + static_cast<double>(gameMs_); }
+  // After a stall, moves the start so that the deadline lies no more than kMaxLagMs behind `now`.
+  void forgiveStall(double nowMs);
+
+ private:
+  double startMs_;
+  std::int64_t gameMs_ = 0;
+};
+
+// At most one present per display refresh.
+class PresentGate {
+ public:
+  explicit PresentGate(int refreshRate) { setRefreshRate(refreshRate); }
+
+  // A rate of 0 or less (unknown) counts as 60 a second.
+  void setRefreshRate(int refreshRate);
+  double interval() const { return intervalMs_; }
+  // The first moment at which the next present may happen.
+  double nextSlot() const { return presented_ ? lastMs_ + intervalMs_ : 0; }
+  bool open(double nowMs) const { return nowMs >= nextSlot(); }
+  void presented(double nowMs) {
+    lastMs_ = nowMs;
+    presented_ = true;
+  }
+
+ private:
+  double intervalMs_ = 1000.0 / 60;
+  double lastMs_ = 0;
+  bool presented_ = false;
+};
+
+}  // namespace karpo
