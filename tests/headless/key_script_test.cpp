@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/key_script_reader.h"
+#include "host/key_script_writer.h"
 
 namespace karpo {
 namespace {
@@ -106,6 +107,24 @@ TEST(KeyScriptLine, KeyNamesMatchTheKeyTexts) {
   EXPECT_FALSE(keyFromName(" "));  // a blank is written "space"
   EXPECT_FALSE(keyFromName("\x7F"));
   EXPECT_FALSE(keyFromName(""));
+}
+
+// What --record writes for a key, this reader turns back into that very key.
+TEST(KeyScriptLine, ReadsBackEveryLineTheRecorderWrites) {
+  const std::vector<KeyText> keys = {
+      KeyText::special(kCodeUp), KeyText::special(kCodeDown), KeyText::special(kCodeLeft),
+      KeyText::special(kCodeRight), key("\r"), key("\b"), key("\x1B"), key(" "), key("q"),
+      key("Q"), key("#"), key(","), key("~"), key("\\"), key("\x82\xA0"), key("\xB1"),
+      key("\x81\x60"), key("\x87\x40")};
+  for (const KeyText& k : keys) {
+    SCOPED_TRACE(k.bytes());
+    std::optional<std::string> text = keyScriptLine(k);
+    ASSERT_TRUE(text);
+    std::string error;
+    std::optional<ScriptLine> line = parseScriptLine(*text, error);
+    ASSERT_TRUE(line) << *text << ": " << error;
+    EXPECT_EQ(line->keys, std::vector<KeyText>{k}) << *text;
+  }
 }
 
 // The reader on a pipe the test writes into, with a second pipe standing for the quit signal.
