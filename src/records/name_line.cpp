@@ -100,8 +100,8 @@ TypedLine readTypedLine(Game& game) {
       continue;
     }
     for (std::string_view c : characters(key)) {
-      // The echo stops short of the last column, so the cursor never leaves the row.
-      if (display.cursorColumn() + static_cast<int>(c.size()) > kTextColumns) break;
+      // A character that would not fit whole before the end of the row is not taken.
+      if (display.cursorColumn() + static_cast<int>(c.size()) - 1 > kTextColumns) break;
       display.printText(c);
       line.bytes.append(c);
       widths.push_back(c.size());

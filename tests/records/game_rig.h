@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,16 @@ struct GameRig {
       ADD_FAILURE() << "the game ended before its keys ran out";
     } catch (const ScriptEnded&) {
     }
+  }
+
+  // Runs `look` when the game's key poll finds the queue empty for the n-th time (counting from 1),
+  // after that poll's batch has been queued: the screen as the keys of the batches before left it.
+  // Batches then go out one per empty poll.
+  void lookAtFetch(int n, std::function<void()> look) {
+    host.allAtOnce = false;
+    host.onFetch = [this, n, look](Display&) {
+      if (host.fetches == n) look();
+    };
   }
 
   // Title, pictures and the records screen with the keys given, up to the first floor start.
