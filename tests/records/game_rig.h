@@ -19,6 +19,20 @@
 #include "support/karpo_run.h"
 #include "support/test_host.h"
 
+namespace karpo {
+
+// Key lists joined in the order typed.
+inline std::vector<KeyText> operator+(std::vector<KeyText> a, const std::vector<KeyText>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+inline std::vector<KeyText> operator+(std::vector<KeyText> a, const KeyText& b) {
+  a.push_back(b);
+  return a;
+}
+
+}  // namespace karpo
+
 namespace karpo::test {
 
 struct GameRig {

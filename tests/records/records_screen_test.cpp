@@ -20,14 +20,6 @@ const KeyText kEnter = KeyText::character(kCharEnter);
 const KeyText kBackspace = KeyText::character(kCharBackspace);
 
 std::vector<KeyText> typed(std::string_view text) { return keysOf(text); }
-std::vector<KeyText> operator+(std::vector<KeyText> a, const std::vector<KeyText>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-std::vector<KeyText> operator+(std::vector<KeyText> a, const KeyText& b) {
-  a.push_back(b);
-  return a;
-}
 
 // The 52 bytes of a slot line from column 5.
 std::string slotLine(int n, const std::string& field, const std::string& counts) {
