@@ -83,7 +83,10 @@ std::vector<KeyText> mapTypedText(std::string_view utf8) {
   while (i < utf8.size()) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     const int length = sequenceLength(lead);
-    if (length == 0 || i + length > utf8.size()) {
+    bool whole = length > 0 && i + length <= utf8.size();
+    for (int k = 1; whole && k < length; ++k)
+      whole = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
+    if (!whole) {
       ++i;  // broken UTF-8: skip the byte
       continue;
     }
