@@ -1,0 +1,54 @@
+// What the fuzz targets share: a check that stops the run with a message, and an in-process host
+// that hands the game nothing beyond the keys queued before it runs.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "display/display.h"
+
+namespace karpo::fuzz {
+
+// A broken expectation is a finding: libFuzzer keeps the input that caused it.
+#define KARPO_FUZZ_CHECK(condition, what)                                                       \
+  do {                                                                                          \
+    if (!(condition)) {                                                                         \
+      std::fprintf(stderr, "%s:%d: check failed: %s (%s)\n", __FILE__, __LINE__, #condition,  \
+                   std::string(what).c_str());                                                  \
+      std::abort();                                                                             \
+    }                                                                                           \
+  } while (0)
+
+// Thrown when the game polls for a key after every queued key has been taken: the screen wanted
+// more than the fuzzer gave it.
+struct KeysRanOut {};
+
+class QueuedKeysHost : public DisplayHost {
+ public:
+  void fetchKeys(Display& /*display*/) override { throw KeysRanOut{}; }
+  void letTimePass(Display& /*display*/, int /*milliseconds*/) override {}
+  TimeOfDay timeOfDay() override { return TimeOfDay{12, 0, 0, 0}; }
+};
+
+// The bytes of a text row from `column` on, `width` cells.
+inline std::string rowBytes(const Display& display, int row, int column, int width) {
+  std::string out;
+  for (int c = column; c < column + width && c <= kTextColumns; ++c)
+    out.push_back(static_cast<char>(display.cell(row, c).byte));
+  return out;
+}
+
+// Printable for a message: hexadecimal bytes.
+inline std::string hex(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 15]);
+  }
+  return out;
+}
+
+}  // namespace karpo::fuzz
