@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
 
   // JIS X 0208, 94 rows x 94 cells.
   std::vector<std::uint16_t> index(94 * 94, 0xFFFF);
-  std::fprintf(out, "const std::uint16_t kFull[][16] = {\n");
+  // Each as its two cells, left then right, so a cell's 16 rows lie together.
+  std::fprintf(out, "const std::uint8_t kFull[][32] = {\n");
   int fullCount = 0;
   for (int row = 0; row < 94; ++row) {
     for (int cell = 0; cell < 94; ++cell) {
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
       if (!loadGlyph(full, jis, 16, rows)) continue;
       index[static_cast<std::size_t>(row * 94 + cell)] = static_cast<std::uint16_t>(fullCount++);
       std::fprintf(out, "{");
-      for (std::uint32_t r : rows) std::fprintf(out, "%u,", r);
+      for (std::uint32_t r : rows) std::fprintf(out, "%u,", r >> 8);
+      for (std::uint32_t r : rows) std::fprintf(out, "%u,", r & 0xFF);
       std::fprintf(out, "},\n");
     }
   }

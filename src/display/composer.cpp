@@ -1,10 +1,15 @@
 // What the player sees: the shown page through the palette, the text layer over it.
 //
-// It runs on every presented frame, so it works in bands of one text row (16 pixel rows): the page
-// rows of the band go through the palette, 16 pixels at a time with SSSE3 byte shuffles where the
-// processor has them, and the band's characters are laid over while it is still in the cache, each
-// glyph row as two ready-made 4-pixel masks.
+// It runs on every presented frame, so it makes one pass over the pixels and writes each once. It
+// works in bands of one text row (16 pixel rows). First the band's characters are laid out: for each
+// pixel row the glyph row bytes of every four cells in one word, and for each pixel whether its
+// cell's text colour has red, green and blue. Then each pixel row goes through the palette with byte
+// shuffles, 16 pixels at a time (SSSE3) or 32 (AVX2) where the processor has them, and the lit glyph
+// bits take the text colour component by component before the components are woven into pixels.
+// Text colours are all-or-nothing in each component, which is what makes this cheap.
 #include "display/composer.h"
+
+#include <cstring>
 
 #include "display/composer_detail.h"
 #include "display/glyphs.h"
@@ -19,9 +24,12 @@ namespace karpo {
 
 namespace {
 
+constexpr int kGroups = kTextColumns / 4;  // four cells, 32 pixels
+
 constexpr std::uint32_t kTextColours[8] = {
     0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF,
 };
+constexpr std::uint8_t kBlankGlyph[kCellHeight] = {};
 
 // The palette as 32-bit pixels, and as one byte table per component for the shuffles.
 struct PaletteTables {
@@ -45,151 +53,320 @@ PaletteTables makeTables(const Display::Palette& palette) {
   return t;
 }
 
-using PageRows = void (*)(const std::uint8_t* src, std::uint32_t* out, int pitch, int rows,
-                          const PaletteTables& t);
-
-void pageRowsPlain(const std::uint8_t* src, std::uint32_t* out, int pitch, int rows,
-                   const PaletteTables& t) {
-  for (int y = 0; y < rows; ++y, src += kPageWidth, out += pitch)
-    for (int x = 0; x < kPageWidth; ++x) out[x] = t.argb[src[x] & 15];
-}
-
-#ifdef KARPO_COMPOSER_X86
-// Page indices are always 0..15, so each shuffle picks one component of sixteen pixels at once.
-__attribute__((target("ssse3"))) void pageRowsSsse3(const std::uint8_t* src, std::uint32_t* out, int pitch,
-                                                    int rows, const PaletteTables& t) {
-  const __m128i blue = _mm_load_si128(reinterpret_cast<const __m128i*>(t.blue));
-  const __m128i green = _mm_load_si128(reinterpret_cast<const __m128i*>(t.green));
-  const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(t.red));
-  const __m128i alpha = _mm_set1_epi8(-1);
-  for (int y = 0; y < rows; ++y, src += kPageWidth, out += pitch) {
-    for (int x = 0; x < kPageWidth; x += 16) {
-      const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-      const __m128i b = _mm_shuffle_epi8(blue, index);
-      const __m128i g = _mm_shuffle_epi8(green, index);
-      const __m128i r = _mm_shuffle_epi8(red, index);
-      const __m128i bgLow = _mm_unpacklo_epi8(b, g);
-      const __m128i bgHigh = _mm_unpackhi_epi8(b, g);
-      const __m128i raLow = _mm_unpacklo_epi8(r, alpha);
-      const __m128i raHigh = _mm_unpackhi_epi8(r, alpha);
-      auto* o = reinterpret_cast<__m128i*>(out + x);
-      _mm_storeu_si128(o, _mm_unpacklo_epi16(bgLow, raLow));
-      _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bgLow, raLow));
-      _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
-      _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
-    }
-  }
-}
-#endif
-
-PageRows choosePageRows(bool allowShuffles) {
-#ifdef KARPO_COMPOSER_X86
-  if (allowShuffles && __builtin_cpu_supports("ssse3")) return pageRowsSsse3;
-#endif
-  (void)allowShuffles;
-  return pageRowsPlain;
-}
-
-// For each glyph row byte, the eight pixels it covers as all-ones or all-zero words.
-struct RowMasks {
-  alignas(16) std::uint32_t m[256][8];
+// One text row laid out for the pixel pass.
+struct BandText {
+  // rows[g][y]: the glyph row y bytes of cells 4g..4g+3, cell 4g in the low byte; bit 7 of each byte
+  // is the cell's leftmost pixel.
+  alignas(32) std::uint32_t rows[kGroups][kCellHeight];
+  // The text colours 0..7 of cells 4g..4g+3, cell 4g in the low byte.
+  std::uint32_t colours[kGroups];
 };
 
-constexpr RowMasks makeRowMasks() {
-  RowMasks masks{};
-  for (int bits = 0; bits < 256; ++bits)
-    for (int x = 0; x < 8; ++x) masks.m[bits][x] = (bits >> (7 - x) & 1) ? 0xFFFFFFFFu : 0u;
-  return masks;
-}
+// What each byte can be in a text cell: bit 0 a lead byte, bit 1 a trail byte, bit 2 drawn from the
+// 8 x 16 font.
+constexpr std::uint8_t kLead = 1, kTrail = 2, kHalfWidth = 4;
 
-constexpr RowMasks kRowMasks = makeRowMasks();
+struct ByteClasses {
+  std::uint8_t of[256];
+};
 
-// Eight pixels of one glyph row: set bits take the colour, the others keep the graphics.
-inline void overlayEight(std::uint32_t* out, unsigned bits, std::uint32_t colour) {
-#ifdef KARPO_COMPOSER_X86
-  const __m128i c = _mm_set1_epi32(static_cast<int>(colour));
-  const auto* m = reinterpret_cast<const __m128i*>(kRowMasks.m[bits]);
-  auto* o = reinterpret_cast<__m128i*>(out);
-  const __m128i m0 = _mm_load_si128(m), m1 = _mm_load_si128(m + 1);
-  _mm_storeu_si128(o, _mm_or_si128(_mm_andnot_si128(m0, _mm_loadu_si128(o)), _mm_and_si128(m0, c)));
-  _mm_storeu_si128(o + 1,
-                   _mm_or_si128(_mm_andnot_si128(m1, _mm_loadu_si128(o + 1)), _mm_and_si128(m1, c)));
-#else
-  const std::uint32_t* m = kRowMasks.m[bits];
-  for (int x = 0; x < 8; ++x) out[x] = (out[x] & ~m[x]) | (colour & m[x]);
-#endif
-}
-
-void drawHalf(const std::uint8_t* glyph, std::uint32_t colour, std::uint32_t* out, int pitch) {
-  for (int y = 0; y < kCellHeight; ++y, out += pitch)
-    if (glyph[y] != 0) overlayEight(out, glyph[y], colour);
-}
-
-void drawFull(const std::uint16_t* glyph, std::uint32_t colour, std::uint32_t* out, int pitch) {
-  for (int y = 0; y < kCellHeight; ++y, out += pitch) {
-    const unsigned row = glyph[y];
-    if (row >> 8) overlayEight(out, row >> 8, colour);
-    if (row & 0xFF) overlayEight(out + 8, row & 0xFF, colour);
+constexpr ByteClasses makeByteClasses() {
+  ByteClasses c{};
+  for (int b = 0; b < 256; ++b) {
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) c.of[b] |= kLead;
+    if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) c.of[b] |= kTrail;
+    if ((b >= 0x21 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF)) c.of[b] |= kHalfWidth;
   }
+  return c;
 }
 
-bool drawnHalfWidth(std::uint8_t b) { return (b >= 0x21 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF); }
+constexpr ByteClasses kByteClasses = makeByteClasses();
 
-// One text row over its band of pixels.
+// Which glyph rows each cell of a text row shows, and in which colour (0..7).
 //  - byte 0 and the space are blank;
 //  - a lead byte followed by a trail byte in the next cell is one double-byte character over both
 //    cells, in the colour of the first; one the font has no glyph for (the NEC special row) shows a
 //    placeholder box in each of its two cells;
 //  - ASCII and the half-width katakana use the 8 x 16 font;
 //  - any other byte shows the placeholder box in its one cell, and the row goes on after it.
-void overlayRow(const TextCell* cells, std::uint32_t* band, int pitch) {
+// Returns false when the whole row is blank.
+bool chooseGlyphs(const TextCell* cells, const std::uint8_t* (&glyphs)[kTextColumns],
+                  std::uint8_t (&colours)[kTextColumns]) {
+  bool any = false;
+  for (int col = 0; col < kTextColumns; ++col) {
+    glyphs[col] = kBlankGlyph;
+    colours[col] = 0;
+  }
   for (int col = 0; col < kTextColumns; ++col) {
     const std::uint8_t b = cells[col].byte;
     if (b == 0 || b == 0x20) continue;
-    const std::uint32_t colour = kTextColours[cells[col].colour & 7];
-    std::uint32_t* out = band + col * kCellWidth;
-    if (isSjisLeadByte(b) && col + 1 < kTextColumns && isSjisTrailByte(cells[col + 1].byte)) {
-      if (const std::uint16_t* glyph = fullGlyph(sjisToJis(b, cells[col + 1].byte))) {
-        drawFull(glyph, colour, out, pitch);
-      } else {
-        drawHalf(kPlaceholderGlyph, colour, out, pitch);
-        drawHalf(kPlaceholderGlyph, colour, out + kCellWidth, pitch);
-      }
+    any = true;
+    colours[col] = cells[col].colour & 7;
+    const std::uint8_t cls = kByteClasses.of[b];
+    if ((cls & kLead) && col + 1 < kTextColumns && (kByteClasses.of[cells[col + 1].byte] & kTrail)) {
+      const std::uint8_t* glyph = fullGlyph(sjisToJis(b, cells[col + 1].byte));
+      glyphs[col] = glyph != nullptr ? glyph : kPlaceholderGlyph;
+      glyphs[col + 1] = glyph != nullptr ? glyph + kCellHeight : kPlaceholderGlyph;
+      colours[col + 1] = colours[col];
       ++col;
       continue;
     }
-    const std::uint8_t* glyph = drawnHalfWidth(b) ? halfGlyph(b) : nullptr;
-    drawHalf(glyph != nullptr ? glyph : kPlaceholderGlyph, colour, out, pitch);
+    const std::uint8_t* glyph = (cls & kHalfWidth) ? halfGlyph(b) : nullptr;
+    glyphs[col] = glyph != nullptr ? glyph : kPlaceholderGlyph;
   }
+  return any;
 }
 
-bool rowIsBlank(const TextCell* cells) {
-  for (int col = 0; col < kTextColumns; ++col)
-    if (cells[col].byte != 0 && cells[col].byte != 0x20) return false;
+bool layOutBand(const TextCell* cells, BandText& band) {
+  const std::uint8_t* glyphs[kTextColumns];
+  std::uint8_t colours[kTextColumns];
+  if (!chooseGlyphs(cells, glyphs, colours)) return false;
+  for (int g = 0; g < kGroups; ++g) {
+    const std::uint8_t* const* four = glyphs + 4 * g;
+#ifdef KARPO_COMPOSER_X86
+    // Four cells of 16 rows turned into 16 rows of four cells.
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(four[0]));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(four[1]));
+    const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(four[2]));
+    const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(four[3]));
+    const __m128i low01 = _mm_unpacklo_epi8(c0, c1), high01 = _mm_unpackhi_epi8(c0, c1);
+    const __m128i low23 = _mm_unpacklo_epi8(c2, c3), high23 = _mm_unpackhi_epi8(c2, c3);
+    auto* rows = reinterpret_cast<__m128i*>(band.rows[g]);
+    _mm_store_si128(rows, _mm_unpacklo_epi16(low01, low23));
+    _mm_store_si128(rows + 1, _mm_unpackhi_epi16(low01, low23));
+    _mm_store_si128(rows + 2, _mm_unpacklo_epi16(high01, high23));
+    _mm_store_si128(rows + 3, _mm_unpackhi_epi16(high01, high23));
+#else
+    for (int y = 0; y < kCellHeight; ++y)
+      band.rows[g][y] = static_cast<std::uint32_t>(four[0][y]) | static_cast<std::uint32_t>(four[1][y]) << 8 |
+                        static_cast<std::uint32_t>(four[2][y]) << 16 | static_cast<std::uint32_t>(four[3][y]) << 24;
+#endif
+  }
+  for (int g = 0; g < kGroups; ++g) {
+    const std::uint8_t* four = colours + 4 * g;
+    band.colours[g] = static_cast<std::uint32_t>(four[0]) | static_cast<std::uint32_t>(four[1]) << 8 |
+                      static_cast<std::uint32_t>(four[2]) << 16 | static_cast<std::uint32_t>(four[3]) << 24;
+  }
   return true;
 }
 
-void compose(const Display& display, std::uint32_t* out, int pitch, PageRows pageRows) {
+// One band: `src` its first page row, `text` its characters or nullptr when it has none.
+using BandPass = void (*)(const std::uint8_t* src, std::uint32_t* out, int pitch, const BandText* text,
+                          const PaletteTables& t);
+
+void bandPlain(const std::uint8_t* src, std::uint32_t* out, int pitch, const BandText* text,
+               const PaletteTables& t) {
+  for (int y = 0; y < kCellHeight; ++y, src += kPageWidth, out += pitch) {
+    for (int x = 0; x < kPageWidth; ++x) out[x] = t.argb[src[x] & 15];
+    if (text == nullptr) continue;
+    for (int g = 0; g < kGroups; ++g) {
+      const std::uint32_t four = text->rows[g][y];
+      if (four == 0) continue;
+      for (int j = 0; j < 4; ++j) {
+        const unsigned bits = four >> (8 * j) & 0xFF;
+        if (bits == 0) continue;
+        const std::uint32_t colour = kTextColours[text->colours[g] >> (8 * j) & 7];
+        std::uint32_t* cell = out + (4 * g + j) * kCellWidth;
+        for (int x = 0; x < kCellWidth; ++x)
+          if (bits >> (7 - x) & 1) cell[x] = colour;
+      }
+    }
+  }
+}
+
+#ifdef KARPO_COMPOSER_X86
+// For each pixel, 0xFF where its cell's text colour has the component, 0 where not: [0] blue,
+// [1] green, [2] red (text colour bits 1, 2 and 4), for one band in the order of its pass.
+struct TextComponents {
+  alignas(32) std::uint8_t on[3][kPageWidth];
+};
+
+// A component of 16 or 32 pixels where the lit pixels' palette value was shuffled out to 0 (their
+// index has bit 7 set) and takes the text's component instead.
+inline __m128i takeLit(__m128i component, const std::uint8_t* text, __m128i lit) {
+  return _mm_or_si128(component, _mm_and_si128(lit, _mm_load_si128(reinterpret_cast<const __m128i*>(text))));
+}
+
+__attribute__((target("avx2"))) inline __m256i takeLit(__m256i component, const std::uint8_t* text,
+                                                       __m256i lit) {
+  return _mm256_or_si256(component,
+                         _mm256_and_si256(lit, _mm256_load_si256(reinterpret_cast<const __m256i*>(text))));
+}
+
+// Page indices are always 0..15, so each shuffle picks one component of sixteen pixels at once.
+__attribute__((target("ssse3"))) void bandSsse3(const std::uint8_t* src, std::uint32_t* out, int pitch,
+                                                const BandText* text, const PaletteTables& t) {
+  const __m128i blue = _mm_load_si128(reinterpret_cast<const __m128i*>(t.blue));
+  const __m128i green = _mm_load_si128(reinterpret_cast<const __m128i*>(t.green));
+  const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(t.red));
+  const __m128i alpha = _mm_set1_epi8(-1);
+  // Spreads the glyph bytes of cells 0 and 1 (or 2 and 3) of a group over their eight pixels each,
+  // and picks out each pixel's bit.
+  const __m128i spreadFirst = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+  const __m128i spreadSecond = _mm_setr_epi8(2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m128i pixelBit = _mm_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+  TextComponents text3;
+  if (text != nullptr) {
+    for (int x = 0; x < kPageWidth; x += 16) {
+      const __m128i colours = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(text->colours[x / 32])),
+                                               (x & 16) ? spreadSecond : spreadFirst);
+      for (int k = 0; k < 3; ++k) {
+        const __m128i bit = _mm_set1_epi8(static_cast<char>(1 << k));
+        _mm_store_si128(reinterpret_cast<__m128i*>(&text3.on[k][x]),
+                        _mm_cmpeq_epi8(_mm_and_si128(colours, bit), bit));
+      }
+    }
+  }
+  // Sixteen pixels: the components through the palette, the lit glyph bits, the pixels woven.
+  auto sixteen = [&](const std::uint8_t* index16, std::uint32_t* out16, __m128i lit, bool withText,
+                     int x) __attribute__((target("ssse3"))) {
+    __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index16));
+    if (withText) index = _mm_or_si128(index, lit);  // a shuffle gives 0 for an index with bit 7 set
+    __m128i b = _mm_shuffle_epi8(blue, index);
+    __m128i g = _mm_shuffle_epi8(green, index);
+    __m128i r = _mm_shuffle_epi8(red, index);
+    if (withText) {
+      b = takeLit(b, &text3.on[0][x], lit);
+      g = takeLit(g, &text3.on[1][x], lit);
+      r = takeLit(r, &text3.on[2][x], lit);
+    }
+    const __m128i bgLow = _mm_unpacklo_epi8(b, g);
+    const __m128i bgHigh = _mm_unpackhi_epi8(b, g);
+    const __m128i raLow = _mm_unpacklo_epi8(r, alpha);
+    const __m128i raHigh = _mm_unpackhi_epi8(r, alpha);
+    auto* o = reinterpret_cast<__m128i*>(out16);
+    _mm_storeu_si128(o, _mm_unpacklo_epi16(bgLow, raLow));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bgLow, raLow));
+    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
+    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
+  };
+  for (int y = 0; y < kCellHeight; ++y, src += kPageWidth, out += pitch) {
+    if (text == nullptr) {
+      for (int x = 0; x < kPageWidth; x += 16) sixteen(src + x, out + x, alpha, false, x);
+      continue;
+    }
+    for (int x = 0; x < kPageWidth; x += 32) {
+      const __m128i rowBytes = _mm_cvtsi32_si128(static_cast<int>(text->rows[x / 32][y]));
+      const __m128i litFirst =
+          _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(rowBytes, spreadFirst), pixelBit), pixelBit);
+      const __m128i litSecond =
+          _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(rowBytes, spreadSecond), pixelBit), pixelBit);
+      sixteen(src + x, out + x, litFirst, true, x);
+      sixteen(src + x + 16, out + x + 16, litSecond, true, x + 16);
+    }
+  }
+}
+
+// 32 pixels a time. The AVX2 unpacks work within each 16-byte half, so the indices are first put in
+// the order the unpacks undo: the half for pixels 0..7 takes groups of four pixels 0, 2, 4, 6 and
+// the other half groups 1, 3, 5, 7. The glyph bits and text components are spread in the same order.
+__attribute__((target("avx2"))) void bandAvx2(const std::uint8_t* src, std::uint32_t* out, int pitch,
+                                              const BandText* text, const PaletteTables& t) {
+  const __m256i blue = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.blue)));
+  const __m256i green = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.green)));
+  const __m256i red = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.red)));
+  const __m256i alpha = _mm256_set1_epi8(-1);
+  const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  // Byte j of the half holds pixel 4 x (j / 4) + j % 4 of the first half of a cell or the second.
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                          0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+  const __m256i pixelBit = _mm256_setr_epi8(-128, 64, 32, 16, -128, 64, 32, 16, -128, 64, 32, 16, -128, 64, 32, 16,  //
+                                            8, 4, 2, 1, 8, 4, 2, 1, 8, 4, 2, 1, 8, 4, 2, 1);
+  TextComponents text3;
+  if (text != nullptr) {
+    for (int x = 0; x < kPageWidth; x += 32) {
+      const __m256i colours =
+          _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(text->colours[x / 32])), spread);
+      for (int k = 0; k < 3; ++k) {
+        const __m256i bit = _mm256_set1_epi8(static_cast<char>(1 << k));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(&text3.on[k][x]),
+                           _mm256_cmpeq_epi8(_mm256_and_si256(colours, bit), bit));
+      }
+    }
+  }
+  for (int y = 0; y < kCellHeight; ++y, src += kPageWidth, out += pitch) {
+    for (int x = 0; x < kPageWidth; x += 32) {
+      __m256i index = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), order);
+      __m256i lit = _mm256_setzero_si256();
+      if (text != nullptr) {
+        const __m256i rowBytes = _mm256_set1_epi32(static_cast<int>(text->rows[x / 32][y]));
+        lit = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(rowBytes, spread), pixelBit), pixelBit);
+        index = _mm256_or_si256(index, lit);  // a shuffle gives 0 for an index with bit 7 set
+      }
+      __m256i b = _mm256_shuffle_epi8(blue, index);
+      __m256i g = _mm256_shuffle_epi8(green, index);
+      __m256i r = _mm256_shuffle_epi8(red, index);
+      if (text != nullptr) {
+        b = takeLit(b, &text3.on[0][x], lit);
+        g = takeLit(g, &text3.on[1][x], lit);
+        r = takeLit(r, &text3.on[2][x], lit);
+      }
+      const __m256i bgLow = _mm256_unpacklo_epi8(b, g);
+      const __m256i bgHigh = _mm256_unpackhi_epi8(b, g);
+      const __m256i raLow = _mm256_unpacklo_epi8(r, alpha);
+      const __m256i raHigh = _mm256_unpackhi_epi8(r, alpha);
+      auto* o = reinterpret_cast<__m256i*>(out + x);
+      _mm256_storeu_si256(o, _mm256_unpacklo_epi16(bgLow, raLow));
+      _mm256_storeu_si256(o + 1, _mm256_unpackhi_epi16(bgLow, raLow));
+      _mm256_storeu_si256(o + 2, _mm256_unpacklo_epi16(bgHigh, raHigh));
+      _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(bgHigh, raHigh));
+    }
+  }
+}
+#endif
+
+BandPass bandPassFor(detail::ComposerPath path) {
+#ifdef KARPO_COMPOSER_X86
+  if (path == detail::ComposerPath::avx2) return bandAvx2;
+  if (path == detail::ComposerPath::ssse3) return bandSsse3;
+#endif
+  (void)path;
+  return bandPlain;
+}
+
+void compose(const Display& display, std::uint32_t* out, int pitch, BandPass bandPass) {
   const PaletteTables tables = makeTables(display.palette());
   const std::uint8_t* page = display.page(display.shownPage()).data();
   const TextCell* text = display.textGrid().data();
+  BandText band;
   for (int row = 0; row < kTextRows; ++row) {
-    std::uint32_t* band = out + static_cast<std::ptrdiff_t>(row) * kCellHeight * pitch;
-    pageRows(page + row * kCellHeight * kPageWidth, band, pitch, kCellHeight, tables);
-    const TextCell* cells = text + row * kTextColumns;
-    if (!rowIsBlank(cells)) overlayRow(cells, band, pitch);
+    const bool any = layOutBand(text + row * kTextColumns, band);
+    bandPass(page + row * kCellHeight * kPageWidth, out + static_cast<std::ptrdiff_t>(row) * kCellHeight * pitch,
+             pitch, any ? &band : nullptr, tables);
   }
 }
 
 }  // namespace
 
-void composeFrame(const Display& display, std::uint32_t* out, int pitch) {
-  static const PageRows pageRows = choosePageRows(true);
-  compose(display, out, pitch, pageRows);
+bool detail::composerPathAvailable(ComposerPath path) {
+  switch (path) {
+    case ComposerPath::plain:
+      return true;
+#ifdef KARPO_COMPOSER_X86
+    case ComposerPath::ssse3:
+      return __builtin_cpu_supports("ssse3");
+    case ComposerPath::avx2:
+      return __builtin_cpu_supports("avx2");
+#endif
+    default:
+      return false;
+  }
 }
 
-void detail::composeFrameWith(const Display& display, std::uint32_t* out, int pitch, bool allowShuffles) {
-  compose(display, out, pitch, choosePageRows(allowShuffles));
+detail::ComposerPath detail::bestComposerPath() {
+  for (ComposerPath path : {ComposerPath::avx2, ComposerPath::ssse3})
+    if (composerPathAvailable(path)) return path;
+  return ComposerPath::plain;
+}
+
+void composeFrame(const Display& display, std::uint32_t* out, int pitch) {
+  static const BandPass bandPass = bandPassFor(detail::bestComposerPath());
+  compose(display, out, pitch, bandPass);
+}
+
+void detail::composeFrameWith(const Display& display, std::uint32_t* out, int pitch, ComposerPath path) {
+  compose(display, out, pitch, bandPassFor(composerPathAvailable(path) ? path : ComposerPath::plain));
 }
 
 }  // namespace karpo

@@ -9,10 +9,10 @@ namespace karpo {
 
 namespace glyph_table {
 // Made at build time by tools/fontgen.cpp.
-extern const std::uint8_t kHalf[256][16];      // bit 7 is the leftmost pixel
+extern const std::uint8_t kHalf[256][16];      // bit 7 is the leftmost pixel of a row
 extern const std::uint8_t kHalfPresent[32];    // bit (code & 7) of byte code >> 3
 extern const std::uint16_t kFullIndex[94 * 94];  // into kFull; 0xFFFF where the font has no glyph
-extern const std::uint16_t kFull[][16];        // bit 15 is the leftmost pixel
+extern const std::uint8_t kFull[][32];         // the left half's 16 rows, then the right half's
 extern const int kFullCount;
 }  // namespace glyph_table
 
@@ -26,8 +26,9 @@ inline const std::uint8_t* halfGlyph(std::uint8_t code) {
   return glyph_table::kHalf[code];
 }
 
-// The 16 rows of a JIS X 0208 code's glyph ((row + 0x20) << 8 | (cell + 0x20)), or nullptr.
-inline const std::uint16_t* fullGlyph(int jis) {
+// A JIS X 0208 code's glyph ((row + 0x20) << 8 | (cell + 0x20)) as two cells of 16 rows each, the
+// left cell first (bit 7 the leftmost pixel of each), or nullptr when the font has none.
+inline const std::uint8_t* fullGlyph(int jis) {
   const int row = (jis >> 8) - 0x21;
   const int cell = (jis & 0xFF) - 0x21;
   if (row < 0 || row >= 94 || cell < 0 || cell >= 94) return nullptr;

@@ -334,14 +334,16 @@ TEST_F(Composer, BusyFramesMatchTheRulesPixelForPixel) {
     Display busy;
     fillAtRandom(busy, seed);
     const std::vector<std::uint32_t> ref = referenceFrame(busy);
-    for (bool shuffles : {true, false}) {
+    for (detail::ComposerPath path :
+         {detail::ComposerPath::plain, detail::ComposerPath::ssse3, detail::ComposerPath::avx2}) {
+      if (!detail::composerPathAvailable(path)) continue;
       std::vector<std::uint32_t> got(kPagePixels, 0);
-      detail::composeFrameWith(busy, got.data(), kPageWidth, shuffles);
+      detail::composeFrameWith(busy, got.data(), kPageWidth, path);
       int wrong = 0, first = -1;
       for (int i = 0; i < kPagePixels; ++i)
         if (got[static_cast<std::size_t>(i)] != ref[static_cast<std::size_t>(i)] && wrong++ == 0) first = i;
-      EXPECT_EQ(wrong, 0) << "seed " << seed << (shuffles ? " with" : " without")
-                          << " shuffles; first wrong pixel " << first % kPageWidth << "," << first / kPageWidth;
+      EXPECT_EQ(wrong, 0) << "seed " << seed << " on path " << static_cast<int>(path)
+                          << "; first wrong pixel " << first % kPageWidth << "," << first / kPageWidth;
     }
   }
 }
