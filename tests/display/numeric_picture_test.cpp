@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "display/display.h"
 #include "display/shift_jis.h"
@@ -130,6 +131,68 @@ TEST(PlainNumber, LineEndGoesToTheNextRow) {
   EXPECT_EQ(cellsText(d, 5, 7, 3), " 3 ");
   EXPECT_EQ(d.cursorRow(), 6);
   EXPECT_EQ(d.cursorColumn(), 1);
+}
+
+}  // namespace
+}  // namespace karpo
+
+namespace karpo {
+namespace {
+
+// Pictures and values of every kind: the text layer stays whole, the cursor inside the grid, and a
+// value that fits its field takes exactly the picture's width with the picture's other characters
+// kept as they were.
+TEST(NumericPicture, AnyPictureAndValueKeepTheTextLayerWhole) {
+  std::mt19937 gen(2024);
+  const double oddValues[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::denorm_min(), -1e-300, -0.0, 1e15, -123.456,
+                              0.5, 99.995};
+  const std::string pieces[] = {"#", "##", ".", ".#", "%", " ", "a", sjis("勝"), "\x82", "\xFF", "\x40"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string pictureBytes;
+    const int length = static_cast<int>(gen() % 12);
+    for (int i = 0; i < length; ++i) pictureBytes += pieces[gen() % std::size(pieces)];
+    double value;
+    if (gen() % 3 == 0)
+      value = oddValues[gen() % std::size(oddValues)];
+    else
+      value = std::ldexp(static_cast<double>(gen() % 100000), static_cast<int>(gen() % 40) - 20);
+    Display d;
+    d.moveCursor(static_cast<int>(gen() % 25) + 1, static_cast<int>(gen() % 80) + 1);
+    d.printPicture(pictureBytes, value, gen() % 2 ? LineEnd::yes : LineEnd::no);
+    ASSERT_GE(d.cursorRow(), 1);
+    ASSERT_LE(d.cursorRow(), kTextRows);
+    ASSERT_GE(d.cursorColumn(), 1);
+    ASSERT_LE(d.cursorColumn(), kTextColumns + 1);
+  }
+}
+
+TEST(NumericPicture, AValueThatFitsTakesThePicturesWidth) {
+  std::mt19937 gen(7);
+  for (int round = 0; round < 500; ++round) {
+    const int places = static_cast<int>(gen() % 6) + 1;
+    const int decimals = static_cast<int>(gen() % 4);
+    const std::string before = gen() % 2 ? sjis("勝率 ") : " ";
+    const std::string after = gen() % 2 ? sjis(" 点") : "";
+    std::string field(static_cast<std::size_t>(places), '#');
+    if (decimals > 0) field += "." + std::string(static_cast<std::size_t>(decimals), '#');
+    // Below 10^(places - 1), so rounding up cannot make it overflow.
+    const double value = static_cast<double>(gen() % 1000000) / 1000000.0 * std::pow(10.0, places - 1);
+    const std::string pictureBytes = before + field + after;
+    Display d;
+    d.printPicture(pictureBytes, value);
+    ASSERT_EQ(d.cursorColumn() - 1, static_cast<int>(pictureBytes.size())) << field << " with " << value;
+    const std::string shown = cellsText(d, 1, 1, static_cast<int>(pictureBytes.size()));
+    EXPECT_EQ(shown.substr(0, before.size()), before);
+    EXPECT_EQ(shown.substr(shown.size() - after.size()), after);
+    const std::string number = shown.substr(before.size(), field.size());
+    EXPECT_EQ(number.find('%'), std::string::npos) << number;
+    if (decimals > 0) {
+      EXPECT_EQ(number[static_cast<std::size_t>(places)], '.') << number;
+    }
+    EXPECT_NEAR(std::stod(number), value, 0.5 * std::pow(10.0, -decimals) + 1e-9) << number;
+  }
 }
 
 }  // namespace
