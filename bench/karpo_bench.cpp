@@ -135,6 +135,12 @@ void BM_StampBlock24(benchmark::State& state) {
 }
 BENCHMARK(BM_StampBlock24);
 
+// The game turns its UTF-8 texts into Shift-JIS each time it writes them.
+void BM_SjisGameText(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(sjis("勝率  =   "));
+}
+BENCHMARK(BM_SjisGameText);
+
 }  // namespace
 }  // namespace karpo
 
