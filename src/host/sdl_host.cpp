@@ -28,8 +28,31 @@ TimeOfDay localTimeOfDay() {
   return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(millis / 10)};
 }
 
+namespace {
+
+// Unless SDL_VIDEODRIVER names a driver, only the ones that show a real window are tried: SDL
+// would otherwise fall back to its offscreen driver and play on, unseen, with no display at all.
+// Wayland needs its runtime directory (without it the library complains on stderr, to no use).
+void keepToRealDisplays() {
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') return;
+  const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+  const bool wayland = runtimeDir != nullptr && *runtimeDir != '\0';
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (name == "wayland" && !wayland) continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+}  // namespace
+
 std::unique_ptr<SdlHost> SdlHost::open(Display& display, const WindowOptions& options,
                                        std::string& error) {
+  keepToRealDisplays();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() +
             "); karpo --headless plays without one";
@@ -99,6 +122,7 @@ void SdlHost::keyTaken(const KeyText& key) {
 
 void SdlHost::letTimePass(Display& display, int milliseconds) {
   pace_.advance(milliseconds);
+  drainEvents();  // even a pass that is late hears the close button
   double now = steadyMilliseconds();
   pace_.forgiveStall(now);
   for (;;) {

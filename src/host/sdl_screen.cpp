@@ -1,6 +1,8 @@
 // The window and the picture in it.
 #include "host/sdl_screen.h"
 
+#include <algorithm>
+
 #include "display/composer.h"
 
 namespace karpo {
@@ -28,10 +30,15 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
   usableDesktop(usableWidth, usableHeight);
   const int scale = openingScale(options.scale, options.aspect, usableWidth, usableHeight);
   const WindowSize size = windowSizeFor(scale, options.aspect);
+  screen->windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height};
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  screen->window_ = SDL_CreateWindow("karpo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     size.width, size.height, flags);
+  SDL_Rect place = screen->windowed_;
+  SDL_Rect desktop{};
+  if (options.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_GetDisplayBounds(0, &desktop) == 0) place = desktop;
+  }
+  screen->window_ = SDL_CreateWindow("karpo", place.x, place.y, place.w, place.h, flags);
   if (screen->window_ == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
@@ -122,10 +129,25 @@ PictureLayout SdlScreen::layout() const {
   return layoutPicture(width, height, aspect_);
 }
 
+// The window is also moved over the whole display before it goes full screen, and put back
+// afterwards: with no window manager (a bare X server) nothing else would resize it.
 void SdlScreen::toggleFullscreen() {
-  const bool leaving = fullscreen();
-  SDL_SetWindowFullscreen(window_, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_ShowCursor(leaving ? SDL_ENABLE : SDL_DISABLE);
+  if (fullscreen()) {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    SDL_ShowCursor(SDL_ENABLE);
+    return;
+  }
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  SDL_Rect desktop{};
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &desktop) == 0) {
+    SDL_SetWindowPosition(window_, desktop.x, desktop.y);
+    SDL_SetWindowSize(window_, desktop.w, desktop.h);
+  }
+  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(SDL_DISABLE);
 }
 
 bool SdlScreen::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }

@@ -61,6 +61,7 @@ class SdlScreen {
   int intermediateHeight_ = 0;
   bool targetsWork_ = true;
   Aspect aspect_ = Aspect::square;
+  SDL_Rect windowed_{};  // where the window was before it went full screen
 };
 
 }  // namespace karpo
