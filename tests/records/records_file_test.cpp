@@ -536,8 +536,11 @@ TEST_F(RecordsFileTest, WriterKilledDuringSavesLeavesNoTornSlot) {
   for (int round = 0; round < 60; ++round) {
     const int first = generation;
     generation += 1000000;
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
     pid_t pid = ::fork();
     if (pid == 0) {
+      ::close(started[0]);
       RecordsFile file;
       for (int g = first;; ++g) {
         const int n = g % kSlotCount + 1;
@@ -549,13 +552,20 @@ TEST_F(RecordsFileTest, WriterKilledDuringSavesLeavesNoTornSlot) {
           if (!file.isOpen()) file.open(path);
           file.writeSlot(n, record(n, g));
         }
+        if (g == first && ::write(started[1], "s", 1) != 1) ::_exit(1);
       }
     }
-    ::usleep(static_cast<useconds_t>(delay(pick)));
+    ::close(started[1]);
+    // The kill comes at a random moment once the writer is under way, however busy the machine.
+    char c;
+    const bool underWay = ::read(started[0], &c, 1) == 1;
+    ::close(started[0]);
+    if (underWay) ::usleep(static_cast<useconds_t>(delay(pick)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(underWay) << "the writer failed before its first save";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
     const std::string content = readFile(path);
     ASSERT_EQ(content.size(), kSlotCount * kSlotSize);
@@ -572,8 +582,7 @@ TEST_F(RecordsFileTest, WriterKilledDuringSavesLeavesNoTornSlot) {
     }
     roundsThatWrote += wrote;
   }
-  // Most writers got some saves done before they were killed.
-  EXPECT_GE(roundsThatWrote, 30);
+  EXPECT_EQ(roundsThatWrote, 60);
 }
 
 }  // namespace
