@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,20 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <mutex>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KARPO_SOAK_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KARPO_SOAK_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef KARPO_SOAK_SANITIZER_HEAP
+// From the sanitizer runtime (its header comes with clang only).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "display/display.h"
 #include "host/headless_host.h"
@@ -42,6 +56,22 @@ int soakGames() {
   return std::max(1, static_cast<int>(1000 * factor + 0.5));
 }
 
+// The bytes of the heap in use. The address and thread sanitizers keep heaps of their own (glibc's
+// count then reads 0) and hold freed blocks back for a while, so resident memory says nothing there.
+std::size_t heapBytes() {
+#ifdef KARPO_SOAK_SANITIZER_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return heapInUse();
+#endif
+}
+constexpr bool kResidentMemoryMeans =
+#ifdef KARPO_SOAK_SANITIZER_HEAP
+    false;
+#else
+    true;
+#endif
+
 long residentKb() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -60,8 +90,48 @@ double doubleAt(const std::string& bytes, std::size_t at) {
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
-// The game on its host in a thread of its own; standard output, where the host announces its
-// snapshots, goes into a pipe for as long as the game runs.
+// What the driver sees of the game at a look: taken by the game's own thread each time the host is
+// asked for keys, under a lock, so the driver never reads what the game is writing.
+struct Seen {
+  GameState state;
+  Scene scene = Scene::title;
+  std::uint32_t randomState = 0;
+};
+
+// The runner's host with a look-out: every call goes to the HeadlessHost; before the host reads the
+// script for keys, the state as it then stands is published. The script line that asks for a
+// snapshot is read in such a call, and nothing changes the state between the publishing and the
+// host's announcement of the snapshot.
+class LookOutHost : public DisplayHost {
+ public:
+  LookOutHost(HeadlessHost& host, Game& game) : host_(host), game_(game) {}
+  void fetchKeys(Display& display) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen_.state = game_.state;
+      seen_.scene = game_.scene;
+      seen_.randomState = game_.random.state();
+    }
+    host_.fetchKeys(display);
+  }
+  void letTimePass(Display& display, int milliseconds) override { host_.letTimePass(display, milliseconds); }
+  TimeOfDay timeOfDay() override { return host_.timeOfDay(); }
+  void keyTaken(const KeyText& key) override { host_.keyTaken(key); }
+
+  Seen seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  HeadlessHost& host_;
+  Game& game_;
+  std::mutex mutex_;
+  Seen seen_;
+};
+
+// The game on the runner's host in a thread of its own; standard output, where the host announces
+// its snapshots, goes into a pipe for as long as the game runs.
 class InProcessRun {
  public:
   explicit InProcessRun(const fs::path& dir) {
@@ -76,7 +146,7 @@ class InProcessRun {
     ::dup2(out[1], 1);
     ::close(out[1]);
     game_.recordsPath = (dir / "karpo.dat").string();
-    display_.attachHost(&host_);
+    display_.attachHost(&lookOut_);
     thread_ = std::thread([this] {
       try {
         status_ = runGame(game_);
@@ -121,11 +191,11 @@ class InProcessRun {
   }
 
   // Sends the lines, then a snapshot line, and waits until the host has announced it: the game is
-  // then waiting for the next line of its script and its state can be read.
-  void look(const std::string& lines) {
+  // then waiting for the next line of its script. Gives the game as it stood at the snapshot.
+  Seen look(const std::string& lines) {
     send(lines + "wait 1\nsnapshot look\n");
     while (readLine()) {
-      if (line_ == "snapshot look") return;
+      if (line_ == "snapshot look") return lookOut_.seen();
     }
     fail("the game ended while the driver waited for it" + (failure_.empty() ? "" : ": " + failure_));
   }
@@ -139,7 +209,6 @@ class InProcessRun {
     }
   }
 
-  Game& game() { return game_; }
   const std::string& failure() const { return failure_; }
 
  private:
@@ -168,6 +237,7 @@ class InProcessRun {
   Game game_{display_, random_};
   ScriptLineReader reader_;
   HeadlessHost host_{game_, reader_, TimeOfDay{9, 30, 0, 0}, fs::path(), -1, nullptr};
+  LookOutHost lookOut_{host_, game_};
   int toGame_ = -1, fromGame_ = -1, scriptReadEnd_ = -1, savedStdout_ = -1;
   std::thread thread_;
   int status_ = -1;
@@ -180,14 +250,15 @@ class InProcessRun {
 // every throw from the battle's own counts.
 class SoakDriver {
  public:
-  SoakDriver(InProcessRun& run) : run_(run), state_(run.game().state) {}
+  explicit SoakDriver(InProcessRun& run) : run_(run) {}
 
   long wins = 0, losses = 0, battles = 0, lostBattles = 0, throws = 0, draws = 0, looks = 0;
+  const GameState& state() const { return seen_.state; }
 
   Scene look(const std::string& lines) {
-    run_.look(lines);
+    seen_ = run_.look(lines);
     ++looks;
-    return run_.game().scene;
+    return seen_.scene;
   }
 
   // From the first look at floor 1 to the final results.
@@ -242,7 +313,7 @@ class SoakDriver {
     std::string before;
     for (;;) {
       RandomGenerator next;
-      next.setState(run_.game().random.state());
+      next.setState(seen_.randomState);
       const int computer = next.drawInRange(3);
       const unsigned pick = chance_() % 10;
       const int outcome = pick < 5 ? 1 : pick < 7 ? 0 : -1;
@@ -268,7 +339,8 @@ class SoakDriver {
   }
 
   InProcessRun& run_;
-  GameState& state_;
+  Seen seen_;
+  const GameState& state_ = seen_.state;
   FloorWalker walker_;
   std::mt19937 chance_{20261220};
 };
@@ -288,21 +360,21 @@ TEST(Soak, AThousandGamesInOneRun) {
     if (scene != Scene::records) fail("no records screen after the registration");
     for (int game = 1; game <= games; ++game) {
       scene = driver.look("press " + std::to_string(kSlot) + "\n");
-      if (scene != Scene::floor || run.game().state.floor != 1) fail("the game did not begin on floor 1");
-      if (run.game().state.totalWins != driver.wins || run.game().state.totalLosses != driver.losses)
+      if (scene != Scene::floor || driver.state().floor != 1) fail("the game did not begin on floor 1");
+      if (driver.state().totalWins != driver.wins || driver.state().totalLosses != driver.losses)
         fail("the records screen did not load the saved totals");
       driver.playFiveFloors(scene);
       // "g": the record is saved and the game starts again.
       scene = driver.look("press g\n");
       if (scene != Scene::records) fail("no records screen after \"g\"");
       if (game == 1) {
-        heapAfterWarmUp = heapInUse();
+        heapAfterWarmUp = heapBytes();
         rssAfterWarmUp = residentKb();
       }
       if (game % std::max(1, games / 10) == 0 || game == 1)
-        heapSeries += " " + std::to_string(game) + ":" + std::to_string(heapInUse());
+        heapSeries += " " + std::to_string(game) + ":" + std::to_string(heapBytes());
     }
-    heapAtEnd = heapInUse();
+    heapAtEnd = heapBytes();
     rssAtEnd = residentKb();
     run.send("press q\n");
   } catch (const std::exception& e) {
@@ -323,7 +395,9 @@ TEST(Soak, AThousandGamesInOneRun) {
   EXPECT_GT(driver.draws, 0);
   const long heapGrowth = static_cast<long>(heapAtEnd) - static_cast<long>(heapAfterWarmUp);
   EXPECT_LT(std::labs(heapGrowth), 1L << 20) << "heap in use changed by " << heapGrowth << " bytes";
-  EXPECT_LT(rssAtEnd - rssAfterWarmUp, 1024) << "resident memory grew by " << rssAtEnd - rssAfterWarmUp << " kB";
+  if (kResidentMemoryMeans) {
+    EXPECT_LT(rssAtEnd - rssAfterWarmUp, 1024) << "resident memory grew by " << rssAtEnd - rssAfterWarmUp << " kB";
+  }
 
   const std::string file = readFile(dir.path() / "karpo.dat");
   ASSERT_EQ(file.size(), static_cast<std::size_t>(kSlot) * 128);
