@@ -1,6 +1,8 @@
 // Where the picture lands in windows of many sizes, with square pixels and at 4:3.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host/sdl_layout.h"
 
 namespace karpo {
@@ -46,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{3840, 2160, kTall, {4, 5, 640, 120, 2560, 1920, true}},
         // At scale 5 the rows repeat exactly 6 times: no smoothing is needed.
         LayoutCase{3200, 2400, kTall, {5, 6, 0, 0, 3200, 2400, false}},
-        LayoutCase{640, 400, kTall, {1, 2, 0, -40, 640, 480, true}}));
+        LayoutCase{640, 400, kTall, {1, 2, 0, -40, 640, 480, true}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) {
+      const LayoutCase& c = info.param;
+      return std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight) +
+             (c.aspect == Aspect::square ? "_square" : "_fourThree");
+    });
 
 TEST(Layout, FourThreeRowsNeverNeedStretching) {
   // The smooth pass only ever shrinks, and by less than one repeated row per source row.
