@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -111,11 +112,19 @@ class Driver {
   int lostBattles() const { return lostBattles_; }
   const std::vector<int>& floorsEntered() const { return floorsEntered_; }
 
+  // Everything sent so far but the snapshot lines: the whole game as a key script.
+  const std::string& script() const { return script_; }
+
+  void send(const std::string& lines) {
+    script_ += lines + "\n";
+    run_.send(lines);
+  }
+
   // Sends the lines, lets them be played out and looks at the screen.
   Snapshot look(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    run_.send(text + "wait 1");
+    send(text + "wait 1");
     ++looks_;
     if (!run_.snapshot("look")) throw std::runtime_error("karpo ended before the snapshot");
     return Snapshot(snapshotPath(dir_, "look"));
@@ -237,6 +246,7 @@ class Driver {
 
   fs::path dir_;
   Player player_;
+  std::string script_;
   LockStepRun run_;
   std::mt19937 random_;
   FloorWalker walker_;
@@ -303,7 +313,7 @@ TEST_P(Playthrough, FiveFloorsResultsRecordsAndQuit) {
     return driver.battles() > battlesBefore && look.string("screen") == "floor";
   });
   if (HasFatalFailure()) return;
-  driver.run().send("press q");
+  driver.send("press q");
   RunResult end = driver.run().finish();
   EXPECT_EQ(end.status, 0) << end.err;
 
@@ -316,6 +326,17 @@ TEST_P(Playthrough, FiveFloorsResultsRecordsAndQuit) {
   EXPECT_EQ(doubleAt(slot, 28), static_cast<double>(driver.losses()));
   EXPECT_EQ(slot.substr(36), std::string(92, '\0'));
   EXPECT_GT(driver.wins() + driver.losses(), wins + losses);
+
+  // The same script from a file plays the same game: the lock step changed nothing.
+  TempDir again;
+  RunResult replay = runScript(driver.script(), again.path(), {"--clock", player.clock});
+  EXPECT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(readFile(again.path() / "karpo.dat"), file);
+  if (const char* keep = std::getenv("KARPO_PLAYTHROUGH_SCRIPT_DIR")) {
+    // For tools/measure.sh: the key script of the whole game.
+    writeFile(fs::path(keep) / ("slot" + std::to_string(player.slot) + ".keys"),
+              "# karpo --headless --clock " + std::string(player.clock) + "\n" + driver.script());
+  }
 
   RecordProperty("looks", driver.looks());
   RecordProperty("battles", driver.battles());
