@@ -108,5 +108,58 @@ TEST_F(RecordReplay, ARecordedGameReplaysToTheSameEnd) {
   EXPECT_EQ(test::readFile(replayed.path() / "karpo.dat"), test::readFile(played.path() / "karpo.dat"));
 }
 
+bool showsBattle(const Picture& p) {
+  // "★ Janken Game ★" in cyan on row 3.
+  for (int y = 32; y < 48; ++y)
+    for (int x = 96; x < 320; ++x)
+      if (p.at(x, y) == 0x00FFFF) return true;
+  return false;
+}
+
+TEST_F(RecordReplay, ABattleReplaysThrowForThrow) {
+  start({"--record", "game.keys"});
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key 1"));  // slot 1, never written
+  // Round the corridor until an enemy is met: right along the top, down, left, up; each part a
+  // key held for 1.5 s, the keyboard's repeat walking the figure (the first repeat comes late).
+  const char* legs[] = {"Right", "Down", "Left", "Up"};
+  bool met = false;
+  for (int leg = 0; leg < 8 && !met; ++leg) {
+    for (int part = 0; part < 5 && !met; ++part) {
+      ASSERT_TRUE(test::xdotool(std::string("keydown ") + legs[leg % 4] + " sleep 1.5 keyup " +
+                                legs[leg % 4]));
+      met = showsBattle(windowPicture());
+    }
+  }
+  ASSERT_TRUE(met) << "no enemy was met";
+  // Gu and go on, until the battle is over and the floor is back.
+  bool over = false;
+  for (int i = 0; i < 20 && !over; ++i) {
+    ASSERT_TRUE(test::xdotool("key --delay 150 1 g"));
+    over = !showsBattle(windowPicture());
+  }
+  ASSERT_TRUE(over) << "the battle never ended";
+  ASSERT_TRUE(test::xdotool("sleep 0.3 key F12"));
+  ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+
+  const std::string script = test::readFile(played.path() / "game.keys");
+  test::writeFile(replayed.path() / "game.keys", script);
+  const auto run = test::runKarpo({"--headless", "--clock", script.substr(8, 11), "--keys",
+                                   "game.keys", "--snapshot", "snapshots"},
+                                  replayed.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string name = savedPictures().at(0);
+  const fs::path shot = test::snapshotPath(replayed.path(), name);
+  ASSERT_TRUE(fs::exists(shot / "state.json")) << script;
+  test::Snapshot state(shot);
+  EXPECT_EQ(state.string("screen"), "floor");
+  EXPECT_GE(state.number("totalWins") + state.number("totalLosses"), 3);  // the battle was decided
+  const test::PictureDifference difference = test::comparePictures(
+      test::readPicture(played.path() / (name + ".png")), test::readPicture(shot / "screen.png"));
+  EXPECT_EQ(difference.count, 0) << "first " << difference.first << "\n" << script;
+  EXPECT_EQ(test::readFile(replayed.path() / "karpo.dat"), test::readFile(played.path() / "karpo.dat"));
+}
+
 }  // namespace
 }  // namespace karpo
