@@ -236,6 +236,7 @@ void SdlHost::presentIfDue(double nowMs) {
     screen_->redraw();
   }
   screen_->present();
+  ++presents_;
   redraw_ = false;
   gate_.presented(nowMs);
 }

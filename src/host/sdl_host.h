@@ -52,6 +52,9 @@ class SdlHost : public DisplayHost {
   void holdPicture(int milliseconds);
 
   std::int64_t gameTime() const { return pace_.gameTime(); }
+  // How many pictures have been presented, and the shortest time between two.
+  std::uint64_t presents() const { return presents_; }
+  double presentInterval() const { return gate_.interval(); }
   SdlScreen& screen() { return *screen_; }
 
  private:
@@ -72,6 +75,7 @@ class SdlHost : public DisplayHost {
   GamePace pace_;
   PresentGate gate_;
   std::uint64_t shownChanges_ = 0;
+  std::uint64_t presents_ = 0;
   bool redraw_ = true;
   std::deque<KeyText> held_;                  // keys read from SDL, not yet given to the display
   std::optional<std::int64_t> fruitlessPoll_;  // game time of a poll that received nothing

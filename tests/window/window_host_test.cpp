@@ -112,6 +112,43 @@ TEST_F(WindowHost, GameTimeIsWhatTheGameLetPass) {
   EXPECT_EQ(host->gameTime(), 80);
 }
 
+TEST_F(WindowHost, PresentsWhenThePictureChangedAtMostOncePerRefresh) {
+  display.selectPages(0, 0);
+  display.wait(100);
+  const std::uint64_t settled = host->presents();
+  display.wait(100);
+  EXPECT_EQ(host->presents(), settled) << "nothing changed, nothing to present";
+
+  // A change reaches the screen within one refresh, inside the wait that follows it.
+  const int refresh = static_cast<int>(host->presentInterval()) + 1;
+  display.setPixel(10, 10, 4);
+  display.wait(refresh);
+  EXPECT_EQ(host->presents(), settled + 1);
+
+  // A change every millisecond for 200 ms: one present per refresh at most.
+  const std::uint64_t before = host->presents();
+  for (int i = 0; i < 200; ++i) {
+    display.setPixel(i, 20, 4);
+    display.wait(1);
+  }
+  const auto shown = host->presents() - before;
+  EXPECT_LE(shown, static_cast<std::uint64_t>(200 / host->presentInterval()) + 1);
+  EXPECT_GE(shown, 1u);
+}
+
+TEST_F(WindowHost, TheClockRunsWithGameTime) {
+  const TimeOfDay first = display.readClock();
+  const TimeOfDay now = localTimeOfDay();
+  const auto hundredths = [](const TimeOfDay& t) {
+    return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
+  };
+  const int lag = (hundredths(now) - hundredths(first) + 8640000) % 8640000;
+  EXPECT_LT(lag, 100) << "the first reading is the local time";
+  display.wait(1230);
+  const TimeOfDay later = display.readClock();
+  EXPECT_EQ((hundredths(later) - hundredths(first) + 8640000) % 8640000, 123);
+}
+
 // A picture with something in every part of the screen: stripes, a box and text.
 void drawSomething(Display& display) {
   display.selectPages(0, 0);
