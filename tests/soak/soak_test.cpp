@@ -197,7 +197,7 @@ class InProcessRun {
     while (readLine()) {
       if (line_ == "snapshot look") return lookOut_.seen();
     }
-    fail("the game ended while the driver waited for it" + (failure_.empty() ? "" : ": " + failure_));
+    fail("the game ended while the driver waited for it");
   }
   void send(const std::string& text) {
     std::size_t done = 0;
@@ -209,6 +209,7 @@ class InProcessRun {
     }
   }
 
+  // How the game ended, once stop() has returned: empty for an orderly end.
   const std::string& failure() const { return failure_; }
 
  private:
@@ -354,6 +355,7 @@ TEST(Soak, AThousandGamesInOneRun) {
   std::size_t heapAfterWarmUp = 0, heapAtEnd = 0;
   long rssAfterWarmUp = 0, rssAtEnd = 0;
   std::string heapSeries;  // the heap in use after some of the games, for the record
+  heapSeries.reserve(512);
   try {
     // Register a player in slot 4.
     Scene scene = driver.look("press 0\npress 4\ntype Soak\npress enter\n");
@@ -379,7 +381,7 @@ TEST(Soak, AThousandGamesInOneRun) {
     run.send("press q\n");
   } catch (const std::exception& e) {
     run.stop();
-    FAIL() << e.what() << " (after " << driver.battles << " battles)";
+    FAIL() << e.what() << " (after " << driver.battles << " battles) " << run.failure();
   }
   const int status = run.stop();
   EXPECT_EQ(status, 0) << run.failure();
