@@ -83,6 +83,17 @@ TEST_F(WindowProgramTest, SigtermEndsTheGameInOrder) {
   EXPECT_EQ(program->wait(), 0);
 }
 
+TEST_F(WindowProgramTest, TheCloseButtonQuitsAndSavesThePlayer) {
+  start();
+  ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+  ASSERT_TRUE(test::xdotool("key 1"));
+  ASSERT_TRUE(waitForPicture(showsFloor));
+  ASSERT_TRUE(test::pressCloseButton(window));
+  EXPECT_EQ(program->wait(), 0);
+  // Quitting with a player chosen writes slot 1: one 128-byte slot.
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "karpo.dat"), 128u);
+}
+
 TEST_F(WindowProgramTest, ScaleAndFullScreenFromTheCommandLine) {
   start({"--scale", "1"});
   WindowProgram::Geometry g = program->geometry(window);

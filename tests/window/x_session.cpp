@@ -1,6 +1,8 @@
 // The window tests' X server and tools; see x_session.h.
 #include "window/x_session.h"
 
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -129,6 +131,32 @@ bool xdotool(const std::string& arguments) {
   int status = -1;
   runCommand("xdotool " + arguments + " >/dev/null 2>&1", &status);
   return status == 0;
+}
+
+// libX11 is taken at run time, as SDL itself does, so the tests need no link to it.
+bool pressCloseButton(unsigned long window) {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return false;
+  auto openDisplay = reinterpret_cast<decltype(&XOpenDisplay)>(::dlsym(x11, "XOpenDisplay"));
+  auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(::dlsym(x11, "XInternAtom"));
+  auto sendEvent = reinterpret_cast<decltype(&XSendEvent)>(::dlsym(x11, "XSendEvent"));
+  auto closeDisplay = reinterpret_cast<decltype(&XCloseDisplay)>(::dlsym(x11, "XCloseDisplay"));
+  bool sent = false;
+  if (openDisplay && internAtom && sendEvent && closeDisplay) {
+    if (::Display* display = openDisplay(nullptr)) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
+      event.xclient.data.l[1] = CurrentTime;
+      sent = sendEvent(display, window, False, NoEventMask, &event) != 0;
+      closeDisplay(display);  // flushes the request
+    }
+  }
+  ::dlclose(x11);
+  return sent;
 }
 
 void xdotoolInBackground(const std::string& arguments) {

@@ -107,6 +107,10 @@ class WindowProgram {
   std::optional<int> status_;
 };
 
+// Sends the window WM_DELETE_WINDOW, as a window manager's close button does (this xdotool has
+// no close command). False when libX11 or the display cannot be reached.
+bool pressCloseButton(unsigned long window);
+
 // xdotool with these arguments (e.g. "key --delay 30 Right"); true when it succeeded.
 bool xdotool(const std::string& arguments);
 // The same without waiting for it to finish: for a window in this process, which must go on
