@@ -98,11 +98,16 @@ void SdlHost::fetchKeys(Display& display) {
   notePoll();
   presentIfDue(steadyMilliseconds());
   const std::int64_t now = pace_.gameTime();
+  if (fruitlessPoll_ != now) samePollTime_ = 0;
   if (held_.empty()) {
     fruitlessPoll_ = now;
     return;
   }
-  if (fruitlessPoll_ == now) return;  // an earlier poll at this game time found nothing
+  // An earlier poll at this game time found nothing: the keys wait for the next game time. (A
+  // screen that polled on and on without letting time pass would never get them: after many such
+  // polls they are handed over anyway, replay or not.)
+  if (fruitlessPoll_ == now && ++samePollTime_ < kPatientPolls) return;
+  samePollTime_ = 0;
   while (!held_.empty()) {
     display.queueKey(std::move(held_.front()));
     held_.pop_front();

@@ -79,6 +79,8 @@ class SdlHost : public DisplayHost {
   bool redraw_ = true;
   std::deque<KeyText> held_;                  // keys read from SDL, not yet given to the display
   std::optional<std::int64_t> fruitlessPoll_;  // game time of a poll that received nothing
+  int samePollTime_ = 0;                       // polls held back at that same game time
+  static constexpr int kPatientPolls = 1000;
   bool pictureWanted_ = false;                 // F12 while recording: at the next poll
 
   std::optional<TimeOfDay> clockStart_;  // what the clock read at game time 0

@@ -96,6 +96,38 @@ TEST_F(WindowHost, KeysKeepTheirOrderAndTheWindowsOwnKeysStayOut) {
   EXPECT_FALSE(host->screen().fullscreen());
 }
 
+// What typing "text" puts among the window's events.
+void typeIntoQueue(const char* text) {
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  SDL_strlcpy(typed.text.text, text, sizeof typed.text.text);
+  SDL_PushEvent(&typed);
+}
+
+TEST_F(WindowHost, KeysWaitForTheNextGameTimeAfterAPollThatFoundNothing) {
+  // So that a replay, whose key is read at the first poll of its game time, takes it at the
+  // same poll as the window did.
+  display.wait(10);
+  EXPECT_TRUE(display.pollKey().empty());
+  typeIntoQueue("z");
+  EXPECT_TRUE(display.pollKey().empty()) << "handed over at a second poll of the same game time";
+  display.wait(10);
+  EXPECT_EQ(display.pollKey(), KeyText("z"));
+  // At the first poll of a game time a key is handed over at once.
+  typeIntoQueue("y");
+  display.wait(10);
+  EXPECT_EQ(display.pollKey(), KeyText("y"));
+}
+
+TEST_F(WindowHost, AScreenThatNeverLetsTimePassStillGetsItsKeys) {
+  display.wait(10);
+  EXPECT_TRUE(display.pollKey().empty());
+  typeIntoQueue("x");
+  KeyText key;
+  for (int polls = 0; polls < 5000 && key.empty(); ++polls) key = display.pollKey();
+  EXPECT_EQ(key, KeyText("x"));
+}
+
 TEST_F(WindowHost, ClosingTheWindowAsksTheGameToQuit) {
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
