@@ -169,6 +169,11 @@ void SdlScreen::setMinimumSize() {
   SDL_SetWindowMinimumSize(window_, least.width, least.height);
 }
 
+std::string SdlScreen::rendererName() const {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr ? info.name : "";
+}
+
 int SdlScreen::refreshRate() const {
   SDL_DisplayMode mode{};
   const int index = SDL_GetWindowDisplayIndex(window_);

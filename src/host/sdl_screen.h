@@ -47,6 +47,8 @@ class SdlScreen {
   bool readBack(std::vector<std::uint32_t>& pixels, int& width, int& height) const;
 
   SDL_Window* window() const { return window_; }
+  // The SDL renderer that draws ("opengl", "software", ...).
+  std::string rendererName() const;
   std::uint32_t windowId() const { return SDL_GetWindowID(window_); }
 
  private:

@@ -225,11 +225,20 @@ TEST_F(WindowHost, SquarePixelsAreWholeBlocksOfTheComposedPicture) {
   }
 }
 
-class FourThreeHost : public WindowHost {
+// The 4:3 picture with each renderer SDL has here: the software one, and GL where the machine
+// has it (under AddressSanitizer Mesa's llvmpipe can hang in its compiler, so not there).
+class FourThreeHost : public WindowHost, public ::testing::WithParamInterface<std::string> {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    if (GetParam() != "software") GTEST_SKIP() << "no GL under AddressSanitizer";
+#endif
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, GetParam().c_str(), SDL_HINT_OVERRIDE);
     options.aspect = Aspect::fourThree;
     WindowHost::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (host->screen().rendererName() != GetParam())
+      GTEST_SKIP() << "no " << GetParam() << " renderer here";
   }
 
   std::vector<std::uint32_t> shown(int& width, int& height) {
@@ -240,7 +249,7 @@ class FourThreeHost : public WindowHost {
   }
 };
 
-TEST_F(FourThreeHost, ColumnsStayCrisp) {
+TEST_P(FourThreeHost, ColumnsStayCrisp) {
   // Alternate columns white and black: any horizontal smoothing would show grey.
   display.selectPages(0, 0);
   for (int y = 0; y < kPageHeight; ++y)
@@ -258,7 +267,7 @@ TEST_F(FourThreeHost, ColumnsStayCrisp) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(FourThreeHost, RowsAreRepeatedWholeAndBlendedOnlyAtTheirEdges) {
+TEST_P(FourThreeHost, RowsAreRepeatedWholeAndBlendedOnlyAtTheirEdges) {
   // Alternate rows white and black. Stretched 2.4 times, every source row must keep at least one
   // screen row of its own pure colour, in order; a plain smooth stretch would blur nearly all.
   display.selectPages(0, 0);
@@ -282,12 +291,15 @@ TEST_F(FourThreeHost, RowsAreRepeatedWholeAndBlendedOnlyAtTheirEdges) {
   EXPECT_EQ(pureRows.front(), 0xFFFFFFu);  // the top row is row 0, white
 }
 
-TEST_F(FourThreeHost, TenTogglesBackToSquarePixels) {
+TEST_P(FourThreeHost, TenTogglesBackToSquarePixels) {
   test::xdotoolInBackground("key F10");
   for (int i = 0; i < 200 && host->screen().aspect() != Aspect::square; ++i) display.wait(10);
   EXPECT_EQ(host->screen().aspect(), Aspect::square);
   EXPECT_EQ(host->screen().layout().scale, 2);  // the 1280 x 960 window holds 1280 x 800
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, FourThreeHost, ::testing::Values("software", "opengl"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace karpo

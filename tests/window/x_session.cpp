@@ -81,6 +81,9 @@ XServer::XServer() {
   ::unsetenv("SDL_VIDEODRIVER");
   ::unsetenv("WAYLAND_DISPLAY");
   ::unsetenv("XAUTHORITY");
+  // SDL's software renderer unless a test asks for another: on a bare X server the only GL is
+  // Mesa's llvmpipe, slow to start and, under AddressSanitizer, prone to hang in its compiler.
+  ::setenv("SDL_RENDER_DRIVER", "software", 0);
   const bool answers = eventually([] {
     int status = -1;
     runCommand("xdpyinfo >/dev/null 2>&1", &status);
