@@ -256,7 +256,7 @@ int PictureTable::colour(int column, int row) const {
 const std::array<PictureSpec, kPictureCount>& pictureSpecs() {
   // The four 15 x 15 pictures share one drawing place, each drawn over the one before and captured
   // before the next; the rock's capture reaches 30 blank rows below its drawing.
-  static const std::array<PictureSpec, kPictureCount> specs{{
+  static const std::array<PictureSpec, kPictureCount> layouts{{
       {PictureId::playerPose, table(kPlayerPose, 24), 50, 50, 50, 50, 73, 73},
       {PictureId::playerWalk, table(kPlayerWalk, 24), 75, 50, 75, 50, 98, 73},
       {PictureId::brickTile, table(kBrickTile, 15), 100, 50, 100, 50, 114, 64},
@@ -267,7 +267,7 @@ const std::array<PictureSpec, kPictureCount>& pictureSpecs() {
       {PictureId::handChoki, table(kHandChoki, 30), 130, 100, 130, 100, 159, 129},
       {PictureId::handPa, table(kHandPa, 30), 160, 100, 160, 100, 189, 129},
   }};
-  return specs;
+  return layouts;
 }
 
 }  // namespace karpo

@@ -6,19 +6,19 @@ namespace karpo {
 
 void buildSpriteBank(Game& game) {
   Display& display = game.display;
-  for (const PictureSpec& spec : pictureSpecs()) {
+  for (const PictureSpec& layout : pictureSpecs()) {
     // Every pixel of the table is written, 0 included, so nothing of the picture before survives.
-    for (int row = 0; row < spec.table.rows; ++row) {
+    for (int row = 0; row < layout.table.rows; ++row) {
       int column = 0;
-      for (const char* p = spec.table.lines[row]; *p != '\0'; ++p) {
+      for (const char* p = layout.table.lines[row]; *p != '\0'; ++p) {
         const int pixelColour = pictureDigit(*p);
         if (pixelColour < 0) continue;
-        display.setPixel(spec.drawX + column, spec.drawY + row, pixelColour);
+        display.setPixel(layout.drawX + column, layout.drawY + row, pixelColour);
         ++column;
       }
     }
-    game.sprites[spec.id] =
-        display.captureBlock(spec.captureX1, spec.captureY1, spec.captureX2, spec.captureY2);
+    game.sprites[layout.id] =
+        display.captureBlock(layout.captureX1, layout.captureY1, layout.captureX2, layout.captureY2);
   }
 }
 

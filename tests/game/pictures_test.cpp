@@ -18,15 +18,15 @@ class PicturesTest : public ::testing::Test {
 };
 
 TEST_F(PicturesTest, EachImageEqualsItsTableAndItsCapturedSize) {
-  for (const PictureSpec& spec : pictureSpecs()) {
-    SCOPED_TRACE(static_cast<int>(spec.id));
-    const BlockImage& image = t.image(spec.id);
-    ASSERT_EQ(image.width, spec.captureX2 - spec.captureX1 + 1);
-    ASSERT_EQ(image.height, spec.captureY2 - spec.captureY1 + 1);
-    EXPECT_EQ(image.width, spec.table.columns);
+  for (const PictureSpec& layout : pictureSpecs()) {
+    SCOPED_TRACE(static_cast<int>(layout.id));
+    const BlockImage& image = t.image(layout.id);
+    ASSERT_EQ(image.width, layout.captureX2 - layout.captureX1 + 1);
+    ASSERT_EQ(image.height, layout.captureY2 - layout.captureY1 + 1);
+    EXPECT_EQ(image.width, layout.table.columns);
     for (int y = 0; y < image.height; ++y)
       for (int x = 0; x < image.width; ++x) {
-        const int expected = y < spec.table.rows ? spec.table.colour(x, y) : 0;
+        const int expected = y < layout.table.rows ? layout.table.colour(x, y) : 0;
         ASSERT_EQ(image.at(x, y), expected) << "pixel " << x << "," << y;
       }
   }
