@@ -32,7 +32,8 @@ fi
 cmake --build "$build_dir" -j "$jobs" --target $targets
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/karpo-fuzz-run.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT INT TERM
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
 
 # Leaks count as failures; a failed check aborts, which libFuzzer reports as a crash.
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
