@@ -21,7 +21,12 @@ class WindowHost : public test::XTest {
     test::XTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     std::string error;
-    host = SdlHost::open(display, options, error);
+    // Starting SDL's video again in the same process now and then fails to reach the X server at
+    // the first try; a program of the game starts it once.
+    for (int attempt = 0; attempt < 10 && !host; ++attempt) {
+      if (attempt > 0) SDL_Delay(100);
+      host = SdlHost::open(display, options, error);
+    }
     ASSERT_TRUE(host) << error;
     // Mapped and visible; no window manager, so keys go to the window under the pointer.
     const std::string found = test::runCommand("timeout 20 xdotool search --sync --onlyvisible --pid " +

@@ -239,6 +239,11 @@ WindowProgram::WindowProgram(const std::vector<std::string>& args, const fs::pat
   if (pid_ == 0) {
     if (::chdir(workDir.c_str()) != 0) ::_exit(126);
     for (const std::string& name : unset) ::unsetenv(name.c_str());
+    // In a sanitized build the window program's only leaks are the system libraries' own (D-Bus,
+    // the X input method), left at exit: the game's leaks are looked for in the headless tests.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     const int devNull = ::open("/dev/null", O_RDWR);
     const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(devNull, 0);
