@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # One command to play, one to test, on a fresh Debian 12 machine (run as root, or with sudo at hand).
 #   tools/setup.sh play   install what is missing, build, start the game in a window
-#   tools/setup.sh test   install what is missing, build, run every test
+#   tools/setup.sh test   install what is missing, build, run every test: the suite, the suite again
+#                         built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
+#                         each fuzz target (fuzz/run.sh 10; fuzz/run.sh 600 hunts longer)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,8 +41,20 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${packages[@]}" "${test_packages[@]}"
+    echo "== the test suite" >&2
     build build
-    (cd build && ctest --output-on-failure -j "$jobs")
+    ctest --test-dir build --output-on-failure -j "$jobs"
+
+    echo "== the test suite with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
+    build build-asan -DKARPO_SANITIZE=ON -DKARPO_BENCH=OFF
+    # The soak plays 50 games instead of 1000 here; tests/lsan.supp names the one block a system
+    # library keeps for good; the window tests stay off OpenGL (see tests/lsan.supp).
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+      UBSAN_OPTIONS=print_stacktrace=1 SDL_FRAMEBUFFER_ACCELERATION=0 KARPO_SOAK_SCALE=0.05 \
+      ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+    echo "== the fuzz targets, 10 seconds each" >&2
+    KARPO_FUZZ_JOBS=$jobs fuzz/run.sh 10
     ;;
   *)
     echo "usage: tools/setup.sh play|test" >&2
