@@ -51,6 +51,10 @@ class SdlHost : public DisplayHost {
   // closed or this much real time has passed. Used after a records failure, once the game is over.
   void holdPicture(int milliseconds);
 
+  // KARPO_TIMING=1: at the first present, say on stderr how the time from start went (opening the
+  // window, the game's own work up to its first wait, composing and presenting the first frame).
+  void timeFirstFrame(double startMs, double gameStartMs);
+
   std::int64_t gameTime() const { return pace_.gameTime(); }
   // How many pictures have been presented, and the shortest time between two.
   std::uint64_t presents() const { return presents_; }
@@ -82,6 +86,8 @@ class SdlHost : public DisplayHost {
   int samePollTime_ = 0;                       // polls held back at that same game time
   static constexpr int kPatientPolls = 1000;
   bool pictureWanted_ = false;                 // F12 while recording: at the next poll
+
+  std::optional<double> startMs_, gameStartMs_;  // for timeFirstFrame
 
   std::optional<TimeOfDay> clockStart_;  // what the clock read at game time 0
 

@@ -1,5 +1,6 @@
 // karpo in a window.
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/sdl_host.h"
 #include "host/window.h"
@@ -17,6 +18,7 @@ constexpr int kFailureShownMs = 5000;
 }  // namespace
 
 int runWindow(const WindowOptions& options) {
+  const double startMs = steadyMilliseconds();
   Display display;
   std::string error;
   auto host = SdlHost::open(display, options, error);
@@ -30,6 +32,8 @@ int runWindow(const WindowOptions& options) {
   }
   RandomGenerator random;
   Game game(display, random);
+  if (const char* timing = std::getenv("KARPO_TIMING"); timing && *timing && *timing != '0')
+    host->timeFirstFrame(startMs, steadyMilliseconds());
   try {
     return runGame(game);
   } catch (const RecordsError& failure) {
