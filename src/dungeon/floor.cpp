@@ -22,23 +22,32 @@ void parkMetEnemies(Game& game) {
   if (s.contact == 2 || s.contact == 3) s.enemyBX = s.enemyBY = 0;
 }
 
-void cutStairsRight(Game& game) {
+namespace {
+
+// A stairs notch: two clearings in colour 0, the stairs picture beside the opening, and the one
+// player position that takes the stairs.
+struct StairsNotch {
+  int clear1[4];
+  int clear2[4];
+  int pictureX, pictureY;
+  float stairsX, stairsY;
+};
+constexpr StairsNotch kRightNotch{{400, 172, 425, 197}, {385, 182, 399, 197}, 385, 182, 401, 173};
+constexpr StairsNotch kBottomNotch{{348, 208, 373, 235}, {333, 220, 347, 235}, 333, 220, 349, 209};
+
+void cutStairs(Game& game, const StairsNotch& notch) {
   Display& display = game.display;
-  display.drawBox(400, 172, 425, 197, 0, BoxStyle::filled);
-  display.drawBox(385, 182, 399, 197, 0, BoxStyle::filled);
-  display.stampBlock(385, 182, game.sprites[PictureId::stairsPicture]);
-  game.state.stairsX = 401;
-  game.state.stairsY = 173;
+  display.drawBox(notch.clear1[0], notch.clear1[1], notch.clear1[2], notch.clear1[3], 0, BoxStyle::filled);
+  display.drawBox(notch.clear2[0], notch.clear2[1], notch.clear2[2], notch.clear2[3], 0, BoxStyle::filled);
+  display.stampBlock(notch.pictureX, notch.pictureY, game.sprites[PictureId::stairsPicture]);
+  game.state.stairsX = notch.stairsX;
+  game.state.stairsY = notch.stairsY;
 }
 
-void cutStairsBottom(Game& game) {
-  Display& display = game.display;
-  display.drawBox(348, 208, 373, 235, 0, BoxStyle::filled);
-  display.drawBox(333, 220, 347, 235, 0, BoxStyle::filled);
-  display.stampBlock(333, 220, game.sprites[PictureId::stairsPicture]);
-  game.state.stairsX = 349;
-  game.state.stairsY = 209;
-}
+}  // namespace
+
+void cutStairsRight(Game& game) { cutStairs(game, kRightNotch); }
+void cutStairsBottom(Game& game) { cutStairs(game, kBottomNotch); }
 
 void setUpFloor(Game& game) {
   Display& display = game.display;
