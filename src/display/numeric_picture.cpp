@@ -44,8 +44,11 @@ Field findField(std::string_view picture) {
     const bool startsField =
         c == '#' || (c == '.' && i + 1 < picture.size() && picture[i + 1] == '#');
     if (startsField) break;
-    // Step over a double-byte character whole, so its trail byte is never taken for a field.
-    if (isSjisLeadByte(static_cast<std::uint8_t>(c)) && i + 1 < picture.size()) ++i;
+    // Step over a double-byte character whole, so its trail byte is never taken for a field; a
+    // lead byte with no trail byte after it is a character of its own.
+    if (isSjisLeadByte(static_cast<std::uint8_t>(c)) && i + 1 < picture.size() &&
+        isSjisTrailByte(static_cast<std::uint8_t>(picture[i + 1])))
+      ++i;
     ++i;
   }
   if (i >= picture.size()) return f;

@@ -93,6 +93,13 @@ TEST(NumericPicture, KeepsTheCharactersAfterTheFieldAndEndsTheLine) {
   EXPECT_EQ(d.cursorColumn(), 1);
 }
 
+TEST(NumericPicture, ALeadByteWithNoTrailDoesNotSwallowTheField) {
+  Display d;
+  d.moveCursor(1, 1);
+  d.printPicture("\x81###", 5);
+  EXPECT_EQ(cellsText(d, 1, 1, 4), "\x81  5");
+}
+
 TEST(NumericPicture, ASecondFieldIsWrittenAsItIs) {
   EXPECT_EQ(picture("## ##", 5), " 5 ##");
 }
