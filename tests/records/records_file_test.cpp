@@ -339,22 +339,24 @@ TEST_F(RecordsFileTest, FullDeviceIsDiskFull) {
   EXPECT_EQ(failureOf([&] { file.writeSlot(1, PlayerRecord{"X", 1, 1}); }), RecordsFailure::diskFull);
 }
 
-// Runs `body` in a child process with a mount namespace of its own, so that it may mount a small
-// file system; its result comes back as a text ("skip: ..." when the machine does not allow it).
-std::string inPrivateMounts(const std::function<std::string()>& body) {
+std::string failed(RecordsFailure failure) {
+  return "RecordsError " + std::to_string(static_cast<int>(failure));
+}
+
+// Runs `body` in a child process after `setUp` (which gives back a "skip: ..." text when the
+// machine does not allow what the test needs, else an empty text); the result comes back as a text.
+std::string inChild(const std::function<std::string()>& setUp, const std::function<std::string()>& body) {
   int out[2];
   if (::pipe(out) != 0) return "skip: pipe";
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(out[0]);
-    std::string result;
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      result = std::string("skip: no mount namespace: ") + std::strerror(errno);
-    } else {
+    std::string result = setUp();
+    if (result.empty()) {
       try {
         result = body();
       } catch (const RecordsError& error) {
-        result = std::string("RecordsError ") + std::to_string(static_cast<int>(error.failure()));
+        result = failed(error.failure());
       } catch (const std::exception& error) {
         result = std::string("exception ") + error.what();
       }
@@ -373,9 +375,18 @@ std::string inPrivateMounts(const std::function<std::string()>& body) {
   return result;
 }
 
-std::string failed(RecordsFailure failure) {
-  return "RecordsError " + std::to_string(static_cast<int>(failure));
+// Runs `body` in a child process with a mount namespace of its own, so that it may mount a small
+// file system.
+std::string inPrivateMounts(const std::function<std::string()>& body) {
+  return inChild(
+      [] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+          return std::string("skip: no mount namespace: ") + std::strerror(errno);
+        return std::string();
+      },
+      body);
 }
+
 
 TEST_F(RecordsFileTest, NoRoomForANewEntryIsTooManyFiles) {
   const fs::path mountPoint = dir.path() / "small";
@@ -429,35 +440,15 @@ TEST_F(RecordsFileTest, FullSmallFileSystemIsDiskFullAndKeepsTheWrittenSlots) {
 }
 
 // Runs `body` in a child process that is an ordinary user (nobody), so that permission bits count
-// even when the tests run as root; the result comes back as a text.
+// even when the tests run as root.
 std::string asOrdinaryUser(const std::function<std::string()>& body) {
-  int out[2];
-  if (::pipe(out) != 0) return "skip: pipe";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    std::string result;
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      result = "skip: cannot become nobody";
-    } else {
-      try {
-        result = body();
-      } catch (const RecordsError& error) {
-        result = failed(error.failure());
-      }
-    }
-    if (::write(out[1], result.data(), result.size()) < 0) ::_exit(2);
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string result;
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return result;
+  return inChild(
+      [] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+          return std::string("skip: cannot become nobody");
+        return std::string();
+      },
+      body);
 }
 
 // A directory and file the ordinary user can reach, with the file's permission bits as given.
