@@ -83,8 +83,15 @@ TEST_F(WindowHost, TypedKeysComeBackAsKeyTexts) {
       {"type 'あ'", KeyText("\x82\xa0")},
   };
   for (const Case& c : cases) {
-    test::xdotoolInBackground(c.xdotool);
-    EXPECT_EQ(nextKey(), c.expected) << c.xdotool;
+    // xdotool types a character beyond the keyboard map by remapping a spare key for a moment; on a
+    // loaded machine the window can read the press after the map is back, and the press is lost.
+    // That is xdotool's race, not the window's, so a key that never comes is typed once more.
+    KeyText key;
+    for (int attempt = 0; attempt < 3 && key.empty(); ++attempt) {
+      test::xdotoolInBackground(c.xdotool);
+      key = nextKey(500);
+    }
+    EXPECT_EQ(key, c.expected) << c.xdotool;
     expectNoMoreKeys();
   }
 }
