@@ -133,16 +133,7 @@ void checkTypedKeys(std::string_view utf8) {
   KARPO_FUZZ_CHECK(whole.has_value() && *whole == joined, "Shift-JIS of " + hex(utf8) + " by keys and whole");
 }
 
-struct Rig {
-  Display display;
-  RandomGenerator random;
-  karpo::fuzz::QueuedKeysHost host;
-  Game game{display, random};
-  Rig() {
-    display.attachHost(&host);
-    display.selectPages(0, 1);
-  }
-};
+using Rig = karpo::fuzz::GameRig;
 
 constexpr int kEntryRow = 16;
 constexpr int kEntryColumn = 14;  // after "    Name = ? " on the records screen

@@ -78,16 +78,8 @@ double doubleAt(const std::string& slot, std::size_t offset) {
 // Same float, NaN included (any NaN for a NaN).
 bool sameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
 
-struct Rig {
-  Display display;
-  RandomGenerator random;
-  karpo::fuzz::QueuedKeysHost host;
-  Game game{display, random};
-  Rig() {
-    display.attachHost(&host);
-    display.selectPages(0, 1);
-    game.recordsPath = recordsPath;
-  }
+struct Rig : karpo::fuzz::GameRig {
+  Rig() { game.recordsPath = recordsPath; }
 
   // A fresh game state, the given keys waiting, then the records screen.
   Screen run(const std::string& keys) {

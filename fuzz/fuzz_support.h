@@ -1,5 +1,5 @@
 // What the fuzz targets share: a check that stops the run with a message, and an in-process host
-// that hands the game nothing beyond the keys queued before it runs.
+// that hands the game nothing beyond the keys queued before it runs, with a game on it.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "display/display.h"
+#include "shell/game.h"
+#include "shell/random.h"
 
 namespace karpo::fuzz {
 
@@ -30,6 +32,18 @@ class QueuedKeysHost : public DisplayHost {
   void fetchKeys(Display& /*display*/) override { throw KeysRanOut{}; }
   void letTimePass(Display& /*display*/, int /*milliseconds*/) override {}
   TimeOfDay timeOfDay() override { return TimeOfDay{12, 0, 0, 0}; }
+};
+
+// A game on the queued-keys host, drawing on page 0 with page 1 shown, as at the records screen.
+struct GameRig {
+  Display display;
+  RandomGenerator random;
+  QueuedKeysHost host;
+  Game game{display, random};
+  GameRig() {
+    display.attachHost(&host);
+    display.selectPages(0, 1);
+  }
 };
 
 // The bytes of a text row from `column` on, `width` cells.

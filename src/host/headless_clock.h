@@ -6,14 +6,12 @@
 #include <string_view>
 
 #include "display/display.h"
+#include "display/time_of_day.h"
 
 namespace karpo {
 
 // "HH:MM:SS.CC" with two digits each, hours 00-23, minutes and seconds 00-59, hundredths 00-99;
 // nothing for any other text.
 std::optional<TimeOfDay> parseClockText(std::string_view text);
-
-// The clock `elapsedMs` milliseconds after `start`, going round at midnight.
-TimeOfDay clockAfter(const TimeOfDay& start, std::int64_t elapsedMs);
 
 }  // namespace karpo

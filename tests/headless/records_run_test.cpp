@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "records/records_file.h"
 #include "support/karpo_run.h"
+#include "support/lock_holder.h"
 
 namespace karpo {
 namespace {
@@ -89,36 +91,11 @@ TEST_F(RecordsRun, FileFailureEndsWithStatusOneAndTheMessage) {
 
 TEST_F(RecordsRun, SlotLockedByAnotherProgramEndsTheSave) {
   test::writeFile(records(), slot(PlayerRecord{"TARO", 5, 3}));
-  int ready[2], go[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(go), 0);
-  pid_t holder = ::fork();
-  if (holder == 0) {
-    ::close(ready[0]);
-    ::close(go[1]);
-    int fd = ::open(records().c_str(), O_RDWR);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 128;
-    char ok = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
-    char c;
-    while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(go[0]);
-  char ok = 'n';
-  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
+  auto holder = std::make_unique<test::LockHolder>(records().string(), F_WRLCK, 0, 128);  // slot 1
+  ASSERT_TRUE(holder->held);
   // The listing reads slot 1 under the other program's lock: the game ends there.
   test::RunResult run = test::runScript("press 1\npress q\n", dir_.path());
-  ::close(go[1]);
-  ::waitpid(holder, nullptr, 0);
-  ::close(ready[0]);
+  holder.reset();
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("ファイル･ディスクが書き込み禁止です(ERR=70)"), std::string::npos) << run.err;
   EXPECT_EQ(test::readFile(records()), slot(PlayerRecord{"TARO", 5, 3}));

@@ -61,14 +61,6 @@ std::string recordsLine(int slot, const std::string& nameUtf8Field, long wins, l
          padded(losses, 6) + "     " + pictureText(rate, 3, 2);
 }
 
-double doubleAt(const std::string& bytes, std::size_t at) {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(bytes[at + i]);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 FloorView viewOf(const Snapshot& s) {
   FloorView v;
   v.floor = static_cast<int>(s.number("floor"));

@@ -24,6 +24,7 @@
 #include "records/records_error.h"
 #include "records/records_file.h"
 #include "support/karpo_run.h"
+#include "support/lock_holder.h"
 
 namespace karpo {
 namespace {
@@ -238,47 +239,7 @@ TEST_F(RecordsFileTest, DirectoryInPlaceOfTheFileCannotBeOpened) {
   EXPECT_STREQ(recordsFailureMessage(RecordsFailure::other), "パス名が不適切です(ERR=75)");
 }
 
-// A child process that holds a POSIX record lock on part of the file until it is told to go.
-class LockHolder {
- public:
-  LockHolder(const std::string& path, short type, off_t start, off_t length) {
-    int ready[2], go[2];
-    if (::pipe(ready) != 0 || ::pipe(go) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(go[1]);
-      int fd = ::open(path.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
-      struct flock lock {};
-      lock.l_type = type;
-      lock.l_whence = SEEK_SET;
-      lock.l_start = start;
-      lock.l_len = length;
-      char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-      if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
-      char c;
-      while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    goFd_ = go[1];
-    char ok = 'n';
-    held = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-    ::close(ready[0]);
-  }
-  ~LockHolder() {
-    ::close(goFd_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  bool held = false;
-
- private:
-  pid_t pid_ = -1;
-  int goFd_ = -1;
-};
+using test::LockHolder;
 
 TEST_F(RecordsFileTest, SlotLockedByAnotherProgramRefusesReadAndWrite) {
   fillNine();

@@ -80,14 +80,6 @@ long residentKb() {
   return -1;
 }
 
-double doubleAt(const std::string& bytes, std::size_t at) {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(bytes[at + i]);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
 // What the driver sees of the game at a look: taken by the game's own thread each time the host is

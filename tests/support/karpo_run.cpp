@@ -240,6 +240,14 @@ std::vector<std::uint8_t> readPgm(const fs::path& path) {
 
 // ---------------------------------------------------------------------------------------- files
 
+double doubleAt(const std::string& bytes, std::size_t at) {
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(bytes[at + i]);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) fail("cannot read " + path.string());

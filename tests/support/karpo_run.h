@@ -134,6 +134,9 @@ class Snapshot {
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 
+// The IEEE 754 double stored least significant byte first at `at` (the counts of a records slot).
+double doubleAt(const std::string& bytes, std::size_t at);
+
 // Width, height, bit depth and colour type from a PNG file's header (IHDR); throws when the file
 // is not a PNG.
 struct PngHeader {

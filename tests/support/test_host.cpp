@@ -1,5 +1,7 @@
 #include "support/test_host.h"
 
+#include "display/time_of_day.h"
+
 #include <malloc.h>
 
 namespace karpo::test {
@@ -43,18 +45,7 @@ void TestHost::letTimePass(Display& display, int milliseconds) {
   if (onTimePass) onTimePass(display, milliseconds);
 }
 
-TimeOfDay TestHost::timeOfDay() {
-  if (!clockRuns) return clock;
-  long centis = ((clock.hour * 60L + clock.minute) * 60L + clock.second) * 100L + clock.hundredths +
-                nowMs_ / 10;
-  centis %= 24L * 60 * 60 * 100;
-  TimeOfDay t;
-  t.hundredths = static_cast<int>(centis % 100);
-  t.second = static_cast<int>(centis / 100 % 60);
-  t.minute = static_cast<int>(centis / 6000 % 60);
-  t.hour = static_cast<int>(centis / 360000);
-  return t;
-}
+TimeOfDay TestHost::timeOfDay() { return clockRuns ? clockAfter(clock, nowMs_) : clock; }
 
 void TestHost::keyTaken(const KeyText& key) {
   if (keepTaken) taken.push_back(key);
