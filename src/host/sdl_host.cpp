@@ -239,22 +239,6 @@ void SdlHost::timeFirstFrame(double startMs, double gameStartMs) {
 
 void SdlHost::presentIfDue(double nowMs) {
   if (!pictureStale() || !gate_.open(nowMs)) return;
-  if (startMs_ && presents_ == 0) {
-    // The game's own work runs from runGame's start to its first wait, when this present comes.
-    const double gameWork = nowMs - *gameStartMs_;
-    screen_->render(display_);
-    shownChanges_ = display_.changes();
-    screen_->present();
-    const double done = steadyMilliseconds();
-    std::fprintf(stderr,
-                 "karpo: first frame %.2f ms after start: window %.2f ms, game's own work %.2f ms, "
-                 "composing and presenting %.2f ms\n",
-                 done - *startMs_, *gameStartMs_ - *startMs_, gameWork, done - nowMs);
-    ++presents_;
-    redraw_ = false;
-    gate_.presented(nowMs);
-    return;
-  }
   if (display_.changes() != shownChanges_) {
     screen_->render(display_);
     shownChanges_ = display_.changes();
@@ -265,6 +249,14 @@ void SdlHost::presentIfDue(double nowMs) {
   ++presents_;
   redraw_ = false;
   gate_.presented(nowMs);
+  if (startMs_ && presents_ == 1) {
+    // The game's own work runs from runGame's start to its first wait, when this present came.
+    const double done = steadyMilliseconds();
+    std::fprintf(stderr,
+                 "karpo: first frame %.2f ms after start: window %.2f ms, game's own work %.2f ms, "
+                 "composing and presenting %.2f ms\n",
+                 done - *startMs_, *gameStartMs_ - *startMs_, nowMs - *gameStartMs_, done - nowMs);
+  }
 }
 
 void SdlHost::notePoll() {
