@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/key_script_reader.h"
+#include "host/common/key_script_reader.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 
 #include "display/shift_jis.h"
 #include "fuzz_support.h"
-#include "host/key_script_reader.h"
-#include "host/sdl_keys.h"
+#include "host/common/key_script_reader.h"
+#include "host/window/sdl_keys.h"
 #include "records/name_line.h"
-#include "shell/game.h"
+#include "core/game.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "fuzz_support.h"
 #include "records/records.h"
 #include "records/records_file.h"
-#include "shell/game.h"
+#include "core/game.h"
 
 namespace {
 
@@ -82,13 +82,13 @@ struct Rig : karpo::fuzz::GameRig {
   Rig() { game.recordsPath = recordsPath; }
 
   // A fresh game state, the given keys waiting, then the records screen.
-  Screen run(const std::string& keys) {
+  Step run(const std::string& keys) {
     game.state = GameState{};
     game.playerChosen = false;
     KARPO_FUZZ_CHECK(display.keysWaiting() == 0, "keys left over");
     for (char c : keys) display.queueKey(KeyText::character(c));
     try {
-      Screen next = selectPlayer(game);
+      Step next = selectPlayer(game);
       KARPO_FUZZ_CHECK(display.keysWaiting() == 0, "the records screen left keys unread");
       return next;
     } catch (const karpo::fuzz::KeysRanOut&) {
@@ -96,7 +96,7 @@ struct Rig : karpo::fuzz::GameRig {
     } catch (const std::exception& e) {
       KARPO_FUZZ_CHECK(false, std::string("the records screen failed: ") + e.what());
     }
-    return Screen::ended;
+    return Step::ended;
   }
 
   void checkListing(const std::string& file) {
@@ -144,14 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // 1. Listing and "q".
   writeWholeFile(recordsPath, data, size);
-  KARPO_FUZZ_CHECK(rig.run("q") == Screen::quit, "\"q\" leaves the records screen");
+  KARPO_FUZZ_CHECK(rig.run("q") == Step::quit, "\"q\" leaves the records screen");
   KARPO_FUZZ_CHECK(!rig.game.playerChosen, "no player is chosen by \"q\"");
   KARPO_FUZZ_CHECK(readWholeFile(recordsPath) == original, "\"q\" writes nothing");
   rig.checkListing(original);
 
   // 2. Choosing a slot.
   const int slot = 1 + static_cast<int>(size % kSlotCount);
-  KARPO_FUZZ_CHECK(rig.run(std::to_string(slot)) == Screen::startFloor, "a digit chooses a player");
+  KARPO_FUZZ_CHECK(rig.run(std::to_string(slot)) == Step::startFloor, "a digit chooses a player");
   const std::string chosen = slotBytes(original, slot);
   const GameState& state = rig.game.state;
   KARPO_FUZZ_CHECK(state.slotNumber == static_cast<float>(slot), "slotNumber");
@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // 3. Registering a name in a slot, then leaving.
   const int newSlot = 1 + static_cast<int>((size / kSlotCount) % kSlotCount);
   const std::string name = typedName(data, size);
-  KARPO_FUZZ_CHECK(rig.run("0" + std::to_string(newSlot) + name + "\rq") == Screen::quit, "registration, then \"q\"");
+  KARPO_FUZZ_CHECK(rig.run("0" + std::to_string(newSlot) + name + "\rq") == Step::quit, "registration, then \"q\"");
   const std::string after = readWholeFile(recordsPath);
   const std::size_t slotStart = static_cast<std::size_t>(newSlot - 1) * kSlotSize;
   KARPO_FUZZ_CHECK(after.size() == std::max(original.size(), slotStart + kSlotSize), "file length after registration");

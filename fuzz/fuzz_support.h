@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/game.h"
 #include "display/display.h"
-#include "shell/game.h"
-#include "shell/random.h"
+#include "shell/session.h"
 
 namespace karpo::fuzz {
 
@@ -36,12 +36,12 @@ class QueuedKeysHost : public DisplayHost {
 
 // A game on the queued-keys host, drawing on page 0 with page 1 shown, as at the records screen.
 struct GameRig {
-  Display display;
-  RandomGenerator random;
+  GameSession session;
+  Display& display = session.display();
+  Game& game = session.game();
   QueuedKeysHost host;
-  Game game{display, random};
   GameRig() {
-    display.attachHost(&host);
+    session.attach(&host);
     display.selectPages(0, 1);
   }
 };

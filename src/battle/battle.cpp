@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "core/playfield.h"
 #include "display/shift_jis.h"
-#include "shell/pacing.h"
+#include "core/pacing.h"
 
 namespace karpo {
 
@@ -34,8 +35,7 @@ void drawBattleScreen(Game& game) {
   GameState& state = game.state;
 
   display.applyStandardPalette();
-  display.drawBox(20, 20, 499, 289, 0, BoxStyle::filled);
-  display.drawBox(19, 19, 500, 290, 6, BoxStyle::outline);
+  clearPlayfield(display);
   display.drawBox(142, 90, 187, 140, 6, BoxStyle::outline);
   display.drawBox(193, 90, 238, 140, 6, BoxStyle::outline);
 
@@ -68,10 +68,10 @@ void drawBattleScreen(Game& game) {
   state.battleWins = 0;
 }
 
-PictureId handPicture(int hand) {
-  switch (hand) {
-    case 1: return PictureId::handGu;
-    case 2: return PictureId::handChoki;
+PictureId handPicture(int thrown) {
+  switch (thrown) {
+    case hand::gu: return PictureId::handGu;
+    case hand::choki: return PictureId::handChoki;
     default: return PictureId::handPa;
   }
 }
@@ -82,15 +82,16 @@ Outcome judge(int computerHand, int playerHand) {
   const int c = computerHand;
   const int p = playerHand;
   // The lost throw is tested first, then the won one; equal hands are a draw.
-  if ((c == 1 && p == 2) || (c == 2 && p == 3) || (c == 3 && p == 1)) return Outcome::lost;
-  if ((c == 1 && p == 3) || (c == 2 && p == 1) || (c == 3 && p == 2)) return Outcome::won;
+  using namespace hand;
+  if ((c == gu && p == choki) || (c == choki && p == pa) || (c == pa && p == gu)) return Outcome::lost;
+  if ((c == gu && p == pa) || (c == choki && p == gu) || (c == pa && p == choki)) return Outcome::won;
   return Outcome::draw;
 }
 
-void showHand(Game& game, int hand, int x) {
+void showHand(Game& game, int thrown, int x) {
   // The fill lets the new hand replace the old one under the exclusive-or stamp.
   game.display.drawBox(x, 100, x + 29, 129, 0, BoxStyle::filled);
-  game.display.stampBlock(x, 100, game.sprites[handPicture(hand)]);
+  game.display.stampBlock(x, 100, game.sprites[handPicture(thrown)]);
 }
 
 bool judgeThrow(Game& game) {
@@ -125,7 +126,7 @@ bool judgeThrow(Game& game) {
   if (state.battleLosses == 3) {
     display.clearScreen(ClearMode::text);
     // Both enemies of the floor count as unmet again, and the player starts the floor afresh.
-    state.contact = 0;
+    state.contact = contact::none;
     state.contactStep = 0;
     state.playerX = 25;
     state.playerY = 25;
@@ -142,11 +143,11 @@ bool judgeThrow(Game& game) {
   return false;
 }
 
-Screen runBattle(Game& game) {
+Step runBattle(Game& game) {
   static const char* const digits[] = {"1", "2", "3"};
   Display& display = game.display;
   GameState& state = game.state;
-  game.scene = Scene::battle;
+  game.screen = Screen::battle;
   drawBattleScreen(game);
   // The throw loop: the computer's hand spins until a digit stops it. "g", "q" and the cursor keys
   // are read and dropped; the player cannot leave a battle.
@@ -159,7 +160,7 @@ Screen runBattle(Game& game) {
       if (!state.lastKey.is(digits[hand - 1])) continue;
       state.playerHand = static_cast<float>(hand);
       showHand(game, hand, kPlayerFrameX);
-      if (judgeThrow(game)) return Screen::startFloor;
+      if (judgeThrow(game)) return Step::startFloor;
     }
   }
 }

@@ -1,7 +1,7 @@
 // The five floors: their drawing, the player's walk, the wandering enemies, encounters and stairs.
 #pragma once
 
-#include "shell/game.h"
+#include "core/game.h"
 
 namespace karpo {
 
@@ -18,9 +18,16 @@ void movePlayer(Game& game, Direction direction);
 void moveEnemies(Game& game);
 void moveEnemy(Game& game, Enemy enemy, Direction direction);
 
-// Screen::mainLoop when nothing happens, Screen::battle after an encounter, or what changeFloor leads to.
-Screen testEncounters(Game& game);
-// Screen::startFloor for floors 2..5, Screen::finalResults after floor 5.
-Screen changeFloor(Game& game);
+// The floor start: clears the text, shows page 0, draws the floor, its label and its figures;
+// Step::mainLoop.
+Step startFloor(Game& game);
+// One pass of the main loop: key, roll, quit, the player's step, the enemies' step, the encounters.
+Step mainLoopPass(Game& game);
+
+// Step::mainLoop when nothing happens, Step::battle after an encounter, Step::changeFloor on the
+// stairs of a cleared floor.
+Step testEncounters(Game& game);
+// Step::startFloor for floors 2..5, Step::finalResults after floor 5.
+Step changeFloor(Game& game);
 
 }  // namespace karpo

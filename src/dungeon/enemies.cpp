@@ -3,21 +3,21 @@
 
 namespace karpo {
 
-std::optional<EnemyStep> enemyStepFor(float contact, float roll) {
+std::optional<EnemyStep> enemyStepFor(float met, float roll) {
   static constexpr Direction kOrder[] = {Direction::right, Direction::left, Direction::down,
                                          Direction::up};
   if (roll < 1 || roll >= 9) return std::nullopt;
   const int r = static_cast<int>(roll);
-  if (contact == 0) return EnemyStep{r <= 4 ? Enemy::a : Enemy::b, kOrder[(r - 1) % 4]};
+  if (met == contact::none) return EnemyStep{r <= 4 ? Enemy::a : Enemy::b, kOrder[(r - 1) % 4]};
   if (r > 4) return std::nullopt;
-  if (contact == 1) return EnemyStep{Enemy::b, kOrder[r - 1]};
-  if (contact == 2) return EnemyStep{Enemy::a, kOrder[r - 1]};
+  if (met == contact::enemyA) return EnemyStep{Enemy::b, kOrder[r - 1]};
+  if (met == contact::enemyB) return EnemyStep{Enemy::a, kOrder[r - 1]};
   return std::nullopt;
 }
 
 void moveEnemies(Game& game) {
   if (game.state.roll >= 9) return;
-  if (game.state.contact == 3) return;
+  if (game.state.contact == contact::both) return;
   if (const auto step = enemyStepFor(game.state.contact, game.state.roll))
     moveEnemy(game, step->enemy, step->direction);
 }

@@ -14,6 +14,6 @@ struct EnemyStep {
 };
 
 // Nothing when no enemy moves in this pass.
-std::optional<EnemyStep> enemyStepFor(float contact, float roll);
+std::optional<EnemyStep> enemyStepFor(float met, float roll);
 
 }  // namespace karpo

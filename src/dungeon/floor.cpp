@@ -1,4 +1,5 @@
 // The five floors: one corridor around a block of rock, a stairs notch, two enemies.
+#include "core/playfield.h"
 #include "dungeon/floor_layout.h"
 
 namespace karpo {
@@ -18,8 +19,8 @@ const FloorLayout& floorLayout(int floor) {
 
 void parkMetEnemies(Game& game) {
   GameState& s = game.state;
-  if (s.contact == 1 || s.contact == 3) s.enemyAX = s.enemyAY = 0;
-  if (s.contact == 2 || s.contact == 3) s.enemyBX = s.enemyBY = 0;
+  if (s.contact == contact::enemyA || s.contact == contact::both) s.enemyAX = s.enemyAY = 0;
+  if (s.contact == contact::enemyB || s.contact == contact::both) s.enemyBX = s.enemyBY = 0;
 }
 
 namespace {
@@ -59,8 +60,7 @@ void setUpFloor(Game& game) {
   display.setPaletteEntry(12, layout.rockColour);
   display.setPaletteEntry(0, layout.corridorColour);
 
-  display.drawBox(20, 20, 499, 289, 0, BoxStyle::filled);
-  display.drawBox(19, 19, 500, 290, 6, BoxStyle::outline);
+  clearPlayfield(display);
   // The block: 11 rows of 23 rock stamps, row by row from the top; the playfield is clear, so each
   // 15 x 15 cell holds the pattern once.
   const BlockImage& rock = game.sprites[PictureId::rockBlock];

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "pictures/sprite_bank.h"
+#include "core/sprite_bank.h"
 
 namespace karpo {
 

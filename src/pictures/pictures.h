@@ -1,7 +1,7 @@
 // Building the sprite bank and laying the brick backdrop, at every game start.
 #pragma once
 
-#include "shell/game.h"
+#include "core/game.h"
 
 namespace karpo {
 

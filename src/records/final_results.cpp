@@ -2,6 +2,7 @@
 // and the choice between a new game and quitting.
 #include <string>
 
+#include "core/playfield.h"
 #include "display/shift_jis.h"
 #include "records/key_wait.h"
 #include "records/records.h"
@@ -16,8 +17,7 @@ void playScene(Game& game) {
   const BlockImage& walk = game.sprites[PictureId::playerWalk];
 
   display.setPaletteEntry(0, 1);
-  display.drawBox(20, 20, 499, 289, 0, BoxStyle::filled);
-  display.drawBox(19, 19, 500, 290, 6, BoxStyle::outline);
+  clearPlayfield(display);
   display.drawBox(50, 100, 100, 110, 7, BoxStyle::filled);
 
   // The walk along the bar, changing pose at every 5-pixel step.
@@ -73,8 +73,8 @@ void printResults(Game& game) {
 
 }  // namespace
 
-Screen showFinalResults(Game& game) {
-  game.scene = Scene::results;
+Step showFinalResults(Game& game) {
+  game.screen = Screen::results;
   Display& display = game.display;
   display.clearScreen(ClearMode::text);
   display.moveCursor(20, 25);
@@ -83,7 +83,7 @@ Screen showFinalResults(Game& game) {
   printResults(game);
 
   const KeyText& key = waitForKey(game, [](const KeyText& k) { return k.is("q") || k.is("g"); });
-  if (key.is("q")) return Screen::quit;
+  if (key.is("q")) return Step::quit;
 
   display.moveCursor(8, 23);
   display.printText(std::string(27, ' '));
@@ -94,7 +94,7 @@ Screen showFinalResults(Game& game) {
   saveRecord(game);
   // The new game chooses its player afresh.
   game.playerChosen = false;
-  return Screen::startUp;
+  return Step::startUp;
 }
 
 }  // namespace karpo

@@ -1,8 +1,8 @@
 // Waiting for one of a few keys on the records screen and the final results.
 #pragma once
 
-#include "shell/game.h"
-#include "shell/pacing.h"
+#include "core/game.h"
+#include "core/pacing.h"
 
 namespace karpo {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/shift_jis.h"
-#include "shell/pacing.h"
+#include "core/pacing.h"
 
 namespace karpo {
 

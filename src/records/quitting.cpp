@@ -14,11 +14,11 @@ void saveRecord(Game& game) {
   file.close();
 }
 
-Screen quitGame(Game& game) {
-  game.scene = Scene::quit;
+Step quitGame(Game& game) {
+  game.screen = Screen::quit;
   game.display.clearScreen(ClearMode::all);
   if (game.playerChosen) saveRecord(game);
-  return Screen::ended;
+  return Step::ended;
 }
 
 }  // namespace karpo

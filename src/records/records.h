@@ -1,17 +1,17 @@
 // The records screen, the final results and quitting.
 #pragma once
 
-#include "shell/game.h"
+#include "core/game.h"
 
 namespace karpo {
 
-// The records screen: Screen::startFloor once a player is chosen, Screen::quit on "q".
-Screen selectPlayer(Game& game);
-// The closing scene after floor 5: Screen::startUp after "g" (saved, restart), Screen::quit on "q".
-Screen showFinalResults(Game& game);
+// The records screen: Step::startFloor once a player is chosen, Step::quit on "q".
+Step selectPlayer(Game& game);
+// The closing scene after floor 5: Step::startUp after "g" (saved, restart), Step::quit on "q".
+Step showFinalResults(Game& game);
 // Writes the chosen player's slot with the running totals.
 void saveRecord(Game& game);
-// Clears the screen, saves the chosen player's slot if there is one; Screen::ended.
-Screen quitGame(Game& game);
+// Clears the screen, saves the chosen player's slot if there is one; Step::ended.
+Step quitGame(Game& game);
 
 }  // namespace karpo

@@ -73,9 +73,9 @@ void registerPlayer(Game& game, RecordsFile& file) {
 
 }  // namespace
 
-Screen selectPlayer(Game& game) {
+Step selectPlayer(Game& game) {
   static const std::string choicePrompt = sjis(" Select NO  ( 1 - 9 )    or    New name  ( 0 ) ");
-  game.scene = Scene::records;
+  game.screen = Screen::records;
   Display& display = game.display;
   display.clearScreen(ClearMode::text);
   RecordsFile file;
@@ -88,7 +88,7 @@ Screen selectPlayer(Game& game) {
         waitForKey(game, [](const KeyText& k) { return k.is("q") || k.is("0") || isSlotDigit(k); });
     if (key.is("q")) {
       file.close();
-      return Screen::quit;
+      return Step::quit;
     }
     if (key.is("0")) {
       registerPlayer(game, file);
@@ -102,7 +102,7 @@ Screen selectPlayer(Game& game) {
     game.state.totalLosses = static_cast<float>(record.losses);
     file.close();
     game.playerChosen = true;
-    return Screen::startFloor;
+    return Step::startFloor;
   }
 }
 

@@ -1,38 +1,26 @@
-// The one loop of the game: every screen returns the one that comes next.
+// The one loop of the game: every step returns the one that comes next.
 #include "battle/battle.h"
 #include "display/shift_jis.h"
 #include "dungeon/dungeon.h"
 #include "records/records.h"
 #include "records/records_error.h"
-#include "shell/game.h"
-#include "shell/screens.h"
+#include "shell/flow.h"
 
 namespace karpo {
 
-const char* sceneName(Scene scene) {
-  switch (scene) {
-    case Scene::title: return "title";
-    case Scene::records: return "records";
-    case Scene::floor: return "floor";
-    case Scene::battle: return "battle";
-    case Scene::results: return "results";
-    case Scene::quit: return "quit";
+Step runStep(Game& game, Step step) {
+  switch (step) {
+    case Step::startUp: return startUp(game);
+    case Step::selectPlayer: return selectPlayer(game);
+    case Step::startFloor: return startFloor(game);
+    case Step::mainLoop: return mainLoopPass(game);
+    case Step::battle: return runBattle(game);
+    case Step::changeFloor: return changeFloor(game);
+    case Step::finalResults: return showFinalResults(game);
+    case Step::quit: return quitGame(game);
+    case Step::ended: break;
   }
-  return "title";
-}
-
-Screen runScreen(Game& game, Screen screen) {
-  switch (screen) {
-    case Screen::startUp: return startUp(game);
-    case Screen::startFloor: return startFloor(game);
-    case Screen::mainLoop: return mainLoopPass(game);
-    case Screen::battle: return runBattle(game);
-    case Screen::changeFloor: return changeFloor(game);
-    case Screen::finalResults: return showFinalResults(game);
-    case Screen::quit: return quitGame(game);
-    case Screen::ended: break;
-  }
-  return Screen::ended;
+  return Step::ended;
 }
 
 namespace {
@@ -45,21 +33,24 @@ void showRecordsFailure(Display& display, const RecordsError& error) {
 
 }  // namespace
 
-int runGame(Game& game) {
-  Screen screen = Screen::startUp;
-  while (screen != Screen::ended) {
-    try {
-      screen = runScreen(game, screen);
-    } catch (const QuitRequest&) {
-      // The window was closed or a signal came: whatever screen was running is abandoned (a battle's
-      // counts only reach the totals at its end) and the game quits in order.
-      screen = screen == Screen::quit ? Screen::ended : Screen::quit;
-    } catch (const RecordsError& error) {
-      showRecordsFailure(game.display, error);
-      throw;
-    }
+Step takeTurn(Game& game, Step step, GameEnd& end) {
+  try {
+    return runStep(game, step);
+  } catch (const QuitRequest&) {
+    // The window was closed or a signal came: whatever step was running is abandoned (a battle's
+    // counts only reach the totals at its end) and the game quits in order.
+    return step == Step::quit ? Step::ended : Step::quit;
+  } catch (const RecordsError& error) {
+    showRecordsFailure(game.display, error);
+    end = GameEnd{GameEnd::Reason::recordsFailure, error.what(), error.detail()};
+    return Step::ended;
   }
-  return 0;
+}
+
+GameEnd runGame(Game& game) {
+  GameEnd end;
+  for (Step step = Step::startUp; step != Step::ended;) step = takeTurn(game, step, end);
+  return end;
 }
 
 }  // namespace karpo

@@ -1,8 +1,7 @@
 // The start of every game: the title, the pictures, the palette, the backdrop, the seed, the records.
 #include "display/shift_jis.h"
 #include "pictures/pictures.h"
-#include "records/records.h"
-#include "shell/screens.h"
+#include "shell/flow.h"
 
 namespace karpo {
 namespace {
@@ -40,8 +39,8 @@ void showTitle(Game& game) {
   display.selectPages(0, 1);
 }
 
-Screen startUp(Game& game) {
-  game.scene = Scene::title;
+Step startUp(Game& game) {
+  game.screen = Screen::title;
   game.state = GameState{};
   game.playerChosen = false;
   GameState& s = game.state;
@@ -51,13 +50,13 @@ Screen startUp(Game& game) {
   game.display.applyStandardPalette();
   drawBackdrop(game);
   s.floor = 1;
-  s.contact = 0;
+  s.contact = contact::none;
   s.contactStep = 0;
   game.random.seedRandom(RandomGenerator::secondsSinceMidnight(game.display.readClock()));
   s.playerX = 25;
   s.playerY = 25;
   // The records screen runs on the text layer while the title's frame on page 1 stays in view.
-  return selectPlayer(game);
+  return Step::selectPlayer;
 }
 
 }  // namespace karpo

@@ -18,7 +18,7 @@ struct BattleRig : GameRig {
   explicit BattleRig(const PlayerRecord* slot1 = nullptr) {
     if (slot1) writeRecord(1, *slot1);
     startGame("1");
-    play(Screen::startFloor, Screen::mainLoop);
+    play(Step::startFloor, Step::mainLoop);
     freshEnemyA = {game.state.enemyAX, game.state.enemyAY};
     freshEnemyB = {game.state.enemyBX, game.state.enemyBY};
   }
@@ -32,12 +32,12 @@ struct BattleRig : GameRig {
   // Runs a battle with the plan's keys through to the main loop that follows it.
   void fight(const ThrowPlan& plan) {
     keys(plan.keys());
-    ASSERT_EQ(play(Screen::battle, Screen::mainLoop), Screen::mainLoop);
+    ASSERT_EQ(play(Step::battle, Step::mainLoop), Step::mainLoop);
   }
   // Runs a battle until its keys run out; the battle screen stays as it was then.
   void fightUntilKeysRunOut(const ThrowPlan& plan) {
     keys(plan.keys());
-    playUntilKeysRunOut(Screen::battle);
+    playUntilKeysRunOut(Step::battle);
   }
   std::pair<float, float> freshEnemyA, freshEnemyB;
 };
@@ -92,7 +92,7 @@ TEST(Battle, NineHandPairsPrintMarkAndCount) {
     if (outcome != Outcome::won) {
       EXPECT_TRUE(rig.blank(260, 90, 283, 173));
     }
-    EXPECT_EQ(rig.game.scene, Scene::battle);
+    EXPECT_EQ(rig.game.screen, Screen::battle);
   }
 }
 
@@ -127,7 +127,7 @@ TEST(Battle, ScreenAsDrawnBeforeTheFirstThrow) {
   EXPECT_EQ(d.textColour(), 7);
   EXPECT_EQ(rig.game.state.battleWins, 0);
   EXPECT_EQ(rig.game.state.battleLosses, 0);
-  EXPECT_EQ(rig.game.scene, Scene::battle);
+  EXPECT_EQ(rig.game.screen, Screen::battle);
 }
 
 TEST(Battle, RateLineOfTheTotalsBeforeTheBattle) {
@@ -162,7 +162,7 @@ TEST(Battle, WonBattleReturnsToTheSameFloorWithoutTheBeatenEnemy) {
   ThrowPlan plan = rig.plan();
   plan.throwFor(Outcome::won).throwFor(Outcome::lost).throwFor(Outcome::won).throwFor(Outcome::won);
   rig.fight(plan);
-  EXPECT_EQ(rig.game.scene, Scene::floor);
+  EXPECT_EQ(rig.game.screen, Screen::floor);
   EXPECT_EQ(s.floor, 1);
   EXPECT_EQ(s.contact, 1);
   EXPECT_EQ(s.contactStep, 1);
@@ -208,7 +208,7 @@ TEST(Battle, LostBattleBringsBothEnemiesBackAndTheFigureToTheStart) {
   EXPECT_EQ(s.totalWins, 3 + 2);
   EXPECT_EQ(s.totalLosses, 0 + 3);
   EXPECT_TRUE(rig.shows(25, 25, PictureId::playerWalk));
-  EXPECT_EQ(rig.game.scene, Scene::floor);
+  EXPECT_EQ(rig.game.screen, Screen::floor);
 }
 
 TEST(Battle, ThirdLostThrowIsMarkedAndTheBattleWaitsForG) {
@@ -220,7 +220,7 @@ TEST(Battle, ThirdLostThrowIsMarkedAndTheBattleWaitsForG) {
   keys.pop_back();  // no "g" after the third lost throw, only keys that do not go on
   for (const char* k : {"G", "q", "1"}) keys.push_back(KeyText(k));
   rig.keys(keys);
-  rig.playUntilKeysRunOut(Screen::battle);
+  rig.playUntilKeysRunOut(Step::battle);
   const GameState& s = rig.game.state;
   EXPECT_EQ(s.battleLosses, 3);
   EXPECT_EQ(s.battleWins, 1);
@@ -228,7 +228,7 @@ TEST(Battle, ThirdLostThrowIsMarkedAndTheBattleWaitsForG) {
   EXPECT_TRUE(rig.shows(100, 120, PictureId::enemyFigure));
   EXPECT_TRUE(rig.shows(100, 90, PictureId::enemyFigure));
   EXPECT_TRUE(rig.shows(260, 150, PictureId::playerWalk));
-  EXPECT_EQ(rig.game.scene, Scene::battle);
+  EXPECT_EQ(rig.game.screen, Screen::battle);
   EXPECT_EQ(s.totalLosses, 0);  // the totals change only when the battle ends
   EXPECT_EQ(s.contact, 1);
 }
@@ -271,12 +271,12 @@ TEST(Battle, KeysOtherThanTheDigitsAndGDoNothing) {
   keys.push_back(KeyText("G"));
   keys.push_back(KeyText("3"));
   rig.keys(keys);
-  rig.playUntilKeysRunOut(Screen::battle);
+  rig.playUntilKeysRunOut(Step::battle);
   const GameState& s = rig.game.state;
   EXPECT_EQ(s.battleWins, 1);
   EXPECT_EQ(s.battleLosses, 0);
   EXPECT_EQ(s.playerHand, plan.lastPlayerHand);
-  EXPECT_EQ(rig.game.scene, Scene::battle);
+  EXPECT_EQ(rig.game.screen, Screen::battle);
   EXPECT_FALSE(rig.shows(260, 120, PictureId::playerWalk));
   EXPECT_EQ(rig.display.keysWaiting(), 0u);
 }
@@ -292,7 +292,7 @@ TEST(Battle, DrawPrintsAndMarksNothingAndStillWaitsForG) {
   // Another digit while the draw waits is not judged.
   keys.push_back(KeyText(drawDigit == "1" ? "2" : "1"));
   rig.keys(keys);
-  rig.playUntilKeysRunOut(Screen::battle);
+  rig.playUntilKeysRunOut(Step::battle);
   const GameState& s = rig.game.state;
   EXPECT_EQ(s.battleWins, 1);
   EXPECT_EQ(s.battleLosses, 0);
@@ -313,11 +313,11 @@ TEST(Battle, QuitRequestAbandonsTheBattleAndSavesTheTotalsBeforeIt) {
   plan.repeat(Outcome::won, 2);
   rig.keys(plan.keys());
   rig.host.whenKeysRunOut = test::WhenKeysRunOut::requestQuit;
-  EXPECT_THROW(rig.play(Screen::battle, Screen::mainLoop), QuitRequest);
+  EXPECT_THROW(rig.play(Step::battle, Step::mainLoop), QuitRequest);
   EXPECT_EQ(rig.game.state.battleWins, 2);
   EXPECT_EQ(rig.game.state.totalWins, 10);
   // The game then quits in order, as runGame does on a quit request.
-  EXPECT_EQ(runScreen(rig.game, Screen::quit), Screen::ended);
+  EXPECT_EQ(runStep(rig.game, Step::quit), Step::ended);
   EXPECT_EQ(rig.readRecord(1), (PlayerRecord{fitName("TARO"), 10, 4}));
 }
 

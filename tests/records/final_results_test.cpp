@@ -3,7 +3,7 @@
 
 #include "records/game_rig.h"
 #include "records/records.h"
-#include "shell/pacing.h"
+#include "core/pacing.h"
 
 namespace karpo {
 namespace {
@@ -17,7 +17,7 @@ struct PlayedRig : GameRig {
   PlayedRig(const PlayerRecord& slot1, float wins, float losses) {
     writeRecord(1, slot1);
     startGame("1");
-    play(Screen::startFloor, Screen::mainLoop);
+    play(Step::startFloor, Step::mainLoop);
     game.state.totalWins = wins;
     game.state.totalLosses = losses;
   }
@@ -26,8 +26,8 @@ struct PlayedRig : GameRig {
 TEST(FinalResults, SceneTotalsAndRateAsShown) {
   PlayedRig rig(PlayerRecord{"TARO", 0, 0}, 30, 6);
   const long before = rig.host.now();
-  rig.playUntilKeysRunOut(Screen::finalResults);
-  EXPECT_EQ(rig.game.scene, Scene::results);
+  rig.playUntilKeysRunOut(Step::finalResults);
+  EXPECT_EQ(rig.game.screen, Screen::results);
   // The pauses of the walk and of the way down, and nothing else before the choice.
   EXPECT_EQ(rig.host.now() - before, 8 * (kResultsPosePause.milliseconds + kResultsWalkPause.milliseconds) +
                                          88 * kResultsDownPause.milliseconds);
@@ -67,7 +67,7 @@ TEST(FinalResults, RateIsDividedFirstInSinglePrecision) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     PlayedRig rig(PlayerRecord{"TARO", 0, 0}, c.wins, c.losses);
-    rig.playUntilKeysRunOut(Screen::finalResults);
+    rig.playUntilKeysRunOut(Step::finalResults);
     EXPECT_EQ(rig.row(10), std::string(27, ' ') + c.line);
   }
 }
@@ -75,8 +75,8 @@ TEST(FinalResults, RateIsDividedFirstInSinglePrecision) {
 TEST(FinalResults, ShiftedKeysDoNothingAtTheChoice) {
   PlayedRig rig(PlayerRecord{"TARO", 10, 4}, 30, 6);
   rig.keys(keysOf("GQx1") + KeyText::special(kCodeUp));
-  rig.playUntilKeysRunOut(Screen::finalResults);
-  EXPECT_EQ(rig.game.scene, Scene::results);
+  rig.playUntilKeysRunOut(Step::finalResults);
+  EXPECT_EQ(rig.game.screen, Screen::results);
   EXPECT_EQ(rig.row(8), "                        成績   30 勝     6 敗");
   EXPECT_EQ(rig.readRecord(1), (PlayerRecord{fitName("TARO"), 10, 4}));
 }
@@ -87,19 +87,19 @@ TEST(FinalResults, GSavesAndTheNewGameListsTheNewTotals) {
   rig.keys("g");
   rig.lookAtFetch(fetchesBefore + 2, [&] {
     // The new game's records screen, waiting for a choice.
-    EXPECT_EQ(rig.game.scene, Scene::records);
+    EXPECT_EQ(rig.game.screen, Screen::records);
     EXPECT_EQ(rig.row(5), "     1                   TARO       30      6      83.33");
     EXPECT_FALSE(rig.game.playerChosen);
   });
   rig.keys("2");
-  EXPECT_EQ(rig.play(Screen::finalResults, Screen::startUp), Screen::startUp);
+  EXPECT_EQ(rig.play(Step::finalResults, Step::startUp), Step::startUp);
   // The totals, the rate and the remark are blanked; the other texts stay until the restart.
   EXPECT_EQ(rig.row(8), "");
   EXPECT_EQ(rig.row(10), "");
   EXPECT_EQ(rig.row(12), "");
   EXPECT_EQ(rig.row(6), "                          Congratulation !!");
   EXPECT_EQ(rig.readRecord(1), (PlayerRecord{fitName("TARO"), 30, 6}));
-  EXPECT_EQ(rig.play(Screen::startUp, Screen::startFloor), Screen::startFloor);
+  EXPECT_EQ(rig.play(Step::startUp, Step::startFloor), Step::startFloor);
   EXPECT_EQ(rig.host.fetches, fetchesBefore + 2);
   EXPECT_EQ(rig.game.state.slotNumber, 2);
   EXPECT_EQ(rig.game.state.floor, 1);
@@ -108,8 +108,8 @@ TEST(FinalResults, GSavesAndTheNewGameListsTheNewTotals) {
 TEST(FinalResults, QSavesAndEnds) {
   PlayedRig rig(PlayerRecord{"TARO", 10, 4}, 45, 20);
   rig.keys("q");
-  EXPECT_EQ(rig.play(Screen::finalResults, Screen::ended), Screen::ended);
-  EXPECT_EQ(rig.game.scene, Scene::quit);
+  EXPECT_EQ(rig.play(Step::finalResults, Step::ended), Step::ended);
+  EXPECT_EQ(rig.game.screen, Screen::quit);
   EXPECT_EQ(rig.readRecord(1), (PlayerRecord{fitName("TARO"), 45, 20}));
 }
 
@@ -117,7 +117,7 @@ TEST(FinalResults, KeyTypedDuringTheSceneIsTakenAtTheChoice) {
   PlayedRig rig(PlayerRecord{"TARO", 10, 4}, 31, 6);
   const int fetchesBefore = rig.host.fetches;
   rig.display.queueKey(KeyText("q"));
-  EXPECT_EQ(rig.play(Screen::finalResults, Screen::ended), Screen::ended);
+  EXPECT_EQ(rig.play(Step::finalResults, Step::ended), Step::ended);
   EXPECT_EQ(rig.readRecord(1), (PlayerRecord{fitName("TARO"), 31, 6}));
   EXPECT_EQ(rig.host.fetches, fetchesBefore);
 }
@@ -139,23 +139,23 @@ TEST(Quitting, TotalsOfEveryFinishedBattleAreSaved) {
   content.replace(40, 10, std::string(10, '\x5A'));
   test::writeFile(rig.recordsPath(), content);
   rig.startGame("1");
-  rig.play(Screen::startFloor, Screen::mainLoop);
+  rig.play(Step::startFloor, Step::mainLoop);
 
   meet(rig.game.state, 1);
   ThrowPlan won(rig.random);
   won.throwFor(Outcome::won).throwFor(Outcome::lost).throwFor(Outcome::won).throwFor(Outcome::won);
   rig.keys(won.keys());
-  ASSERT_EQ(rig.play(Screen::battle, Screen::mainLoop), Screen::mainLoop);
+  ASSERT_EQ(rig.play(Step::battle, Step::mainLoop), Step::mainLoop);
   meet(rig.game.state, 2);
   ThrowPlan lost(rig.random);
   lost.throwFor(Outcome::won).throwFor(Outcome::lost).throwFor(Outcome::lost).throwFor(Outcome::won);
   lost.throwFor(Outcome::lost);
   rig.keys(lost.keys());
-  ASSERT_EQ(rig.play(Screen::battle, Screen::mainLoop), Screen::mainLoop);
+  ASSERT_EQ(rig.play(Step::battle, Step::mainLoop), Step::mainLoop);
 
   rig.keys("Qq");  // "Q" does nothing; "q" quits
-  EXPECT_EQ(rig.play(Screen::mainLoop, Screen::ended), Screen::ended);
-  EXPECT_EQ(rig.game.scene, Scene::quit);
+  EXPECT_EQ(rig.play(Step::mainLoop, Step::ended), Step::ended);
+  EXPECT_EQ(rig.game.screen, Screen::quit);
   EXPECT_EQ(test::readFile(rig.recordsPath()), [] {
     SlotBytes slot = encodeSlot(PlayerRecord{"TARO", 15, 8});
     return std::string(slot.begin(), slot.end());
@@ -169,10 +169,10 @@ TEST(Quitting, RightAfterTheChoiceWritesTheLoadedCountsBack) {
   GameRig rig;
   rig.writeRecord(2, PlayerRecord{std::string(20, '\0'), 7, 2});
   rig.keys("2");
-  rig.play(Screen::startUp, Screen::mainLoop);
+  rig.play(Step::startUp, Step::mainLoop);
   const std::string before = test::readFile(rig.recordsPath());
   rig.keys("q");
-  EXPECT_EQ(rig.play(Screen::mainLoop, Screen::ended), Screen::ended);
+  EXPECT_EQ(rig.play(Step::mainLoop, Step::ended), Step::ended);
   EXPECT_EQ(test::readFile(rig.recordsPath()), before);
 }
 
@@ -184,7 +184,7 @@ TEST(Quitting, QuitRequestThroughTheGameLoop) {
     rig.writeRecord(1, PlayerRecord{"TARO", 10, 4});
     const std::string before = test::readFile(rig.recordsPath());
     rig.host.whenKeysRunOut = test::WhenKeysRunOut::requestQuit;
-    EXPECT_EQ(runGame(rig.game), 0);
+    EXPECT_FALSE(runGame(rig.game).failed());
     EXPECT_EQ(test::readFile(rig.recordsPath()), before);
   }
   GameRig rig;
@@ -192,7 +192,7 @@ TEST(Quitting, QuitRequestThroughTheGameLoop) {
   rig.keys("1");
   rig.host.whenKeysRunOut = test::WhenKeysRunOut::requestQuit;
   rig.host.onFetch = [&](Display&) { rig.game.state.totalWins = 12; };  // as if a battle had been won
-  EXPECT_EQ(runGame(rig.game), 0);
+  EXPECT_FALSE(runGame(rig.game).failed());
   EXPECT_EQ(rig.readRecord(1), (PlayerRecord{fitName("TARO"), 12, 4}));
 }
 

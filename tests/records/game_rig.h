@@ -15,7 +15,9 @@
 #include "display/display.h"
 #include "display/shift_jis.h"
 #include "records/records_file.h"
-#include "shell/game.h"
+#include "core/game.h"
+#include "shell/flow.h"
+#include "shell/session.h"
 #include "support/karpo_run.h"
 #include "support/test_host.h"
 
@@ -36,9 +38,10 @@ inline std::vector<KeyText> operator+(std::vector<KeyText> a, const KeyText& b) 
 namespace karpo::test {
 
 struct GameRig {
-  Display display;
-  RandomGenerator random;
-  Game game{display, random};
+  GameSession session;
+  Display& display = session.display();
+  RandomGenerator& random = session.random();
+  Game& game = session.game();
   TestHost host{display};
   TempDir dir;
 
@@ -55,15 +58,15 @@ struct GameRig {
 
   // The screen loop of runGame: runs screens from `from` until one hands over to `until` (which is
   // not run) or the game ends. A QuitRequest or the end of the keys comes out to the test.
-  Screen play(Screen from, Screen until) {
-    Screen screen = from;
-    while (screen != until && screen != Screen::ended) screen = runScreen(game, screen);
+  Step play(Step from, Step until) {
+    Step screen = from;
+    while (screen != until && screen != Step::ended) screen = runStep(game, screen);
     return screen;
   }
   // Like play, but the end of the keys stops it quietly: the screen waiting for a key stays on view.
-  void playUntilKeysRunOut(Screen from) {
+  void playUntilKeysRunOut(Step from) {
     try {
-      play(from, Screen::ended);
+      play(from, Step::ended);
       ADD_FAILURE() << "the game ended before its keys ran out";
     } catch (const ScriptEnded&) {
     }
@@ -82,7 +85,7 @@ struct GameRig {
   // Title, pictures and the records screen with the keys given, up to the first floor start.
   void startGame(std::string_view recordsKeys) {
     keys(recordsKeys);
-    ASSERT_EQ(play(Screen::startUp, Screen::startFloor), Screen::startFloor);
+    ASSERT_EQ(play(Step::startUp, Step::startFloor), Step::startFloor);
   }
 
   // The text layer's bytes from (row, column) on, `width` cells.

@@ -37,8 +37,8 @@ bool fileIsOpen(const std::string& path) {
 
 TEST(RecordsScreen, WithNoFileListsNineNeverWrittenSlotsAndMakesTheFile) {
   GameRig rig;
-  rig.playUntilKeysRunOut(Screen::startUp);
-  EXPECT_EQ(rig.game.scene, Scene::records);
+  rig.playUntilKeysRunOut(Step::startUp);
+  EXPECT_EQ(rig.game.screen, Screen::records);
   EXPECT_EQ(rig.text(3, 5, 54), sjis("NO            作業者名　   　勝ち数 負け数    勝率(%) "));
   for (int n = 1; n <= 9; ++n)
     EXPECT_EQ(rig.text(n + 4, 5, 52), slotLine(n, std::string(20, '\0'), "     0      0       0.00")) << n;
@@ -53,8 +53,8 @@ TEST(RecordsScreen, QuitLeavesTheFileAsItWasAndWritesNothing) {
   {
     GameRig rig;
     rig.keys("q");
-    EXPECT_EQ(rig.play(Screen::startUp, Screen::ended), Screen::ended);
-    EXPECT_EQ(rig.game.scene, Scene::quit);
+    EXPECT_EQ(rig.play(Step::startUp, Step::ended), Step::ended);
+    EXPECT_EQ(rig.game.screen, Screen::quit);
     EXPECT_FALSE(rig.game.playerChosen);
     ASSERT_TRUE(fs::exists(rig.recordsPath()));
     EXPECT_EQ(fs::file_size(rig.recordsPath()), 0u);  // created, empty, even after "q"
@@ -66,7 +66,7 @@ TEST(RecordsScreen, QuitLeavesTheFileAsItWasAndWritesNothing) {
   const std::string content = test::readFile(rig.recordsPath()) + std::string(100, '\xAB');
   test::writeFile(rig.recordsPath(), content);
   rig.keys("q");
-  rig.play(Screen::startUp, Screen::ended);
+  rig.play(Step::startUp, Step::ended);
   EXPECT_EQ(test::readFile(rig.recordsPath()), content);
 }
 
@@ -79,7 +79,7 @@ TEST(RecordsScreen, SlotLinesShowNamesCountsAndRates) {
   rig.writeRecord(6, PlayerRecord{"Di", 21, 139});  // 13.125 exactly in double precision
   rig.writeRecord(7, PlayerRecord{std::string(20, '\0'), 7, 2});
   rig.writeRecord(8, PlayerRecord{"    Ed" + std::string(14, ' '), 123456, 0});
-  rig.playUntilKeysRunOut(Screen::startUp);
+  rig.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(rig.row(6), "     2                   TARO        5      3      62.50");
   EXPECT_EQ(rig.text(7, 5, 52), slotLine(3, std::string(17, ' ') + "Ann", "     1      2      33.33"));
   EXPECT_EQ(rig.text(8, 5, 52), slotLine(4, std::string(17, ' ') + "Bob", "     2      1      66.67"));
@@ -94,7 +94,7 @@ TEST(RecordsScreen, ChoosingASlotLoadsItAndClosesTheFile) {
   rig.writeRecord(2, PlayerRecord{"TARO", 5, 3});
   // Keys that mean nothing at the choice are dropped.
   rig.keys(keysOf("Qx") + KeyText::special(kCodeUp) + keysOf("2"));
-  EXPECT_EQ(rig.play(Screen::startUp, Screen::startFloor), Screen::startFloor);
+  EXPECT_EQ(rig.play(Step::startUp, Step::startFloor), Step::startFloor);
   const GameState& s = rig.game.state;
   EXPECT_EQ(s.slotNumber, 2);
   EXPECT_EQ(s.playerName, std::string(16, ' ') + "TARO");
@@ -109,7 +109,7 @@ TEST(RecordsScreen, ChoosingASlotLoadsItAndClosesTheFile) {
 TEST(RecordsScreen, NeverWrittenSlotPlaysNamelessAndIsSavedSo) {
   GameRig rig;
   rig.keys("3");
-  rig.play(Screen::startUp, Screen::startFloor);
+  rig.play(Step::startUp, Step::startFloor);
   EXPECT_EQ(rig.game.state.playerName, std::string(20, '\0'));
   EXPECT_EQ(rig.game.state.totalWins, 0);
   rig.game.state.totalWins = 6;
@@ -125,7 +125,7 @@ TEST(RecordsScreen, LargeCountsComeThroughSinglePrecisionUnchanged) {
   GameRig rig;
   rig.writeRecord(1, PlayerRecord{"Max", 16777216, 16777215});
   rig.keys("1");
-  rig.play(Screen::startUp, Screen::startFloor);
+  rig.play(Step::startUp, Step::startFloor);
   EXPECT_EQ(rig.game.state.totalWins, 16777216.0f);
   EXPECT_EQ(rig.game.state.totalLosses, 16777215.0f);
   saveRecord(rig.game);
@@ -135,13 +135,13 @@ TEST(RecordsScreen, LargeCountsComeThroughSinglePrecisionUnchanged) {
 TEST(RecordsScreen, RegistrationPromptsAndIgnoresAllButASlotDigit) {
   GameRig rig;
   rig.keys(keysOf("0q0") + KeyText::special(kCodeDown));
-  rig.playUntilKeysRunOut(Screen::startUp);
+  rig.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(rig.text(16, 5, 48), sjis("Push  登録 NO") + std::string(35, ' '));
-  EXPECT_EQ(rig.game.scene, Scene::records);
+  EXPECT_EQ(rig.game.screen, Screen::records);
 
   GameRig named;
   named.keys("04");
-  named.playUntilKeysRunOut(Screen::startUp);
+  named.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(named.text(16, 5, 9), "Name = ? ");
   EXPECT_EQ(named.text(16, 14, 42), std::string(42, ' '));
   EXPECT_EQ(named.display.cursorRow(), 16);
@@ -160,10 +160,10 @@ TEST(RecordsScreen, RegisteringReplacesTheSlotAndListsItAgain) {
     EXPECT_EQ(rig.text(8, 5, 52), slotLine(4, std::string(17, ' ') + "Ann", "     0      0       0.00"));
     // The choice prompt stands over the name entry.
     EXPECT_EQ(rig.row(16), "     Select NO  ( 1 - 9 )    or    New name  ( 0 )");
-    EXPECT_EQ(rig.game.scene, Scene::records);
+    EXPECT_EQ(rig.game.screen, Screen::records);
     EXPECT_FALSE(rig.game.playerChosen);
   });
-  EXPECT_EQ(rig.play(Screen::startUp, Screen::startFloor), Screen::startFloor);
+  EXPECT_EQ(rig.play(Step::startUp, Step::startFloor), Step::startFloor);
   EXPECT_EQ(rig.host.fetches, 2);
   EXPECT_EQ(rig.readRecord(5).name, std::string(17, ' ') + "Bob");
   EXPECT_EQ(rig.game.state.playerName, std::string(17, ' ') + "Ann");
@@ -183,7 +183,7 @@ TEST(RecordsScreen, CommaOutsideQuotesIsRefusedAndAcceptedInside) {
     EXPECT_EQ(rig.display.cursorColumn(), 10);
     EXPECT_EQ(rig.readRecord(5), (PlayerRecord{fitName("OLD"), 7, 2}));  // nothing written yet
   });
-  EXPECT_EQ(rig.play(Screen::startUp, Screen::startFloor), Screen::startFloor);
+  EXPECT_EQ(rig.play(Step::startUp, Step::startFloor), Step::startFloor);
   EXPECT_EQ(rig.host.fetches, 2);
   EXPECT_EQ(rig.readRecord(5), (PlayerRecord{std::string(9, ' ') + "Smith, John", 0, 0}));
   EXPECT_EQ(rig.game.state.playerName, std::string(9, ' ') + "Smith, John");
@@ -193,7 +193,7 @@ TEST(RecordsScreen, CommaOutsideQuotesIsRefusedAndAcceptedInside) {
 TEST(RecordsScreen, LongNamesKeepTheirFirstTwentyBytes) {
   GameRig rig;
   rig.keys(keysOf("01") + typed("ABCDEFGHIJKLMNOPQRSTUVWXY") + kEnter);
-  rig.playUntilKeysRunOut(Screen::startUp);
+  rig.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(rig.readRecord(1).name, "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(rig.text(5, 10, 20), "ABCDEFGHIJKLMNOPQRST");
 }
@@ -201,14 +201,14 @@ TEST(RecordsScreen, LongNamesKeepTheirFirstTwentyBytes) {
 TEST(RecordsScreen, TheTypedLineNeverLeavesItsRow) {
   GameRig rig;
   rig.keys(keysOf("01") + typed(std::string(90, 'w')));
-  rig.playUntilKeysRunOut(Screen::startUp);
+  rig.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(rig.text(16, 14, 67), std::string(67, 'w'));
   EXPECT_EQ(rig.display.cursorRow(), 16);
   EXPECT_EQ(rig.row(17), "");
   // A double-byte character that would not fit whole is not taken either.
   GameRig wide;
   wide.keys(keysOf("01") + typed(std::string(66, 'w')) + KeyText(sjis("太")) + keysOf("x") + kEnter);
-  wide.playUntilKeysRunOut(Screen::startUp);
+  wide.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(wide.readRecord(1).name, std::string(20, 'w'));
   // The table and the choice prompt come back; the tail of the long line stays on view.
   EXPECT_EQ(wide.text(16, 52, 29), std::string(28, 'w') + "x");
@@ -226,7 +226,7 @@ TEST(RecordsScreen, BackspaceErasesWholeCharacters) {
     EXPECT_EQ(rig.text(16, 14, 8), sjis("Abc太") + "   ");
     EXPECT_EQ(rig.display.cursorColumn(), 19);
   });
-  rig.playUntilKeysRunOut(Screen::startUp);
+  rig.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(rig.readRecord(2).name, std::string(17, ' ') + "Zed");
 }
 
@@ -234,7 +234,7 @@ TEST(RecordsScreen, BackspaceErasesWholeCharacters) {
 TEST(RecordsScreen, JapaneseNameFromAnInputMethod) {
   GameRig rig;
   rig.keys(keysOf("03") + KeyText(sjis("太郎")) + KeyText(sjis("　")) + kEnter + keysOf("3"));
-  rig.play(Screen::startUp, Screen::startFloor);
+  rig.play(Step::startUp, Step::startFloor);
   EXPECT_EQ(rig.game.state.playerName, std::string(16, ' ') + sjis("太郎"));
 }
 
@@ -247,7 +247,7 @@ TEST(RecordsScreen, KeyThatIsNoCharacterRefusesTheLine) {
     EXPECT_EQ(rig.row(17), "再入力してください");
     EXPECT_EQ(fs::file_size(rig.recordsPath()), 0u);
   });
-  rig.playUntilKeysRunOut(Screen::startUp);
+  rig.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(rig.host.fetches, 3);
   EXPECT_EQ(rig.readRecord(3).name, std::string(17, ' ') + "Ann");
 }
@@ -256,7 +256,7 @@ TEST(RecordsScreen, KeyThatIsNoCharacterRefusesTheLine) {
 TEST(RecordsScreen, EmptyLineRegistersAnEmptyName) {
   GameRig rig;
   rig.keys(keysOf("06") + kEnter);
-  rig.playUntilKeysRunOut(Screen::startUp);
+  rig.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(rig.readRecord(6), (PlayerRecord{std::string(20, ' '), 0, 0}));
 }
 
@@ -264,7 +264,7 @@ TEST(RecordsScreen, FileFailureEndsTheScreen) {
   GameRig rig;
   std::filesystem::create_directory(rig.recordsPath());
   try {
-    rig.play(Screen::startUp, Screen::ended);
+    rig.play(Step::startUp, Step::ended);
     ADD_FAILURE() << "no failure";
   } catch (const RecordsError& error) {
     EXPECT_EQ(error.failure(), RecordsFailure::other);

@@ -35,12 +35,12 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include "core/game.h"
 #include "display/display.h"
-#include "host/headless_host.h"
-#include "host/key_script_reader.h"
+#include "host/common/key_script_reader.h"
+#include "host/headless/headless_host.h"
 #include "playthrough/floor_walker.h"
-#include "shell/game.h"
-#include "shell/random.h"
+#include "shell/session.h"
 #include "support/karpo_run.h"
 #include "support/test_host.h"
 
@@ -86,7 +86,7 @@ long residentKb() {
 // asked for keys, under a lock, so the driver never reads what the game is writing.
 struct Seen {
   GameState state;
-  Scene scene = Scene::title;
+  Screen screen = Screen::title;  // what the player is looking at
   std::uint32_t randomState = 0;
 };
 
@@ -101,7 +101,7 @@ class LookOutHost : public DisplayHost {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       seen_.state = game_.state;
-      seen_.scene = game_.scene;
+      seen_.screen = game_.screen;
       seen_.randomState = game_.random.state();
     }
     host_.fetchKeys(display);
@@ -137,11 +137,11 @@ class InProcessRun {
     savedStdout_ = ::dup(1);
     ::dup2(out[1], 1);
     ::close(out[1]);
-    game_.recordsPath = (dir / "karpo.dat").string();
-    display_.attachHost(&lookOut_);
+    session_.setRecordsPath((dir / "karpo.dat").string());
+    session_.attach(&lookOut_);
     thread_ = std::thread([this] {
       try {
-        status_ = runGame(game_);
+        status_ = session_.run().failed() ? 1 : 0;
       } catch (const karpo::ScriptEnded&) {
         status_ = 3;
       } catch (const ScriptFailure& e) {
@@ -178,7 +178,7 @@ class InProcessRun {
     fromGame_ = -1;
     if (scriptReadEnd_ >= 0) ::close(scriptReadEnd_);
     scriptReadEnd_ = -1;
-    display_.attachHost(nullptr);
+    session_.attach(nullptr);
     return status_;
   }
 
@@ -225,9 +225,8 @@ class InProcessRun {
     }
   }
 
-  Display display_;
-  RandomGenerator random_;
-  Game game_{display_, random_};
+  GameSession session_;
+  Game& game_ = session_.game();
   ScriptLineReader reader_;
   HeadlessHost host_{game_, reader_, TimeOfDay{9, 30, 0, 0}, fs::path(), -1, nullptr};
   LookOutHost lookOut_{host_, game_};
@@ -248,19 +247,19 @@ class SoakDriver {
   long wins = 0, losses = 0, battles = 0, lostBattles = 0, throws = 0, draws = 0, looks = 0;
   const GameState& state() const { return seen_.state; }
 
-  Scene look(const std::string& lines) {
+  Screen look(const std::string& lines) {
     seen_ = run_.look(lines);
     ++looks;
-    return seen_.scene;
+    return seen_.screen;
   }
 
   // From the first look at floor 1 to the final results.
-  void playFiveFloors(Scene scene) {
-    for (long limit = 0; scene != Scene::results; ++limit) {
+  void playFiveFloors(Screen scene) {
+    for (long limit = 0; scene != Screen::results; ++limit) {
       if (limit > 100000) fail("a game does not come to its end");
-      if (scene == Scene::floor) scene = walk();
-      else if (scene == Scene::battle) scene = fight();
-      else fail("unexpected screen " + std::string(sceneName(scene)) + " during play");
+      if (scene == Screen::floor) scene = walk();
+      else if (scene == Screen::battle) scene = fight();
+      else fail("unexpected screen " + std::string(screenName(scene)) + " during play");
     }
     if (state_.totalWins != wins || state_.totalLosses != losses)
       fail("the totals at the final results are not the throws played");
@@ -282,7 +281,7 @@ class SoakDriver {
     return v;
   }
 
-  Scene walk() {
+  Screen walk() {
     const FloorWalker::Plan plan = walker_.plan(view());
     std::string lines;
     if (plan.idle || plan.steps.empty()) {
@@ -298,7 +297,7 @@ class SoakDriver {
   // The computer's next hand is the generator's next draw: the driver picks what the throw should
   // come to (mostly a win, so that the thousand games stay within a few minutes, but lost throws,
   // lost battles and draws too) and checks that the game judged it so.
-  Scene fight() {
+  Screen fight() {
     ++battles;
     if (state_.battleWins != 0 || state_.battleLosses != 0) fail("a battle began with counts");
     if (state_.totalWins != wins || state_.totalLosses != losses) fail("a battle began with wrong totals");
@@ -313,7 +312,7 @@ class SoakDriver {
       int hand = computer;
       for (int h = 1; h <= 3; ++h)
         if (throwOutcome(computer, h) == outcome) hand = h;
-      if (look(before + "press " + std::to_string(hand) + "\n") != Scene::battle)
+      if (look(before + "press " + std::to_string(hand) + "\n") != Screen::battle)
         fail("a throw left the battle");
       ++throws;
       if (state_.roll != computer || state_.playerHand != hand) fail("the throw was not the one made");
@@ -350,17 +349,17 @@ TEST(Soak, AThousandGamesInOneRun) {
   heapSeries.reserve(512);
   try {
     // Register a player in slot 4.
-    Scene scene = driver.look("press 0\npress 4\ntype Soak\npress enter\n");
-    if (scene != Scene::records) fail("no records screen after the registration");
+    Screen scene = driver.look("press 0\npress 4\ntype Soak\npress enter\n");
+    if (scene != Screen::records) fail("no records screen after the registration");
     for (int game = 1; game <= games; ++game) {
       scene = driver.look("press " + std::to_string(kSlot) + "\n");
-      if (scene != Scene::floor || driver.state().floor != 1) fail("the game did not begin on floor 1");
+      if (scene != Screen::floor || driver.state().floor != 1) fail("the game did not begin on floor 1");
       if (driver.state().totalWins != driver.wins || driver.state().totalLosses != driver.losses)
         fail("the records screen did not load the saved totals");
       driver.playFiveFloors(scene);
       // "g": the record is saved and the game starts again.
       scene = driver.look("press g\n");
-      if (scene != Scene::records) fail("no records screen after \"g\"");
+      if (scene != Screen::records) fail("no records screen after \"g\"");
       if (game == 1) {
         heapAfterWarmUp = heapBytes();
         rssAfterWarmUp = residentKb();

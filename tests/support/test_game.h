@@ -13,17 +13,19 @@
 
 #include "dungeon/dungeon.h"
 #include "pictures/pictures.h"
-#include "shell/game.h"
-#include "shell/screens.h"
+#include "core/game.h"
+#include "shell/flow.h"
+#include "shell/session.h"
 #include "support/test_host.h"
 
 namespace karpo::test {
 
 struct TestGame {
-  Display display;
-  RandomGenerator random;
+  GameSession session;
+  Display& display = session.display();
+  RandomGenerator& random = session.random();
   TestHost host{display};
-  Game game{display, random};
+  Game& game = session.game();
 
   GameState& state() { return game.state; }
   const BlockImage& image(PictureId id) const { return game.sprites[id]; }
@@ -41,7 +43,7 @@ struct TestGame {
 
   // The floor start of `floor` with `contact` enemies met and the player at (x, y), on a freshly
   // built backdrop; returns what the floor start hands over to (the main loop).
-  Screen startAtFloor(int floor, float contact = 0, float x = 25, float y = 25) {
+  Step startAtFloor(int floor, float contact = 0, float x = 25, float y = 25) {
     buildPicturesAndBackdrop();
     game.state.floor = static_cast<float>(floor);
     game.state.contact = contact;
@@ -82,7 +84,7 @@ struct TestGame {
   }
 
   // One main-loop pass.
-  Screen pass() { return runScreen(game, Screen::mainLoop); }
+  Step pass() { return runStep(game, Step::mainLoop); }
 
   // Steps the player `times` times in one direction straight through movePlayer.
   void walk(Direction direction, int times) {

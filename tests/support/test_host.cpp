@@ -1,6 +1,6 @@
 #include "support/test_host.h"
 
-#include "display/time_of_day.h"
+#include "core/time_of_day.h"
 
 #include <malloc.h>
 

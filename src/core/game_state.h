@@ -1,0 +1,38 @@
+// The one record of play variables, read and written by every screen of the game. Its numbers are
+// single-precision reals holding whole numbers, compared exactly; its texts are Shift-JIS bytes.
+#pragma once
+
+#include <string>
+
+#include "display/key_text.h"
+
+namespace karpo {
+
+// What `contact` holds: the enemies met on this floor, added up (A counts 1, B counts 2), and the
+// stairs taken once both are beaten.
+namespace contact {
+inline constexpr float none = 0;
+inline constexpr float enemyA = 1;
+inline constexpr float enemyB = 2;
+inline constexpr float both = 3;
+inline constexpr float stairs = 4;
+}  // namespace contact
+
+struct GameState {
+  float floor = 0;        // 1..5; 6 only between the stairs of floor 5 and the final results
+  float contact = 0;      // enemies met on this floor: 0 none, 1 A, 2 B, 3 both, 4 on the stairs
+  float contactStep = 0;  // what the last encounter added to contact, 1 or 2
+  float playerX = 0, playerY = 0;
+  float enemyAX = 0, enemyAY = 0, enemyBX = 0, enemyBY = 0;  // (0, 0) for an enemy beaten here
+  float stairsX = 0, stairsY = 0;
+  float roll = 0;  // 1..30 in the main loop; the computer's hand in a battle
+  float probe1 = 0, probe2 = 0;
+  KeyText lastKey;
+  float slotNumber = 0;    // 1..9
+  std::string playerName;  // the 20 bytes of the name field as stored
+  float totalWins = 0, totalLosses = 0;
+  float battleWins = 0, battleLosses = 0;
+  float playerHand = 0;  // 1 Gu, 2 Choki, 3 Pa
+};
+
+}  // namespace karpo

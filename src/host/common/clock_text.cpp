@@ -1,0 +1,27 @@
+// The headless runner's clock: a start time of day plus virtual time.
+#include "host/common/clock_text.h"
+
+namespace karpo {
+
+namespace {
+
+// Two decimal digits at text[at], at most `limit`; -1 otherwise.
+int twoDigits(std::string_view text, std::size_t at, int limit) {
+  char a = text[at], b = text[at + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+  int value = (a - '0') * 10 + (b - '0');
+  return value <= limit ? value : -1;
+}
+
+}  // namespace
+
+std::optional<TimeOfDay> parseClockText(std::string_view text) {
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
+  TimeOfDay time{twoDigits(text, 0, 23), twoDigits(text, 3, 59), twoDigits(text, 6, 59),
+                 twoDigits(text, 9, 99)};
+  if (time.hour < 0 || time.minute < 0 || time.second < 0 || time.hundredths < 0) return std::nullopt;
+  return time;
+}
+
+
+}  // namespace karpo

@@ -1,0 +1,163 @@
+// The command line of karpo.
+#include "host/common/options.h"
+
+#include <charconv>
+#include <set>
+#include <string_view>
+
+#include "host/common/clock_text.h"
+
+namespace karpo {
+
+namespace {
+
+constexpr int kLargestScale = 8;
+
+bool takesValue(std::string_view name) {
+  return name == "--scale" || name == "--aspect" || name == "--record" || name == "--keys" ||
+         name == "--clock" || name == "--snapshot";
+}
+
+bool isWindowOption(std::string_view name) {
+  return name == "--scale" || name == "--fullscreen" || name == "--aspect" || name == "--record";
+}
+
+bool isHeadlessOption(std::string_view name) {
+  return name == "--keys" || name == "--clock" || name == "--snapshot";
+}
+
+}  // namespace
+
+const char* usageText() {
+  return "usage: karpo [--scale N] [--fullscreen] [--aspect 1:1|4:3] [--record FILE]\n"
+         "       karpo --headless [--keys FILE] [--clock HH:MM:SS.CC] [--snapshot DIR]\n"
+         "       karpo --help | --version\n"
+         "\n"
+         "In a window:\n"
+         "  --scale N             start at N times 640 x 400 (1 to 8; default 2)\n"
+         "  --fullscreen          start on the whole screen\n"
+         "  --aspect 1:1|4:3      square pixels (default) or the picture stretched to 4:3\n"
+         "  --record FILE         write the keys taken as a key script\n"
+         "\n"
+         "Without a window (--headless):\n"
+         "  --keys FILE           the key script; - or none: standard input\n"
+         "  --clock HH:MM:SS.CC   the time of day at the first game start (default 12:00:00.00)\n"
+         "  --snapshot DIR        where snapshots are written (made if missing)\n"
+         "\n"
+         "Key script lines (blank lines and lines starting with # are skipped):\n"
+         "  press KEY [N]         a printable character, or up down left right enter backspace\n"
+         "                        space esc; N times\n"
+         "  type TEXT             every character of TEXT\n"
+         "  wait MS               MS milliseconds of game time pass before the next line is read\n"
+         "  snapshot NAME         write the screen into DIR/NAME/, then print \"snapshot NAME\"\n"
+         "At the end of the script the screen goes into DIR/final/.\n"
+         "\n"
+         "Exit status: 0 the game was quit, 1 the records file failed or no window could be\n"
+         "opened, 2 a usage or key script error, 3 the key script ended.\n"
+         "The records are kept in karpo.dat in the current directory.\n";
+}
+
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
+  Options options;
+  std::set<std::string> seen;
+  bool windowOptionSeen = false;
+  std::string headlessOptionSeen;
+  std::string windowOptionName;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::string name(arg);
+    std::optional<std::string> value;
+    if (std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = std::string(arg.substr(0, eq));
+      value = std::string(arg.substr(eq + 1));
+    }
+    if (!arg.starts_with("--")) {
+      error = "unexpected argument '" + std::string(arg) + "'";
+      return std::nullopt;
+    }
+    const bool known = takesValue(name) || name == "--fullscreen" || name == "--headless" ||
+                       name == "--help" || name == "--version";
+    if (!known) {
+      error = "unknown option '" + name + "'";
+      return std::nullopt;
+    }
+    if (!seen.insert(name).second) {
+      error = name + " is given twice";
+      return std::nullopt;
+    }
+    if (takesValue(name)) {
+      if (!value) {
+        if (i + 1 >= argc || (std::string_view(argv[i + 1]).starts_with("--"))) {
+          error = name + " needs a value";
+          return std::nullopt;
+        }
+        value = argv[++i];
+      }
+      if (value->empty()) {
+        error = name + " needs a value";
+        return std::nullopt;
+      }
+    } else if (value) {
+      error = name + " takes no value";
+      return std::nullopt;
+    }
+    if (isWindowOption(name)) {
+      windowOptionSeen = true;
+      windowOptionName = name;
+    }
+    if (isHeadlessOption(name)) headlessOptionSeen = name;
+
+    if (name == "--help") {
+      options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
+    } else if (name == "--headless") {
+      options.headless = true;
+    } else if (name == "--fullscreen") {
+      options.window.fullscreen = true;
+    } else if (name == "--scale") {
+      int scale = 0;
+      auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), scale);
+      if (ec != std::errc() || end != value->data() + value->size() || scale < 1 ||
+          scale > kLargestScale) {
+        error = "--scale wants a whole number from 1 to " + std::to_string(kLargestScale) +
+                ", not '" + *value + "'";
+        return std::nullopt;
+      }
+      options.window.scale = scale;
+    } else if (name == "--aspect") {
+      if (*value == "1:1") {
+        options.window.aspect = Aspect::square;
+      } else if (*value == "4:3") {
+        options.window.aspect = Aspect::fourThree;
+      } else {
+        error = "--aspect wants 1:1 or 4:3, not '" + *value + "'";
+        return std::nullopt;
+      }
+    } else if (name == "--record") {
+      options.window.recordFile = *value;
+    } else if (name == "--keys") {
+      options.headlessRun.keysFile = *value;
+    } else if (name == "--clock") {
+      if (!parseClockText(*value)) {
+        error = "--clock wants HH:MM:SS.CC, not '" + *value + "'";
+        return std::nullopt;
+      }
+      options.headlessRun.clock = *value;
+    } else if (name == "--snapshot") {
+      options.headlessRun.snapshotDir = *value;
+    }
+  }
+  if (options.headless && windowOptionSeen) {
+    error = windowOptionName + " is for the window, not for --headless";
+    return std::nullopt;
+  }
+  if (!options.headless && !headlessOptionSeen.empty()) {
+    error = headlessOptionSeen + " needs --headless";
+    return std::nullopt;
+  }
+  return options;
+}
+
+}  // namespace karpo

@@ -1,0 +1,258 @@
+// Writing snapshots, see snapshot.h.
+#include "host/common/snapshot.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "display/composer.h"
+#include "display/shift_jis.h"
+#include "host/common/png.h"
+
+namespace karpo {
+
+namespace {
+
+constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+bool isBlankByte(std::uint8_t b) { return b == 0 || b == 0x20; }
+
+// One character of a text row as the screen shows it: `cells` is 1 or 2, `utf8` empty when the
+// cells hold no valid character.
+struct RowCharacter {
+  int cells = 1;
+  std::string utf8;
+  bool shows = true;  // draws something
+};
+
+RowCharacter characterAt(const TextCell* row, int column) {
+  const std::uint8_t b = row[column].byte;
+  RowCharacter c;
+  if (isBlankByte(b)) {
+    c.utf8 = " ";
+    c.shows = false;
+    return c;
+  }
+  if (isSjisLeadByte(b) && column + 1 < kTextColumns && isSjisTrailByte(row[column + 1].byte)) {
+    c.cells = 2;
+    const char pair[2] = {static_cast<char>(b), static_cast<char>(row[column + 1].byte)};
+    c.utf8 = sjisCharToUtf8(std::string_view(pair, 2)).value_or("");
+    c.shows = !(b == 0x81 && row[column + 1].byte == 0x40);  // the ideographic space
+    return c;
+  }
+  if ((b >= 0x21 && b <= 0x7E)) {
+    c.utf8 = std::string(1, static_cast<char>(b));
+  } else if (b >= 0xA1 && b <= 0xDF) {
+    const char single = static_cast<char>(b);
+    c.utf8 = sjisCharToUtf8(std::string_view(&single, 1)).value_or("");
+  }
+  return c;
+}
+
+// Whole numbers without a decimal point; others in the shortest form that reads back the same.
+void appendNumber(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char buffer[64];
+  std::to_chars_result result;
+  if (value == std::floor(value) && std::fabs(value) < 1e15)
+    result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+  else
+    result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void appendFloat(std::string& out, float value) {
+  if (std::isfinite(value) && value != std::floor(value)) {
+    // A float's own shortest form, not that of its double widening.
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+    return;
+  }
+  appendNumber(out, value);
+}
+
+std::string hexBytes(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : bytes) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (b < 0x20) {
+      static const char kDigits[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kDigits[b >> 4];
+      out += kDigits[b & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+bool writeFile(const std::filesystem::path& path, const std::string& content, std::string& error) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(content.data(), static_cast<std::streamsize>(content.size()));
+  file.close();
+  if (!file) {
+    error = path.string() + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string snapshotText(const Display& display) {
+  std::string out;
+  const Display::TextGrid& grid = display.textGrid();
+  for (int row = 0; row < kTextRows; ++row) {
+    const TextCell* cells = &grid[row * kTextColumns];
+    for (int column = 0; column < kTextColumns;) {
+      RowCharacter c = characterAt(cells, column);
+      if (c.utf8.empty()) {
+        for (int i = 0; i < c.cells; ++i) out += kReplacement;
+      } else {
+        out += c.utf8;
+      }
+      column += c.cells;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string snapshotColours(const Display& display) {
+  std::string out;
+  const Display::TextGrid& grid = display.textGrid();
+  for (int row = 0; row < kTextRows; ++row) {
+    const TextCell* cells = &grid[row * kTextColumns];
+    for (int column = 0; column < kTextColumns;) {
+      RowCharacter c = characterAt(cells, column);
+      const char mark = c.shows ? static_cast<char>('0' + (cells[column].colour & 7)) : '.';
+      out.append(static_cast<std::size_t>(c.cells), mark);
+      column += c.cells;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string snapshotPalette(const Display& display) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (int i = 0; i < 16; ++i) {
+    const int colour = display.paletteEntry(i) & 0xFFF;
+    out += std::to_string(i);
+    out += ' ';
+    out += kDigits[colour >> 8];
+    out += kDigits[colour >> 4 & 15];
+    out += kDigits[colour & 15];
+    out += '\n';
+  }
+  return out;
+}
+
+std::string snapshotPgm(const Display& display, int page) {
+  std::string out = "P5\n640 400\n15\n";
+  const Display::Page& pixels = display.page(page);
+  out.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
+  return out;
+}
+
+std::string snapshotState(const Game& game, std::optional<std::int64_t> elapsedMs) {
+  const GameState& s = game.state;
+  const Display& d = game.display;
+  std::string out = "{\n";
+  bool first = true;
+  auto key = [&](const char* name) {
+    if (!first) out += ",\n";
+    first = false;
+    out += "  \"";
+    out += name;
+    out += "\": ";
+  };
+  auto number = [&](const char* name, float value) {
+    key(name);
+    appendFloat(out, value);
+  };
+  auto whole = [&](const char* name, double value) {
+    key(name);
+    appendNumber(out, value);
+  };
+  auto text = [&](const char* name, std::string_view value) {
+    key(name);
+    appendJsonString(out, value);
+  };
+  number("floor", s.floor);
+  number("contact", s.contact);
+  number("contactStep", s.contactStep);
+  number("playerX", s.playerX);
+  number("playerY", s.playerY);
+  number("enemyAX", s.enemyAX);
+  number("enemyAY", s.enemyAY);
+  number("enemyBX", s.enemyBX);
+  number("enemyBY", s.enemyBY);
+  number("stairsX", s.stairsX);
+  number("stairsY", s.stairsY);
+  number("roll", s.roll);
+  number("probe1", s.probe1);
+  number("probe2", s.probe2);
+  text("lastKey", hexBytes(s.lastKey.bytes()));
+  number("slotNumber", s.slotNumber);
+  text("playerName", hexBytes(s.playerName));
+  number("totalWins", s.totalWins);
+  number("totalLosses", s.totalLosses);
+  number("battleWins", s.battleWins);
+  number("battleLosses", s.battleLosses);
+  number("playerHand", s.playerHand);
+  text("screen", screenName(game.screen));
+  whole("activePage", d.activePage());
+  whole("shownPage", d.shownPage());
+  whole("cursorRow", d.cursorRow());
+  whole("cursorColumn", d.cursorColumn());
+  whole("textColour", d.textColour());
+  if (elapsedMs) whole("elapsedMs", static_cast<double>(*elapsedMs));
+  out += "\n}\n";
+  return out;
+}
+
+bool writeSnapshot(const std::filesystem::path& dir, const Game& game, std::string& error,
+                   std::optional<std::int64_t> elapsedMs) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    error = dir.string() + ": " + ec.message();
+    return false;
+  }
+  const Display& display = game.display;
+  std::vector<std::uint32_t> frame(kPagePixels);
+  composeFrame(display, frame.data(), kPageWidth);
+  if (!writePng((dir / "screen.png").string(), frame.data(), kPageWidth, kPageHeight, error))
+    return false;
+  return writeFile(dir / "page0.pgm", snapshotPgm(display, 0), error) &&
+         writeFile(dir / "page1.pgm", snapshotPgm(display, 1), error) &&
+         writeFile(dir / "palette.txt", snapshotPalette(display), error) &&
+         writeFile(dir / "text.txt", snapshotText(display), error) &&
+         writeFile(dir / "colours.txt", snapshotColours(display), error) &&
+         writeFile(dir / "state.json", snapshotState(game, elapsedMs), error);
+}
+
+}  // namespace karpo

@@ -1,0 +1,74 @@
+// karpo --headless: the game played from a key script with virtual time.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "host/common/clock_text.h"
+#include "host/common/exit_status.h"
+#include "host/common/key_script_reader.h"
+#include "host/common/signals.h"
+#include "host/headless/headless_host.h"
+#include "host/headless/headless_runner.h"
+#include "shell/session.h"
+
+namespace karpo {
+
+namespace {
+
+const QuitSignals* gSignals = nullptr;
+
+bool quitSignalRaised() { return gSignals != nullptr && gSignals->raised(); }
+
+}  // namespace
+
+int runHeadless(const HeadlessOptions& options) {
+  std::optional<TimeOfDay> clock = parseClockText(options.clock);
+  if (!clock) {
+    std::fprintf(stderr, "karpo: --clock wants HH:MM:SS.CC, not '%s'\n", options.clock.c_str());
+    return kExitUsage;
+  }
+  ScriptLineReader script;
+  std::string error;
+  if (!script.open(options.keysFile, error)) {
+    std::fprintf(stderr, "karpo: the key script cannot be read: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  if (!options.snapshotDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.snapshotDir, ec);
+    if (ec) {
+      std::fprintf(stderr, "karpo: --snapshot %s: %s\n", options.snapshotDir.c_str(),
+                   ec.message().c_str());
+      return kExitUsage;
+    }
+  }
+  const std::string scriptName = options.keysFile == "-" ? "standard input" : options.keysFile;
+
+  QuitSignals signals;
+  gSignals = &signals;
+  GameSession session;
+  HeadlessHost host(session.game(), script, *clock, options.snapshotDir, signals.fd(),
+                    quitSignalRaised);
+  session.attach(&host);
+
+  int status;
+  try {
+    status = finishGame(session.run());
+  } catch (const ScriptEnded&) {
+    status = kExitScriptEnded;
+  } catch (const ScriptFailure& failure) {
+    if (failure.snapshotFailure) {
+      std::fprintf(stderr, "karpo: %s\n", failure.message.c_str());
+      status = kExitFailure;
+    } else {
+      std::fprintf(stderr, "karpo: %s %s\n", scriptName.c_str(), failure.message.c_str());
+      status = kExitUsage;
+    }
+  }
+  session.attach(nullptr);
+  gSignals = nullptr;
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace karpo

@@ -1,0 +1,303 @@
+// The window host: events, keys, pace, presenting, the recorded script.
+#include "host/window/sdl_host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "host/common/clock_text.h"
+#include "host/window/sdl_keys.h"
+#include "host/window/sdl_screenshot.h"
+
+namespace karpo {
+
+double steadyMilliseconds() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+TimeOfDay localTimeOfDay() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(millis / 10)};
+}
+
+namespace {
+
+// Unless SDL_VIDEODRIVER names a driver, only the ones that show a real window are tried: SDL
+// would otherwise fall back to its offscreen driver and play on, unseen, with no display at all.
+// Wayland needs its runtime directory (without it the library complains on stderr, to no use).
+void keepToRealDisplays() {
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') return;
+  const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+  const bool wayland = runtimeDir != nullptr && *runtimeDir != '\0';
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (name == "wayland" && !wayland) continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<SdlHost> SdlHost::open(Display& display, const WindowOptions& options,
+                                       std::string& error) {
+  keepToRealDisplays();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display to open a window on (") + SDL_GetError() +
+            "); karpo --headless plays without one";
+    return nullptr;
+  }
+  auto screen = SdlScreen::open(options, error);
+  if (!screen) {
+    SDL_Quit();
+    return nullptr;
+  }
+  return std::unique_ptr<SdlHost>(new SdlHost(display, std::move(screen)));
+}
+
+SdlHost::SdlHost(Display& display, std::unique_ptr<SdlScreen> screen)
+    : display_(display), screen_(std::move(screen)), pace_(steadyMilliseconds()),
+      gate_(screen_->refreshRate()) {
+  display_.attachHost(this);
+}
+
+SdlHost::~SdlHost() {
+  display_.attachHost(nullptr);
+  recorder_.reset();
+  screen_.reset();
+  SDL_Quit();
+}
+
+bool SdlHost::recordTo(const std::string& path, std::string& error) {
+  recordFile_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!recordFile_) {
+    error = "cannot write the key script " + path;
+    return false;
+  }
+  recordPath_ = path;
+  recorder_ = std::make_unique<KeyScriptWriter>(recordFile_);
+  if (clockStart_) recorder_->clockStart(*clockStart_);
+  return true;
+}
+
+// ---------------------------------------------------------------- the display's host
+
+void SdlHost::fetchKeys(Display& display) {
+  drainEvents();
+  notePoll();
+  presentIfDue(steadyMilliseconds());
+  const std::int64_t now = pace_.gameTime();
+  if (fruitlessPoll_ != now) samePollTime_ = 0;
+  if (held_.empty()) {
+    fruitlessPoll_ = now;
+    return;
+  }
+  // An earlier poll at this game time found nothing: the keys wait for the next game time. (A
+  // screen that polled on and on without letting time pass would never get them: after many such
+  // polls they are handed over anyway, replay or not.)
+  if (fruitlessPoll_ == now && ++samePollTime_ < kPatientPolls) return;
+  samePollTime_ = 0;
+  while (!held_.empty()) {
+    display.queueKey(std::move(held_.front()));
+    held_.pop_front();
+  }
+}
+
+void SdlHost::keyTaken(const KeyText& key) {
+  notePoll();
+  if (recorder_) {
+    recorder_->keyTaken(key, pace_.gameTime());
+    if (recorder_->failed() && !recordFailureTold_) {
+      recordFailureTold_ = true;
+      std::fprintf(stderr, "karpo: cannot write the key script %s any more\n", recordPath_.c_str());
+    }
+  }
+}
+
+void SdlHost::letTimePass(Display& display, int milliseconds) {
+  pace_.advance(milliseconds);
+  drainEvents();  // even a pass that is late hears the close button
+  double now = steadyMilliseconds();
+  pace_.forgiveStall(now);
+  for (;;) {
+    if (display.quitRequested()) return;
+    presentIfDue(now);
+    const double deadline = pace_.deadline();
+    if (now >= deadline) return;
+    double wake = deadline;
+    if (pictureStale()) wake = std::min(wake, gate_.nextSlot());
+    const int timeout = std::max(1, static_cast<int>(std::ceil(wake - now)));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout) == 1) {
+      handle(event);
+      drainEvents();
+    }
+    now = steadyMilliseconds();
+  }
+}
+
+// The clock runs as the headless runner's does: a start time plus the game time since the game
+// began. The start is chosen so that the first reading is the real local time.
+TimeOfDay SdlHost::timeOfDay() {
+  const std::int64_t now = pace_.gameTime();
+  if (!clockStart_) {
+    clockStart_ = clockAfter(localTimeOfDay(), -now);
+    if (recorder_) recorder_->clockStart(*clockStart_);
+  }
+  return clockAfter(*clockStart_, now);
+}
+
+// ---------------------------------------------------------------- events
+
+void SdlHost::drainEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) handle(event);
+}
+
+void SdlHost::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      display_.requestQuit();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          display_.requestQuit();
+          break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          gate_.setRefreshRate(screen_->refreshRate());
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          redraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      screen_->targetsLost();
+      redraw_ = true;
+      break;
+    case SDL_KEYDOWN: {
+      const KeyPress press =
+          mapKeyPress(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
+      if (press.key) held_.push_back(*press.key);
+      switch (press.command) {
+        case WindowCommand::none:
+          break;
+        case WindowCommand::toggleFullscreen:
+          screen_->toggleFullscreen();
+          redraw_ = true;
+          break;
+        case WindowCommand::toggleAspect:
+          screen_->toggleAspect();
+          redraw_ = true;
+          break;
+        case WindowCommand::savePicture:
+          // While recording, the picture is taken at the next poll, where the script can name the
+          // same moment; otherwise at once.
+          if (recorder_) {
+            pictureWanted_ = true;
+          } else {
+            takePicture();
+          }
+          break;
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      for (KeyText& key : mapTypedText(event.text.text)) held_.push_back(std::move(key));
+      break;
+    default:
+      break;  // SDL_TEXTEDITING among them: only text the input method commits counts
+  }
+}
+
+// ---------------------------------------------------------------- the picture
+
+void SdlHost::timeFirstFrame(double startMs, double gameStartMs) {
+  startMs_ = startMs;
+  gameStartMs_ = gameStartMs;
+}
+
+void SdlHost::presentIfDue(double nowMs) {
+  if (!pictureStale() || !gate_.open(nowMs)) return;
+  if (display_.changes() != shownChanges_) {
+    screen_->render(display_);
+    shownChanges_ = display_.changes();
+  } else {
+    screen_->redraw();
+  }
+  screen_->present();
+  ++presents_;
+  redraw_ = false;
+  gate_.presented(nowMs);
+  if (startMs_ && presents_ == 1) {
+    // The game's own work runs from runGame's start to its first wait, when this present came.
+    const double done = steadyMilliseconds();
+    std::fprintf(stderr,
+                 "karpo: first frame %.2f ms after start: window %.2f ms, game's own work %.2f ms, "
+                 "composing and presenting %.2f ms\n",
+                 done - *startMs_, *gameStartMs_ - *startMs_, nowMs - *gameStartMs_, done - nowMs);
+  }
+}
+
+void SdlHost::notePoll() {
+  if (!recorder_) return;
+  recorder_->poll(pace_.gameTime());
+  if (pictureWanted_) {
+    pictureWanted_ = false;
+    takePicture();
+  }
+}
+
+void SdlHost::takePicture() {
+  const std::string name = freshPictureName();
+  std::string error;
+  const std::string path = savePicture(display_, name, error);
+  if (path.empty()) {
+    std::fprintf(stderr, "karpo: cannot save the picture: %s\n", error.c_str());
+    return;
+  }
+  std::fprintf(stderr, "karpo: saved the picture as %s\n", path.c_str());
+  if (recorder_) recorder_->snapshot(name, pace_.gameTime());
+}
+
+void SdlHost::holdPicture(int milliseconds) {
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYMAPCHANGED);  // keys typed before the message count not
+  const double end = steadyMilliseconds() + milliseconds;
+  for (double now = steadyMilliseconds(); now < end; now = steadyMilliseconds()) {
+    presentIfDue(now);
+    double wake = end;
+    if (pictureStale()) wake = std::min(wake, gate_.nextSlot());
+    const int timeout = std::max(1, static_cast<int>(std::ceil(wake - now)));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout) != 1) continue;
+    if (event.type == SDL_QUIT || event.type == SDL_TEXTINPUT ||
+        (event.type == SDL_KEYDOWN && event.key.repeat == 0) ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+      return;
+    if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET ||
+        event.type == SDL_RENDER_DEVICE_RESET)
+      handle(event);
+  }
+}
+
+}  // namespace karpo

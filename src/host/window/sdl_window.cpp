@@ -1,0 +1,40 @@
+// karpo in a window.
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/common/exit_status.h"
+#include "host/window/sdl_host.h"
+#include "host/window/sdl_window.h"
+#include "shell/session.h"
+
+namespace karpo {
+
+namespace {
+
+// How long a records failure's message stays in view when no key is pressed.
+constexpr int kFailureShownMs = 5000;
+
+}  // namespace
+
+int runWindow(const WindowOptions& options) {
+  const double startMs = steadyMilliseconds();
+  GameSession session;
+  std::string error;
+  auto host = SdlHost::open(session.display(), options, error);
+  if (!host) {
+    std::fprintf(stderr, "karpo: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  if (!options.recordFile.empty() && !host->recordTo(options.recordFile, error)) {
+    std::fprintf(stderr, "karpo: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  if (const char* timing = std::getenv("KARPO_TIMING"); timing && *timing && *timing != '0')
+    host->timeFirstFrame(startMs, steadyMilliseconds());
+  const GameEnd end = session.run();
+  // The game has put a failure's message on the text layer; the player gets to read it.
+  if (end.failed()) host->holdPicture(kFailureShownMs);
+  return finishGame(end);
+}
+
+}  // namespace karpo

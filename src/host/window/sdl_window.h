@@ -1,0 +1,12 @@
+// The window host: SDL2 window, keyboard, text input, pacing in real time.
+#pragma once
+
+#include "host/common/options.h"
+
+namespace karpo {
+
+// Plays the game in a window; returns the exit status (1 with one clear line on stderr when no
+// display is available).
+int runWindow(const WindowOptions& options);
+
+}  // namespace karpo

@@ -1,0 +1,165 @@
+// A game played in the window with --record, replayed by the headless runner from the script it
+// wrote: the same pictures at the same moments, the same records file; and the window's picture,
+// sampled from a screenshot, is the headless runner's screen.png pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/common/window_layout.h"
+#include "support/karpo_run.h"
+#include "host/window/x_session.h"
+
+namespace karpo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Picture;
+using test::WindowProgram;
+
+class RecordReplay : public test::XTest {
+ protected:
+  void start(const std::vector<std::string>& args) {
+    program = std::make_unique<WindowProgram>(args, played.path());
+    window = program->waitForWindow();
+    ASSERT_NE(window, 0u) << "no window came: " << (program->wait(1000), program->errorOutput());
+    const WindowProgram::Geometry g = program->geometry(window);
+    ASSERT_TRUE(test::xdotool("mousemove " + std::to_string(g.x + g.width / 2) + " " +
+                              std::to_string(g.y + g.height / 2)));
+  }
+
+  Picture windowPicture() {
+    const WindowProgram::Geometry g = program->geometry(window);
+    const PictureLayout place = layoutPicture(g.width, g.height, Aspect::square);
+    return test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.scale);
+  }
+
+  // The pictures F12 saved in the played game's directory, by name without ".png".
+  std::vector<std::string> savedPictures() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(played.path()))
+      if (entry.path().extension() == ".png") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  test::TempDir played;    // the window game
+  test::TempDir replayed;  // its replay
+  std::unique_ptr<WindowProgram> program;
+  unsigned long window = 0;
+};
+
+TEST_F(RecordReplay, TheWindowShowsWhatTheHeadlessRunnerDraws) {
+  start({});
+  // The records screen waits for a key; the same screen headless after two seconds of game time.
+  const auto run = test::runScript("wait 2000\n", replayed.path());
+  ASSERT_EQ(run.status, 3) << run.err;
+  const Picture headless = test::readPicture(test::snapshotPath(replayed.path(), "final") / "screen.png");
+  test::PictureDifference difference;
+  ASSERT_TRUE(test::eventually([&] {
+    difference = test::comparePictures(windowPicture(), headless);
+    return difference.count == 0;
+  })) << difference.count << " pixels differ, first " << difference.first;
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait(), 0);
+}
+
+TEST_F(RecordReplay, ARecordedGameReplaysToTheSameEnd) {
+  start({"--record", "game.keys"});
+  // Register Ann in slot 1, choose her, walk, take a picture, walk on, take another, quit.
+  ASSERT_TRUE(test::xdotool("key --delay 150 0 1"));
+  ASSERT_TRUE(test::xdotool("type --delay 80 Ann"));
+  ASSERT_TRUE(test::xdotool("key --delay 150 Return 1"));
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key --delay 60 Right Right Right Down Down"));
+  ASSERT_TRUE(test::xdotool("keydown Right sleep 0.9 keyup Right"));
+  ASSERT_TRUE(test::xdotool("key F12 sleep 0.4 key --delay 60 Down Down Down Left"));
+  ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
+  ASSERT_TRUE(test::xdotool("sleep 1.1 key F12"));  // a second later: a new name
+  ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 2; }));
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+
+  const std::string script = test::readFile(played.path() / "game.keys");
+  ASSERT_EQ(script.rfind("# clock ", 0), 0u) << script;
+  const std::string clock = script.substr(8, 11);
+  EXPECT_NE(script.find("press right"), std::string::npos) << script;
+  test::writeFile(replayed.path() / "game.keys", script);
+  const auto run = test::runKarpo(
+      {"--headless", "--clock", clock, "--keys", "game.keys", "--snapshot", "snapshots"},
+      replayed.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+
+  // Every picture F12 took is the replay's snapshot of the same name.
+  const std::vector<std::string> names = savedPictures();
+  ASSERT_EQ(names.size(), 2u);
+  for (const std::string& name : names) {
+    const fs::path shot = test::snapshotPath(replayed.path(), name);
+    ASSERT_TRUE(fs::exists(shot / "screen.png")) << name << "\n" << script;
+    const test::PictureDifference difference = test::comparePictures(
+        test::readPicture(played.path() / (name + ".png")), test::readPicture(shot / "screen.png"));
+    EXPECT_EQ(difference.count, 0) << name << ": first " << difference.first << "\n" << script;
+  }
+  test::Snapshot first(test::snapshotPath(replayed.path(), names[0]));
+  EXPECT_EQ(first.string("screen"), "floor");
+  EXPECT_GT(first.number("playerX"), 25);  // the walk happened
+  test::Snapshot second(test::snapshotPath(replayed.path(), names[1]));
+  EXPECT_GT(second.number("playerY"), first.number("playerY"));
+
+  // The quit saved the same record.
+  EXPECT_EQ(test::readFile(replayed.path() / "karpo.dat"), test::readFile(played.path() / "karpo.dat"));
+}
+
+bool showsBattle(const Picture& p) {
+  // "★ Janken Game ★" in cyan on row 3.
+  for (int y = 32; y < 48; ++y)
+    for (int x = 96; x < 320; ++x)
+      if (p.at(x, y) == 0x00FFFF) return true;
+  return false;
+}
+
+TEST_F(RecordReplay, ABattleReplaysThrowForThrow) {
+  start({"--record", "game.keys"});
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key 1"));  // slot 1, never written
+  // Round the corridor until an enemy is met: right along the top, down, left, up; each part a
+  // key held for 1.5 s, the keyboard's repeat walking the figure (the first repeat comes late).
+  const char* legs[] = {"Right", "Down", "Left", "Up"};
+  bool met = false;
+  for (int leg = 0; leg < 8 && !met; ++leg) {
+    for (int part = 0; part < 5 && !met; ++part) {
+      ASSERT_TRUE(test::xdotool(std::string("keydown ") + legs[leg % 4] + " sleep 1.5 keyup " +
+                                legs[leg % 4]));
+      met = showsBattle(windowPicture());
+    }
+  }
+  ASSERT_TRUE(met) << "no enemy was met";
+  // Gu and go on, until the battle is over and the floor is back.
+  bool over = false;
+  for (int i = 0; i < 20 && !over; ++i) {
+    ASSERT_TRUE(test::xdotool("key --delay 150 1 g"));
+    over = !showsBattle(windowPicture());
+  }
+  ASSERT_TRUE(over) << "the battle never ended";
+  ASSERT_TRUE(test::xdotool("sleep 0.3 key F12"));
+  ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+
+  const std::string script = test::readFile(played.path() / "game.keys");
+  test::writeFile(replayed.path() / "game.keys", script);
+  const auto run = test::runKarpo({"--headless", "--clock", script.substr(8, 11), "--keys",
+                                   "game.keys", "--snapshot", "snapshots"},
+                                  replayed.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string name = savedPictures().at(0);
+  const fs::path shot = test::snapshotPath(replayed.path(), name);
+  ASSERT_TRUE(fs::exists(shot / "state.json")) << script;
+  test::Snapshot state(shot);
+  EXPECT_EQ(state.string("screen"), "floor");
+  EXPECT_GE(state.number("totalWins") + state.number("totalLosses"), 3);  // the battle was decided
+  const test::PictureDifference difference = test::comparePictures(
+      test::readPicture(played.path() / (name + ".png")), test::readPicture(shot / "screen.png"));
+  EXPECT_EQ(difference.count, 0) << "first " << difference.first << "\n" << script;
+  EXPECT_EQ(test::readFile(replayed.path() / "karpo.dat"), test::readFile(played.path() / "karpo.dat"));
+}
+
+}  // namespace
+}  // namespace karpo

@@ -1,0 +1,174 @@
+// The karpo program in a window of the private X server: what it shows, how it ends.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "host/common/window_layout.h"
+#include "support/karpo_run.h"
+#include "host/window/x_session.h"
+
+namespace karpo {
+namespace {
+
+using test::Picture;
+using test::WindowProgram;
+
+constexpr std::uint32_t kYellow = 0xFFFF00;    // colour 6, the title's frame and the floor border
+constexpr std::uint32_t kWhite = 0xFFFFFF;     // text colour 7
+constexpr std::uint32_t kBrickTop = 0x332200;  // colour 10 in the standard palette (320)
+constexpr std::uint32_t kBrickRow = 0x2266CC;  // colour 11 (26C)
+
+class WindowProgramTest : public test::XTest {
+ protected:
+  // Starts karpo in the temporary directory and waits for its window.
+  void start(const std::vector<std::string>& args = {}) {
+    program = std::make_unique<WindowProgram>(args, dir.path());
+    window = program->waitForWindow();
+    ASSERT_NE(window, 0u) << "no window came: " << (program->wait(1000), program->errorOutput());
+    const WindowProgram::Geometry g = program->geometry(window);
+    ASSERT_TRUE(test::xdotool("mousemove " + std::to_string(g.x + g.width / 2) + " " +
+                              std::to_string(g.y + g.height / 2)));
+  }
+
+  // The game's 640 x 400 picture as the window shows it now.
+  Picture gamePicture() {
+    const WindowProgram::Geometry g = program->geometry(window);
+    const PictureLayout place = layoutPicture(g.width, g.height, Aspect::square);
+    return test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.scale);
+  }
+
+  // Waits until the picture shows what `shows` looks for.
+  template <typename Check>
+  bool waitForPicture(Check shows) {
+    return test::eventually([&] { return shows(gamePicture()); });
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<WindowProgram> program;
+  unsigned long window = 0;
+};
+
+bool showsRecordsScreen(const Picture& p) {
+  // The title's frame is still in view behind the table; "NO" of the header on row 3 is white.
+  bool text = false;
+  for (int y = 32; y < 48 && !text; ++y)
+    for (int x = 32; x < 48 && !text; ++x) text = p.at(x, y) == kWhite;
+  return p.at(20, 150) == kYellow && p.at(500, 150) == kYellow && text;
+}
+
+bool showsFloor(const Picture& p) {
+  return p.at(2, 2) == kBrickTop && p.at(2, 4) == kBrickRow && p.at(1, 1) == kYellow &&
+         p.at(639, 0) == 0 && p.at(300, 399) == 0;
+}
+
+TEST_F(WindowProgramTest, OpensAtScaleTwoShowsTheRecordsThenTheFloorAndQuitsWithQ) {
+  start();
+  const WindowProgram::Geometry g = program->geometry(window);
+  EXPECT_EQ(g.width, 1280);
+  EXPECT_EQ(g.height, 800);
+  EXPECT_EQ(g.x, (test::kRootWidth - 1280) / 2);  // centred
+  EXPECT_EQ(g.y, (test::kRootHeight - 800) / 2);
+  ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+  ASSERT_TRUE(test::xdotool("key 1"));  // slot 1, never written: play at once
+  ASSERT_TRUE(waitForPicture(showsFloor));
+  ASSERT_TRUE(test::xdotool("key q"));
+  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "karpo.dat"));
+}
+
+TEST_F(WindowProgramTest, SigtermEndsTheGameInOrder) {
+  start();
+  ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait(), 0);
+}
+
+TEST_F(WindowProgramTest, TheCloseButtonQuitsAndSavesThePlayer) {
+  start();
+  ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+  ASSERT_TRUE(test::xdotool("key 1"));
+  ASSERT_TRUE(waitForPicture(showsFloor));
+  ASSERT_TRUE(test::pressCloseButton(window));
+  EXPECT_EQ(program->wait(), 0);
+  // Quitting with a player chosen writes slot 1: one 128-byte slot.
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "karpo.dat"), 128u);
+}
+
+TEST_F(WindowProgramTest, ScaleAndFullScreenFromTheCommandLine) {
+  start({"--scale", "1"});
+  WindowProgram::Geometry g = program->geometry(window);
+  EXPECT_EQ(g.width, 640);
+  EXPECT_EQ(g.height, 400);
+  ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+  // F11 covers the whole screen; the picture is then at scale 2 with black bands.
+  ASSERT_TRUE(test::xdotool("key F11"));
+  ASSERT_TRUE(test::eventually([&] { return program->geometry(window).width == test::kRootWidth; }));
+  EXPECT_TRUE(waitForPicture(showsRecordsScreen));
+  const Picture screen = test::screenshot();
+  EXPECT_EQ(screen.at(100, 500), 0u);  // the band left of the 1280 x 800 picture
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait(), 0);
+}
+
+TEST_F(WindowProgramTest, StartsOnTheWholeScreen) {
+  start({"--fullscreen"});
+  ASSERT_TRUE(test::eventually([&] {
+    const WindowProgram::Geometry g = program->geometry(window);
+    return g.width == test::kRootWidth && g.height == test::kRootHeight;
+  }));
+  EXPECT_TRUE(waitForPicture(showsRecordsScreen));
+  ASSERT_TRUE(test::xdotool("key q"));
+  EXPECT_EQ(program->wait(), 0);
+}
+
+TEST_F(WindowProgramTest, F12SavesTheComposedPicture) {
+  start();
+  ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+  ASSERT_TRUE(test::xdotool("key F12"));
+  std::filesystem::path saved;
+  ASSERT_TRUE(test::eventually([&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().extension() == ".png") saved = entry.path();
+    return !saved.empty();
+  }));
+  const Picture shot = test::readPicture(saved);
+  ASSERT_EQ(shot.width, 640);
+  ASSERT_EQ(shot.height, 400);
+  const test::PictureDifference difference = test::comparePictures(shot, gamePicture());
+  EXPECT_EQ(difference.count, 0) << difference.first;
+  EXPECT_EQ(saved.filename().string().rfind("karpo-", 0), 0u) << saved;
+  ASSERT_TRUE(test::xdotool("key q"));
+  EXPECT_EQ(program->wait(), 0);
+  EXPECT_NE(program->errorOutput().find(saved.string()), std::string::npos) << program->errorOutput();
+}
+
+TEST_F(WindowProgramTest, WithoutADisplayItSaysSoInOneLine) {
+  WindowProgram noDisplay({}, dir.path(), {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+  EXPECT_EQ(noDisplay.wait(), 1);
+  const std::string said = noDisplay.errorOutput();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  EXPECT_EQ(said.rfind("karpo: ", 0), 0u) << said;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "karpo.dat"));
+}
+
+TEST_F(WindowProgramTest, ARecordsFailureStaysInViewThenEndsWithStatusOne) {
+  // The records file cannot be opened: a directory stands in its place.
+  std::filesystem::create_directory(dir.path() / "karpo.dat");
+  start();
+  // The message stands on the text layer; a key ends the program.
+  ASSERT_TRUE(waitForPicture([](const Picture& p) {
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (p.at(x, y) == kWhite) return true;
+    return false;
+  }));
+  EXPECT_FALSE(program->wait(300).has_value()) << "it did not wait for the player";
+  ASSERT_TRUE(test::xdotool("key space"));
+  EXPECT_EQ(program->wait(), 1);
+  const std::string said = program->errorOutput();
+  EXPECT_NE(said.find("(ERR="), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace karpo

@@ -1,0 +1,317 @@
+// The window tests' X server and tools; see x_session.h.
+#include "host/window/x_session.h"
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef KARPO_BINARY
+#error "KARPO_BINARY must name the karpo program"
+#endif
+
+namespace karpo::test {
+
+namespace fs = std::filesystem;
+
+bool haveProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && ::access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------- the server
+
+XServer& XServer::instance() {
+  static XServer server;
+  return server;
+}
+
+XServer::XServer() {
+  if (!haveProgram("Xvfb")) {
+    failure_ = "Xvfb is not installed";
+    return;
+  }
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    failure_ = "pipe failed";
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(fds[0]);
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, 0);
+    ::dup2(devNull, 1);
+    ::dup2(devNull, 2);
+    const std::string fd = std::to_string(fds[1]);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  // Xvfb writes the display number it took once it listens.
+  std::string number;
+  pollfd waiting{fds[0], POLLIN, 0};
+  while (::poll(&waiting, 1, 20000) > 0) {
+    char c;
+    if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  ::close(fds[0]);
+  if (number.empty()) {
+    failure_ = "Xvfb did not start";
+    return;
+  }
+  const std::string name = ":" + number;
+  ::setenv("DISPLAY", name.c_str(), 1);
+  ::unsetenv("SDL_VIDEODRIVER");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("XAUTHORITY");
+  // SDL's software renderer unless a test asks for another: on a bare X server the only GL is
+  // Mesa's llvmpipe, slow to start and, under AddressSanitizer, prone to hang in its compiler.
+  ::setenv("SDL_RENDER_DRIVER", "software", 0);
+  const bool answers = eventually([] {
+    int status = -1;
+    runCommand("xdpyinfo >/dev/null 2>&1", &status);
+    return status == 0;
+  });
+  if (!answers) {
+    failure_ = "Xvfb " + name + " does not answer xdpyinfo";
+    return;
+  }
+  display_ = name;
+}
+
+XServer::~XServer() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+void XTest::SetUp() {
+  XServer& server = XServer::instance();
+  if (server.display().empty()) {
+    if (server.failure() == "Xvfb is not installed") GTEST_SKIP() << "Xvfb is not installed";
+    FAIL() << server.failure();
+  }
+  for (const char* tool : {"xdotool", "import", "convert", "xdpyinfo"})
+    ASSERT_TRUE(haveProgram(tool)) << tool << " is needed by the window tests";
+}
+
+// ---------------------------------------------------------------- commands and pictures
+
+std::string runCommand(const std::string& command, int* status) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    if (status) *status = -1;
+    return output;
+  }
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return output;
+}
+
+bool xdotool(const std::string& arguments) {
+  int status = -1;
+  runCommand("xdotool " + arguments + " >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+// libX11 is taken at run time, as SDL itself does, so the tests need no link to it.
+bool pressCloseButton(unsigned long window) {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return false;
+  auto openDisplay = reinterpret_cast<decltype(&XOpenDisplay)>(::dlsym(x11, "XOpenDisplay"));
+  auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(::dlsym(x11, "XInternAtom"));
+  auto sendEvent = reinterpret_cast<decltype(&XSendEvent)>(::dlsym(x11, "XSendEvent"));
+  auto closeDisplay = reinterpret_cast<decltype(&XCloseDisplay)>(::dlsym(x11, "XCloseDisplay"));
+  bool sent = false;
+  if (openDisplay && internAtom && sendEvent && closeDisplay) {
+    if (::Display* display = openDisplay(nullptr)) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
+      event.xclient.data.l[1] = CurrentTime;
+      sent = sendEvent(display, window, False, NoEventMask, &event) != 0;
+      closeDisplay(display);  // flushes the request
+    }
+  }
+  ::dlclose(x11);
+  return sent;
+}
+
+void xdotoolInBackground(const std::string& arguments) {
+  runCommand("xdotool " + arguments + " >/dev/null 2>&1 &");
+}
+
+namespace {
+
+// Binary PPM (P6, maxval 255) as imagemagick writes it.
+Picture parsePpm(const std::string& data) {
+  std::istringstream in(data);
+  std::string magic;
+  int width = 0, height = 0, maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  if (magic != "P6" || width <= 0 || height <= 0 || maxval != 255)
+    throw std::runtime_error("not a picture imagemagick could give as PPM");
+  in.get();
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(static_cast<std::size_t>(width) * height);
+  std::string rgb(picture.pixels.size() * 3, '\0');
+  if (!in.read(rgb.data(), static_cast<std::streamsize>(rgb.size())))
+    throw std::runtime_error("short PPM");
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+    picture.pixels[i] = static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[3 * i]) << 16 |
+                                                   static_cast<unsigned char>(rgb[3 * i + 1]) << 8 |
+                                                   static_cast<unsigned char>(rgb[3 * i + 2]));
+  return picture;
+}
+
+}  // namespace
+
+Picture screenshot() { return parsePpm(runCommand("import -window root -depth 8 ppm:- 2>/dev/null")); }
+
+Picture readPicture(const fs::path& file) {
+  return parsePpm(runCommand("convert '" + file.string() + "' -depth 8 ppm:- 2>/dev/null"));
+}
+
+Picture sampleGamePicture(const Picture& screen, int left, int top, int scale) {
+  Picture picture;
+  picture.width = 640;
+  picture.height = 400;
+  picture.pixels.resize(640 * 400);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const int sx = left + x * scale + scale / 2, sy = top + y * scale + scale / 2;
+      picture.pixels[y * 640 + x] =
+          sx >= 0 && sy >= 0 && sx < screen.width && sy < screen.height ? screen.at(sx, sy) : 0xFFFFFFFFu;
+    }
+  return picture;
+}
+
+PictureDifference comparePictures(const Picture& a, const Picture& b) {
+  PictureDifference difference;
+  if (a.width != b.width || a.height != b.height) {
+    difference.count = -1;
+    difference.first = "sizes differ";
+    return difference;
+  }
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.at(x, y) != b.at(x, y) && difference.count++ == 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d, %d): %06X against %06X", x, y, a.at(x, y), b.at(x, y));
+        difference.first = text;
+      }
+  return difference;
+}
+
+// ---------------------------------------------------------------- the program
+
+WindowProgram::WindowProgram(const std::vector<std::string>& args, const fs::path& workDir,
+                             const std::vector<std::string>& unset)
+    : errFile_(workDir / "karpo-stderr.txt") {
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    if (::chdir(workDir.c_str()) != 0) ::_exit(126);
+    for (const std::string& name : unset) ::unsetenv(name.c_str());
+    // In a sanitized build the window program's only leaks are the system libraries' own (D-Bus,
+    // the X input method), left at exit: the game's leaks are looked for in the headless tests.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    const int devNull = ::open("/dev/null", O_RDWR);
+    const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(devNull, 0);
+    ::dup2(devNull, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv;
+    std::string program = KARPO_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+}
+
+WindowProgram::~WindowProgram() {
+  if (pid_ > 0 && !status_) {
+    ::kill(pid_, SIGKILL);
+    int raw;
+    ::waitpid(pid_, &raw, 0);
+  }
+}
+
+unsigned long WindowProgram::waitForWindow() {
+  const std::string found = runCommand("timeout 20 xdotool search --sync --onlyvisible --pid " +
+                                       std::to_string(pid_) + " 2>/dev/null");
+  return std::strtoul(found.c_str(), nullptr, 10);
+}
+
+WindowProgram::Geometry WindowProgram::geometry(unsigned long window) {
+  Geometry g;
+  std::istringstream lines(runCommand("xdotool getwindowgeometry --shell " + std::to_string(window)));
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") g.x = value;
+    if (key == "Y") g.y = value;
+    if (key == "WIDTH") g.width = value;
+    if (key == "HEIGHT") g.height = value;
+  }
+  return g;
+}
+
+void WindowProgram::signal(int number) {
+  if (pid_ > 0 && !status_) ::kill(pid_, number);
+}
+
+std::optional<int> WindowProgram::wait(int patienceMs) {
+  if (status_) return status_;
+  const bool ended = eventually(
+      [&] {
+        int raw;
+        if (::waitpid(pid_, &raw, WNOHANG) != pid_) return false;
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return true;
+      },
+      patienceMs);
+  return ended ? status_ : std::nullopt;
+}
+
+std::string WindowProgram::errorOutput() const {
+  std::ifstream in(errFile_, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+}  // namespace karpo::test
