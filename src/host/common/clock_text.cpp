@@ -1,5 +1,7 @@
-// The headless runner's clock: a start time of day plus virtual time.
+// The time of day written as text.
 #include "host/common/clock_text.h"
+
+#include <cstdio>
 
 namespace karpo {
 
@@ -23,5 +25,11 @@ std::optional<TimeOfDay> parseClockText(std::string_view text) {
   return time;
 }
 
+std::string clockText(const TimeOfDay& time) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%02d", time.hour % 100, time.minute % 100,
+                time.second % 100, time.hundredths % 100);
+  return buffer;
+}
 
 }  // namespace karpo

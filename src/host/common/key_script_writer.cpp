@@ -45,13 +45,6 @@ std::optional<std::string> keyScriptLine(const KeyText& key) {
   return "type " + *utf8;
 }
 
-std::string clockText(const TimeOfDay& time) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%02d", time.hour % 100, time.minute % 100,
-                time.second % 100, time.hundredths % 100);
-  return buffer;
-}
-
 KeyScriptWriter::~KeyScriptWriter() {
   if (clockWritten_) return;
   // The game never read its clock: the held lines are still worth having.

@@ -21,15 +21,13 @@
 #include <vector>
 
 #include "display/display.h"
+#include "host/common/clock_text.h"
 
 namespace karpo {
 
 // The script line that queues this key: `press c`, `press up`, `press enter`, `type あ`, ...;
 // nothing for a key that no script line can give (Tab, F1, a byte that makes no character).
 std::optional<std::string> keyScriptLine(const KeyText& key);
-
-// "HH:MM:SS.CC", the form of --clock.
-std::string clockText(const TimeOfDay& time);
 
 class KeyScriptWriter {
  public:

@@ -2,31 +2,14 @@
 #include "host/window/sdl_host.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
-#include "host/common/clock_text.h"
+#include "core/time_of_day.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/sdl_screenshot.h"
 
 namespace karpo {
-
-double steadyMilliseconds() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-TimeOfDay localTimeOfDay() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t seconds = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(millis / 10)};
-}
 
 namespace {
 
@@ -74,21 +57,12 @@ SdlHost::SdlHost(Display& display, std::unique_ptr<SdlScreen> screen)
 
 SdlHost::~SdlHost() {
   display_.attachHost(nullptr);
-  recorder_.reset();
   screen_.reset();
   SDL_Quit();
 }
 
-bool SdlHost::recordTo(const std::string& path, std::string& error) {
-  recordFile_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!recordFile_) {
-    error = "cannot write the key script " + path;
-    return false;
-  }
-  recordPath_ = path;
-  recorder_ = std::make_unique<KeyScriptWriter>(recordFile_);
-  if (clockStart_) recorder_->clockStart(*clockStart_);
-  return true;
+void SdlHost::takePicturesAtPolls(std::function<void(const std::string&)> saved) {
+  pictureSaved_ = std::move(saved);
 }
 
 // ---------------------------------------------------------------- the display's host
@@ -97,33 +71,10 @@ void SdlHost::fetchKeys(Display& display) {
   drainEvents();
   notePoll();
   presentIfDue(steadyMilliseconds());
-  const std::int64_t now = pace_.gameTime();
-  if (fruitlessPoll_ != now) samePollTime_ = 0;
-  if (held_.empty()) {
-    fruitlessPoll_ = now;
-    return;
-  }
-  // An earlier poll at this game time found nothing: the keys wait for the next game time. (A
-  // screen that polled on and on without letting time pass would never get them: after many such
-  // polls they are handed over anyway, replay or not.)
-  if (fruitlessPoll_ == now && ++samePollTime_ < kPatientPolls) return;
-  samePollTime_ = 0;
-  while (!held_.empty()) {
-    display.queueKey(std::move(held_.front()));
-    held_.pop_front();
-  }
+  keys_.atEmptyPoll(display, pace_.gameTime());
 }
 
-void SdlHost::keyTaken(const KeyText& key) {
-  notePoll();
-  if (recorder_) {
-    recorder_->keyTaken(key, pace_.gameTime());
-    if (recorder_->failed() && !recordFailureTold_) {
-      recordFailureTold_ = true;
-      std::fprintf(stderr, "karpo: cannot write the key script %s any more\n", recordPath_.c_str());
-    }
-  }
-}
+void SdlHost::keyTaken(const KeyText& /*key*/) { notePoll(); }
 
 void SdlHost::letTimePass(Display& display, int milliseconds) {
   pace_.advance(milliseconds);
@@ -151,10 +102,7 @@ void SdlHost::letTimePass(Display& display, int milliseconds) {
 // began. The start is chosen so that the first reading is the real local time.
 TimeOfDay SdlHost::timeOfDay() {
   const std::int64_t now = pace_.gameTime();
-  if (!clockStart_) {
-    clockStart_ = clockAfter(localTimeOfDay(), -now);
-    if (recorder_) recorder_->clockStart(*clockStart_);
-  }
+  if (!clockStart_) clockStart_ = clockAfter(localTimeOfDay(), -now);
   return clockAfter(*clockStart_, now);
 }
 
@@ -198,7 +146,7 @@ void SdlHost::handle(const SDL_Event& event) {
     case SDL_KEYDOWN: {
       const KeyPress press =
           mapKeyPress(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
-      if (press.key) held_.push_back(*press.key);
+      if (press.key) keys_.hold(*press.key);
       switch (press.command) {
         case WindowCommand::none:
           break;
@@ -213,7 +161,7 @@ void SdlHost::handle(const SDL_Event& event) {
         case WindowCommand::savePicture:
           // While recording, the picture is taken at the next poll, where the script can name the
           // same moment; otherwise at once.
-          if (recorder_) {
+          if (pictureSaved_) {
             pictureWanted_ = true;
           } else {
             takePicture();
@@ -223,7 +171,7 @@ void SdlHost::handle(const SDL_Event& event) {
       break;
     }
     case SDL_TEXTINPUT:
-      for (KeyText& key : mapTypedText(event.text.text)) held_.push_back(std::move(key));
+      for (KeyText& key : mapTypedText(event.text.text)) keys_.hold(std::move(key));
       break;
     default:
       break;  // SDL_TEXTEDITING among them: only text the input method commits counts
@@ -260,8 +208,6 @@ void SdlHost::presentIfDue(double nowMs) {
 }
 
 void SdlHost::notePoll() {
-  if (!recorder_) return;
-  recorder_->poll(pace_.gameTime());
   if (pictureWanted_) {
     pictureWanted_ = false;
     takePicture();
@@ -277,7 +223,7 @@ void SdlHost::takePicture() {
     return;
   }
   std::fprintf(stderr, "karpo: saved the picture as %s\n", path.c_str());
-  if (recorder_) recorder_->snapshot(name, pace_.gameTime());
+  if (pictureSaved_) pictureSaved_(name);
 }
 
 void SdlHost::holdPicture(int milliseconds) {

@@ -1,5 +1,4 @@
-// The window host: the game's display shown in an SDL window, its keyboard, its pace in real time,
-// and (--record) the key script of the game played.
+// The window host: the game's display shown in an SDL window, its keyboard, its pace in real time.
 //
 //   Display display;
 //   std::string error;
@@ -7,24 +6,22 @@
 //   ... display.pollKey(), display.wait(ms) as the game does ...
 //
 // Keys arrive from SDL's events whenever they are read (in every wait and every poll) and are
-// held by the host; a poll that finds the display's queue empty receives all of them at once. A
-// poll at a game time at which an earlier poll already found nothing receives nothing new: keys
-// then wait for the next game time, which is what lets a recorded script replay exactly.
+// handed to the game by the KeyHandOver rule, which lets a recorded script replay exactly.
 //
 // The picture is presented when what the display shows has changed, at most once per refresh of
 // the screen, as soon as the refresh allows: inside the waits and at the polls.
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "display/display.h"
-#include "host/common/key_script_writer.h"
+#include "host/common/key_hand_over.h"
 #include "host/common/options.h"
+#include "host/common/real_time.h"
 #include "host/common/window_pacing.h"
 #include "host/window/sdl_screen.h"
 
@@ -45,8 +42,9 @@ class SdlHost : public DisplayHost {
   TimeOfDay timeOfDay() override;
   void keyTaken(const KeyText& key) override;
 
-  // --record FILE: from now on the keys the game takes go into FILE as a key script.
-  bool recordTo(const std::string& path, std::string& error);
+  // F12's pictures are taken at the next poll, where a recorded script can name the same moment,
+  // and told to `saved` by name (while recording; otherwise they are taken at once).
+  void takePicturesAtPolls(std::function<void(const std::string&)> saved);
   // Keeps the picture in view, presenting it when needed, until a key is pressed, the window is
   // closed or this much real time has passed. Used after a records failure, once the game is over.
   void holdPicture(int milliseconds);
@@ -70,7 +68,7 @@ class SdlHost : public DisplayHost {
   // Presents if the picture changed (or needs drawing again) and the refresh slot is open.
   void presentIfDue(double nowMs);
   bool pictureStale() const { return redraw_ || display_.changes() != shownChanges_; }
-  // At a poll: remembers it for the script and takes a picture that F12 asked for.
+  // At a poll: takes a picture that F12 asked for.
   void notePoll();
   void takePicture();
 
@@ -81,26 +79,13 @@ class SdlHost : public DisplayHost {
   std::uint64_t shownChanges_ = 0;
   std::uint64_t presents_ = 0;
   bool redraw_ = true;
-  std::deque<KeyText> held_;                  // keys read from SDL, not yet given to the display
-  std::optional<std::int64_t> fruitlessPoll_;  // game time of a poll that received nothing
-  int samePollTime_ = 0;                       // polls held back at that same game time
-  static constexpr int kPatientPolls = 1000;
-  bool pictureWanted_ = false;                 // F12 while recording: at the next poll
+  KeyHandOver keys_;     // keys read from SDL, not yet given to the display
+  std::function<void(const std::string&)> pictureSaved_;  // set: F12 waits for a poll
+  bool pictureWanted_ = false;                            // F12 while recording: at the next poll
 
   std::optional<double> startMs_, gameStartMs_;  // for timeFirstFrame
 
   std::optional<TimeOfDay> clockStart_;  // what the clock read at game time 0
-
-  std::ofstream recordFile_;
-  std::unique_ptr<KeyScriptWriter> recorder_;
-  std::string recordPath_;
-  bool recordFailureTold_ = false;
 };
-
-// Real time for the host's pace: milliseconds of a steady clock.
-double steadyMilliseconds();
-
-// The local time of day now, with hundredths.
-TimeOfDay localTimeOfDay();
 
 }  // namespace karpo

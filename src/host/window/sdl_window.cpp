@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "host/common/exit_status.h"
+#include "host/common/real_time.h"
+#include "host/common/recording_host.h"
 #include "host/window/sdl_host.h"
 #include "host/window/sdl_window.h"
 #include "shell/session.h"
@@ -25,13 +27,20 @@ int runWindow(const WindowOptions& options) {
     std::fprintf(stderr, "karpo: %s\n", error.c_str());
     return kExitFailure;
   }
-  if (!options.recordFile.empty() && !host->recordTo(options.recordFile, error)) {
-    std::fprintf(stderr, "karpo: %s\n", error.c_str());
-    return kExitFailure;
+  std::unique_ptr<RecordingHost> recorder;
+  if (!options.recordFile.empty()) {
+    recorder = RecordingHost::open(*host, options.recordFile, error);
+    if (!recorder) {
+      std::fprintf(stderr, "karpo: %s\n", error.c_str());
+      return kExitFailure;
+    }
+    session.attach(recorder.get());
+    host->takePicturesAtPolls([&recorder](const std::string& name) { recorder->pictureTaken(name); });
   }
   if (const char* timing = std::getenv("KARPO_TIMING"); timing && *timing && *timing != '0')
     host->timeFirstFrame(startMs, steadyMilliseconds());
   const GameEnd end = session.run();
+  session.attach(host.get());
   // The game has put a failure's message on the text layer; the player gets to read it.
   if (end.failed()) host->holdPicture(kFailureShownMs);
   return finishGame(end);

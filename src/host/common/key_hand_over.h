@@ -1,0 +1,36 @@
+// When the keys a real keyboard gave are handed to the game: the rule that lets a recorded game
+// replay exactly.
+//
+// Keys are held from the moment they arrive; a poll that finds the game's queue empty receives all
+// of them at once. A poll at a game time at which an earlier poll already found nothing receives
+// nothing new: the keys then wait for the next game time. The headless runner reads a script line
+// only at such a poll, and a `wait` counts from the game time of the poll that read it, so each key
+// is taken at the same poll in the replay as in the window.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "display/display.h"
+
+namespace karpo {
+
+class KeyHandOver {
+ public:
+  // A screen that polls on and on without letting time pass would never get its keys: after this
+  // many polls at one game time they are handed over anyway.
+  static constexpr int kPatientPolls = 1000;
+
+  void hold(KeyText key) { held_.push_back(std::move(key)); }
+  bool holding() const { return !held_.empty(); }
+  // A poll at `gameTime` found the display's queue empty: queues what is due.
+  void atEmptyPoll(Display& display, std::int64_t gameTime);
+
+ private:
+  std::deque<KeyText> held_;
+  std::optional<std::int64_t> fruitlessPoll_;  // game time of a poll that received nothing
+  int samePollTime_ = 0;                       // polls held back at that same game time
+};
+
+}  // namespace karpo

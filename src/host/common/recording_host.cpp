@@ -1,0 +1,61 @@
+#include "host/common/recording_host.h"
+
+#include <cstdio>
+
+#include "core/time_of_day.h"
+
+namespace karpo {
+
+std::unique_ptr<RecordingHost> RecordingHost::open(DisplayHost& inner, const std::string& path,
+                                                   std::string& error) {
+  auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!*file) {
+    error = "cannot write the key script " + path;
+    return nullptr;
+  }
+  auto host = std::make_unique<RecordingHost>(inner, *file, path);
+  host->file_ = std::move(file);
+  return host;
+}
+
+RecordingHost::RecordingHost(DisplayHost& inner, std::ostream& out, std::string name)
+    : inner_(inner), writer_(out), name_(std::move(name)) {}
+
+void RecordingHost::fetchKeys(Display& display) {
+  writer_.poll(now_);
+  inner_.fetchKeys(display);
+}
+
+void RecordingHost::letTimePass(Display& display, int milliseconds) {
+  now_ += milliseconds;
+  inner_.letTimePass(display, milliseconds);
+}
+
+TimeOfDay RecordingHost::timeOfDay() {
+  const TimeOfDay time = inner_.timeOfDay();
+  if (!clockRead_) {
+    clockRead_ = true;
+    writer_.clockStart(clockAfter(time, -now_));
+  }
+  return time;
+}
+
+void RecordingHost::keyTaken(const KeyText& key) {
+  writer_.poll(now_);
+  writer_.keyTaken(key, now_);
+  checkWritten();
+  inner_.keyTaken(key);
+}
+
+void RecordingHost::pictureTaken(const std::string& name) {
+  writer_.snapshot(name, now_);
+  checkWritten();
+}
+
+void RecordingHost::checkWritten() {
+  if (!writer_.failed() || failureTold_) return;
+  failureTold_ = true;
+  std::fprintf(stderr, "karpo: cannot write the key script %s any more\n", name_.c_str());
+}
+
+}  // namespace karpo
