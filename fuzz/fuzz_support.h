@@ -9,6 +9,7 @@
 
 #include "core/game.h"
 #include "display/display.h"
+#include "display/hex.h"
 #include "shell/session.h"
 
 namespace karpo::fuzz {
@@ -55,14 +56,6 @@ inline std::string rowBytes(const Display& display, int row, int column, int wid
 }
 
 // Printable for a message: hexadecimal bytes.
-inline std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
+inline std::string hex(std::string_view bytes) { return hexBytes(bytes); }
 
 }  // namespace karpo::fuzz

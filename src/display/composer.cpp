@@ -73,9 +73,10 @@ struct ByteClasses {
 constexpr ByteClasses makeByteClasses() {
   ByteClasses c{};
   for (int b = 0; b < 256; ++b) {
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) c.of[b] |= kLead;
-    if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) c.of[b] |= kTrail;
-    if ((b >= 0x21 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF)) c.of[b] |= kHalfWidth;
+    const auto byte = static_cast<std::uint8_t>(b);
+    if (isSjisLeadByte(byte)) c.of[b] |= kLead;
+    if (isSjisTrailByte(byte)) c.of[b] |= kTrail;
+    if (isHalfWidthGlyph(byte)) c.of[b] |= kHalfWidth;
   }
   return c;
 }

@@ -46,10 +46,7 @@ Field findField(std::string_view picture) {
     if (startsField) break;
     // Step over a double-byte character whole, so its trail byte is never taken for a field; a
     // lead byte with no trail byte after it is a character of its own.
-    if (isSjisLeadByte(static_cast<std::uint8_t>(c)) && i + 1 < picture.size() &&
-        isSjisTrailByte(static_cast<std::uint8_t>(picture[i + 1])))
-      ++i;
-    ++i;
+    i += sjisCharLength(picture, i);
   }
   if (i >= picture.size()) return f;
   f.found = true;

@@ -75,24 +75,33 @@ std::optional<std::string> utf8ToSjis(std::string_view utf8) {
 }
 
 std::optional<std::string> sjisCharToUtf8(std::string_view bytes) {
-  if (bytes.size() == 1) {
-    const auto b = static_cast<std::uint8_t>(bytes[0]);
-    if (isSjisLeadByte(b)) return std::nullopt;
-  } else if (bytes.size() == 2) {
-    if (!isSjisLeadByte(static_cast<std::uint8_t>(bytes[0])) ||
-        !isSjisTrailByte(static_cast<std::uint8_t>(bytes[1])))
-      return std::nullopt;
-  } else {
-    return std::nullopt;
-  }
+  if (bytes.empty() || bytes.size() > 2 || sjisCharLength(bytes, 0) != bytes.size()) return std::nullopt;
+  if (bytes.size() == 1 && isSjisLeadByte(static_cast<std::uint8_t>(bytes[0]))) return std::nullopt;
   auto out = fromSjis().convert(bytes);
   if (out && out->empty()) return std::nullopt;
   return out;
 }
 
-bool isSjisLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+std::size_t utf8CharLength(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+  return length;
+}
 
-bool isSjisTrailByte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+std::optional<KeyText> typedKeyText(std::string_view utf8Character) {
+  if (utf8Character.size() == 1) return KeyText::character(utf8Character[0]);
+  std::optional<std::string> converted = utf8ToSjis(utf8Character);
+  if (!converted || converted->empty()) return std::nullopt;
+  return KeyText(std::move(*converted));
+}
 
 int sjisToJis(std::uint8_t lead, std::uint8_t trail) {
   int row = (lead - (lead >= 0xE0 ? 0xC1 : 0x81)) * 2 + 1;

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "display/key_text.h"
+#include "display/sjis_bytes.h"
+
 namespace karpo {
 
 // A game text written in UTF-8 in the source, as the Shift-JIS bytes the text layer takes.
@@ -20,8 +23,13 @@ std::optional<std::string> utf8ToSjis(std::string_view utf8);
 // make no character.
 std::optional<std::string> sjisCharToUtf8(std::string_view bytes);
 
-bool isSjisLeadByte(std::uint8_t b);   // 0x81..0x9F, 0xE0..0xFC
-bool isSjisTrailByte(std::uint8_t b);  // 0x40..0x7E, 0x80..0xFC
+// The length of the UTF-8 sequence that starts at text[at], its continuation bytes checked; 0 where
+// no whole character starts.
+std::size_t utf8CharLength(std::string_view text, std::size_t at);
+
+// The key text that typing one character (given in UTF-8) gives: ASCII as itself, any other character
+// as its Shift-JIS (CP932) form; nothing for a character that has none.
+std::optional<KeyText> typedKeyText(std::string_view utf8Character);
 
 // JIS X 0208 code (row + 0x20) << 8 | (cell + 0x20) of a double-byte Shift-JIS pair.
 int sjisToJis(std::uint8_t lead, std::uint8_t trail);

@@ -41,8 +41,7 @@ void Display::putByte(std::uint8_t byte) {
 void Display::printText(std::string_view sjisText, LineEnd end) {
   for (std::size_t i = 0; i < sjisText.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(sjisText[i]);
-    if (isSjisLeadByte(b) && i + 1 < sjisText.size() &&
-        isSjisTrailByte(static_cast<std::uint8_t>(sjisText[i + 1]))) {
+    if (sjisCharLength(sjisText, i) == 2) {
       // A double-byte character is never split between two rows.
       if (cursorColumn_ >= kTextColumns) lineEnd();
       putByte(b);

@@ -14,7 +14,7 @@ namespace {
 std::vector<std::string_view> characters(std::string_view line) {
   std::vector<std::string_view> out;
   for (std::size_t i = 0; i < line.size();) {
-    std::size_t n = isSjisLeadByte(static_cast<std::uint8_t>(line[i])) && i + 1 < line.size() ? 2 : 1;
+    const std::size_t n = sjisCharLength(line, i);
     out.push_back(line.substr(i, n));
     i += n;
   }
@@ -31,9 +31,8 @@ std::string join(const std::vector<std::string_view>& chars, std::size_t from, s
 
 bool isShowableCharacter(std::string_view c) {
   auto b0 = static_cast<std::uint8_t>(c[0]);
-  if (c.size() == 1) return (b0 >= 0x20 && b0 <= 0x7E) || (b0 >= 0xA1 && b0 <= 0xDF);
-  auto b1 = static_cast<std::uint8_t>(c[1]);
-  return isSjisLeadByte(b0) && isSjisTrailByte(b1) && sjisCharToUtf8(c).has_value();
+  if (c.size() == 1) return b0 == ' ' || isHalfWidthGlyph(b0);
+  return sjisCharToUtf8(c).has_value();
 }
 
 }  // namespace

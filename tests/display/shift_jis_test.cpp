@@ -1,4 +1,5 @@
 // Shift-JIS conversions and byte classes.
+#include "display/hex.h"
 #include "display/shift_jis.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,48 @@ TEST(ShiftJis, ByteClasses) {
     EXPECT_EQ(isSjisLeadByte(static_cast<std::uint8_t>(b)), lead) << b;
     EXPECT_EQ(isSjisTrailByte(static_cast<std::uint8_t>(b)), trail) << b;
   }
+}
+
+TEST(ShiftJis, CharacterLengthInAText) {
+  struct Case {
+    std::string_view text;
+    std::size_t at;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"A", 0, 1},
+      {"\x82\xA0", 0, 2},       // あ
+      {"\x82\xA0", 1, 1},       // a trail byte met on its own
+      {"\x82", 0, 1},            // a lead byte at the end of the text
+      {"\x81###", 0, 1},         // a lead byte with no trail byte after it: "#" stays itself
+      {"\x81\x7F", 0, 1},       // 0x7F is no trail byte
+      {"\xB1\x40", 0, 1},       // half-width katakana, then "@"
+      {"x\xEA\xA4", 1, 2},      // the last code of the font
+  };
+  for (const Case& c : cases) EXPECT_EQ(sjisCharLength(c.text, c.at), c.length) << hexBytes(c.text) << " at " << c.at;
+}
+
+TEST(ShiftJis, Utf8CharacterLength) {
+  struct Case {
+    std::string_view text;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"a", 1}, {"\xC3\xAB", 2}, {"\xE3\x81\x82", 3}, {"\xF0\x9F\x98\x80", 4},
+      {"\xC3", 0},              // cut short
+      {"\xE3\x81" "A", 0},      // a continuation byte missing
+      {"\x80", 0},              // a continuation byte alone
+      {"\xC0\x80", 0},         // an overlong lead
+      {"\xF5\x80\x80\x80", 0},  // beyond U+10FFFF
+      {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8CharLength(c.text, 0), c.length) << hexBytes(c.text);
+}
+
+TEST(ShiftJis, TypedCharactersAsKeyTexts) {
+  EXPECT_EQ(typedKeyText("a"), KeyText::character('a'));
+  EXPECT_EQ(typedKeyText("\xE3\x81\x82"), KeyText("\x82\xA0"));  // あ
+  EXPECT_EQ(typedKeyText("\xF0\x9F\x98\x80"), std::nullopt);       // no Shift-JIS form
 }
 
 TEST(ShiftJis, PairsToJis) {

@@ -50,34 +50,21 @@ std::optional<std::int64_t> wholeNumber(std::string_view s, std::int64_t limit) 
   return value;
 }
 
-// The length of the UTF-8 sequence that starts with `lead`; 0 for a byte that cannot start one.
-std::size_t utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 bool typedKeys(std::string_view text, std::vector<KeyText>& keys, std::string& error) {
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t length = utf8Length(static_cast<unsigned char>(text[i]));
-    if (length == 0 || i + length > text.size()) {
+    const std::size_t length = utf8CharLength(text, i);
+    if (length == 0) {
       error = "type: the text is not UTF-8";
       return false;
     }
-    std::string_view character = text.substr(i, length);
-    if (length == 1) {
-      keys.push_back(KeyText::character(character[0]));
-    } else {
-      std::optional<std::string> converted = utf8ToSjis(character);
-      if (!converted || converted->empty()) {
-        error = "type: '" + std::string(character) + "' has no Shift-JIS form";
-        return false;
-      }
-      keys.emplace_back(std::move(*converted));
+    const std::string_view character = text.substr(i, length);
+    std::optional<KeyText> key = typedKeyText(character);
+    if (!key) {
+      error = "type: '" + std::string(character) + "' has no Shift-JIS form";
+      return false;
     }
+    keys.push_back(std::move(*key));
     i += length;
   }
   return true;

@@ -3,23 +3,10 @@
 
 #include <cstdio>
 
+#include "display/hex.h"
 #include "display/shift_jis.h"
 
 namespace karpo {
-
-namespace {
-
-std::string hexBytes(const std::string& bytes) {
-  std::string text;
-  char buffer[4];
-  for (unsigned char b : bytes) {
-    std::snprintf(buffer, sizeof buffer, "%s%02X", text.empty() ? "" : " ", b);
-    text += buffer;
-  }
-  return text;
-}
-
-}  // namespace
 
 std::optional<std::string> keyScriptLine(const KeyText& key) {
   const std::string& bytes = key.bytes();
@@ -70,7 +57,7 @@ void KeyScriptWriter::keyTaken(const KeyText& key, std::int64_t gameMs) {
   if (auto text = keyScriptLine(key)) {
     line(*text);
   } else {
-    line("# key " + hexBytes(key.bytes()) + " (no script form)");
+    line("# key " + hexBytes(key.bytes(), " ") + " (no script form)");
   }
 }
 

@@ -1,6 +1,7 @@
 // Writing snapshots, see snapshot.h.
 #include "host/common/snapshot.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "display/composer.h"
+#include "display/hex.h"
 #include "display/shift_jis.h"
 #include "host/common/png.h"
 
@@ -35,16 +37,16 @@ RowCharacter characterAt(const TextCell* row, int column) {
     c.shows = false;
     return c;
   }
-  if (isSjisLeadByte(b) && column + 1 < kTextColumns && isSjisTrailByte(row[column + 1].byte)) {
+  if (column + 1 < kTextColumns && isSjisPair(b, row[column + 1].byte)) {
     c.cells = 2;
     const char pair[2] = {static_cast<char>(b), static_cast<char>(row[column + 1].byte)};
     c.utf8 = sjisCharToUtf8(std::string_view(pair, 2)).value_or("");
     c.shows = !(b == 0x81 && row[column + 1].byte == 0x40);  // the ideographic space
     return c;
   }
-  if ((b >= 0x21 && b <= 0x7E)) {
+  if (b <= 0x7E && isHalfWidthGlyph(b)) {
     c.utf8 = std::string(1, static_cast<char>(b));
-  } else if (b >= 0xA1 && b <= 0xDF) {
+  } else if (isHalfWidthKana(b)) {
     const char single = static_cast<char>(b);
     c.utf8 = sjisCharToUtf8(std::string_view(&single, 1)).value_or("");
   }
@@ -77,17 +79,6 @@ void appendFloat(std::string& out, float value) {
   appendNumber(out, value);
 }
 
-std::string hexBytes(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : bytes) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
-
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (char ch : text) {
@@ -96,10 +87,9 @@ void appendJsonString(std::string& out, std::string_view text) {
       out += '\\';
       out += ch;
     } else if (b < 0x20) {
-      static const char kDigits[] = "0123456789abcdef";
       out += "\\u00";
-      out += kDigits[b >> 4];
-      out += kDigits[b & 15];
+      out += static_cast<char>(std::tolower(hexDigit(b >> 4)));
+      out += static_cast<char>(std::tolower(hexDigit(b)));
     } else {
       out += ch;
     }
@@ -156,15 +146,14 @@ std::string snapshotColours(const Display& display) {
 }
 
 std::string snapshotPalette(const Display& display) {
-  static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (int i = 0; i < 16; ++i) {
     const int colour = display.paletteEntry(i) & 0xFFF;
     out += std::to_string(i);
     out += ' ';
-    out += kDigits[colour >> 8];
-    out += kDigits[colour >> 4 & 15];
-    out += kDigits[colour & 15];
+    out += hexDigit(colour >> 8);
+    out += hexDigit(colour >> 4);
+    out += hexDigit(colour);
     out += '\n';
   }
   return out;

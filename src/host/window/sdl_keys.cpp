@@ -23,15 +23,6 @@ std::optional<KeyText> keypadKey(SDL_Keycode key) {
   }
 }
 
-// Bytes in a UTF-8 sequence that starts with this byte; 0 for a byte that cannot start one.
-int sequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 }  // namespace
 
 KeyPress mapKeyPress(SDL_Keycode key, Uint16 modifiers, bool repeat) {
@@ -82,24 +73,16 @@ std::vector<KeyText> mapTypedText(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int length = sequenceLength(lead);
-    bool whole = length > 0 && i + length <= utf8.size();
-    for (int k = 1; whole && k < length; ++k)
-      whole = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
-    if (!whole) {
+    const std::size_t length = utf8CharLength(utf8, i);
+    if (length == 0) {
       ++i;  // broken UTF-8: skip the byte
       continue;
     }
     const std::string_view character = utf8.substr(i, length);
     i += length;
-    if (length == 1) {
-      // Text input never carries control characters; Enter, Tab and the like come as key presses.
-      if (lead >= 0x20 && lead != 0x7F) keys.push_back(KeyText::character(static_cast<char>(lead)));
-      continue;
-    }
-    if (auto sjisForm = utf8ToSjis(character)) {
-      if (!sjisForm->empty()) keys.emplace_back(std::move(*sjisForm));
-    }
+    // Text input never carries control characters; Enter, Tab and the like come as key presses.
+    if (length == 1 && (lead < 0x20 || lead == 0x7F)) continue;
+    if (auto key = typedKeyText(character)) keys.push_back(std::move(*key));
   }
   return keys;
 }
