@@ -35,4 +35,33 @@ struct GameState {
   float playerHand = 0;  // 1 Gu, 2 Choki, 3 Pa
 };
 
+// Every field of GameState with its name, in the order of the record: the one list of them that the
+// snapshots (state.json) and their tests go by. `visit(name, field)` gets a float for the numbers, the
+// KeyText lastKey and the string playerName. A field added to the record is added here.
+template <class State, class Visit>  // State: GameState or const GameState
+void forEachGameStateField(State& s, Visit&& visit) {
+  visit("floor", s.floor);
+  visit("contact", s.contact);
+  visit("contactStep", s.contactStep);
+  visit("playerX", s.playerX);
+  visit("playerY", s.playerY);
+  visit("enemyAX", s.enemyAX);
+  visit("enemyAY", s.enemyAY);
+  visit("enemyBX", s.enemyBX);
+  visit("enemyBY", s.enemyBY);
+  visit("stairsX", s.stairsX);
+  visit("stairsY", s.stairsY);
+  visit("roll", s.roll);
+  visit("probe1", s.probe1);
+  visit("probe2", s.probe2);
+  visit("lastKey", s.lastKey);
+  visit("slotNumber", s.slotNumber);
+  visit("playerName", s.playerName);
+  visit("totalWins", s.totalWins);
+  visit("totalLosses", s.totalLosses);
+  visit("battleWins", s.battleWins);
+  visit("battleLosses", s.battleLosses);
+  visit("playerHand", s.playerHand);
+}
+
 }  // namespace karpo

@@ -253,10 +253,10 @@ int PictureTable::colour(int column, int row) const {
   return 0;
 }
 
-const std::array<PictureSpec, kPictureCount>& pictureSpecs() {
+const std::array<PicturePlacement, kPictureCount>& picturePlacements() {
   // The four 15 x 15 pictures share one drawing place, each drawn over the one before and captured
   // before the next; the rock's capture reaches 30 blank rows below its drawing.
-  static const std::array<PictureSpec, kPictureCount> layouts{{
+  static const std::array<PicturePlacement, kPictureCount> layouts{{
       {PictureId::playerPose, table(kPlayerPose, 24), 50, 50, 50, 50, 73, 73},
       {PictureId::playerWalk, table(kPlayerWalk, 24), 75, 50, 75, 50, 98, 73},
       {PictureId::brickTile, table(kBrickTile, 15), 100, 50, 100, 50, 114, 64},

@@ -19,7 +19,7 @@ struct PictureTable {
   int colour(int column, int row) const;
 };
 
-struct PictureSpec {
+struct PicturePlacement {
   PictureId id;
   PictureTable table;
   int drawX, drawY;  // top-left pixel of the drawing
@@ -27,7 +27,7 @@ struct PictureSpec {
 };
 
 // The nine pictures in the order they are built.
-const std::array<PictureSpec, kPictureCount>& pictureSpecs();
+const std::array<PicturePlacement, kPictureCount>& picturePlacements();
 
 // The value of one hexadecimal digit of a table, or -1 for a blank.
 int pictureDigit(char c);

@@ -6,7 +6,7 @@ namespace karpo {
 
 void buildSpriteBank(Game& game) {
   Display& display = game.display;
-  for (const PictureSpec& layout : pictureSpecs()) {
+  for (const PicturePlacement& layout : picturePlacements()) {
     // Every pixel of the table is written, 0 included, so nothing of the picture before survives.
     for (int row = 0; row < layout.table.rows; ++row) {
       int column = 0;

@@ -329,24 +329,38 @@ void fillAtRandom(Display& d, unsigned seed) {
   }
 }
 
-TEST_F(Composer, BusyFramesMatchTheRulesPixelForPixel) {
+// Every composer path the machine can run, each its own test; a path this processor lacks is
+// reported as skipped, not passed.
+class ComposerPaths : public Composer, public ::testing::WithParamInterface<detail::ComposerPath> {};
+
+TEST_P(ComposerPaths, BusyFramesMatchTheRulesPixelForPixel) {
+  const detail::ComposerPath path = GetParam();
+  if (!detail::composerPathAvailable(path)) GTEST_SKIP() << "this machine cannot run the path";
   for (unsigned seed : {1u, 2u, 3u}) {
     Display busy;
     fillAtRandom(busy, seed);
     const std::vector<std::uint32_t> ref = referenceFrame(busy);
-    for (detail::ComposerPath path :
-         {detail::ComposerPath::plain, detail::ComposerPath::ssse3, detail::ComposerPath::avx2}) {
-      if (!detail::composerPathAvailable(path)) continue;
-      std::vector<std::uint32_t> got(kPagePixels, 0);
-      detail::composeFrameWith(busy, got.data(), kPageWidth, path);
-      int wrong = 0, first = -1;
-      for (int i = 0; i < kPagePixels; ++i)
-        if (got[static_cast<std::size_t>(i)] != ref[static_cast<std::size_t>(i)] && wrong++ == 0) first = i;
-      EXPECT_EQ(wrong, 0) << "seed " << seed << " on path " << static_cast<int>(path)
-                          << "; first wrong pixel " << first % kPageWidth << "," << first / kPageWidth;
-    }
+    std::vector<std::uint32_t> got(kPagePixels, 0);
+    detail::composeFrameWith(busy, got.data(), kPageWidth, path);
+    int wrong = 0, first = -1;
+    for (int i = 0; i < kPagePixels; ++i)
+      if (got[static_cast<std::size_t>(i)] != ref[static_cast<std::size_t>(i)] && wrong++ == 0) first = i;
+    EXPECT_EQ(wrong, 0) << "seed " << seed << "; first wrong pixel " << first % kPageWidth << ","
+                        << first / kPageWidth;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, ComposerPaths,
+                         ::testing::Values(detail::ComposerPath::plain, detail::ComposerPath::ssse3,
+                                           detail::ComposerPath::avx2),
+                         [](const ::testing::TestParamInfo<detail::ComposerPath>& info) {
+                           switch (info.param) {
+                             case detail::ComposerPath::plain: return std::string("plain");
+                             case detail::ComposerPath::ssse3: return std::string("ssse3");
+                             case detail::ComposerPath::avx2: return std::string("avx2");
+                           }
+                           return std::string("unknown");
+                         });
 
 }  // namespace
 }  // namespace karpo

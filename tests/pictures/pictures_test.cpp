@@ -18,7 +18,7 @@ class PicturesTest : public ::testing::Test {
 };
 
 TEST_F(PicturesTest, EachImageEqualsItsTableAndItsCapturedSize) {
-  for (const PictureSpec& layout : pictureSpecs()) {
+  for (const PicturePlacement& layout : picturePlacements()) {
     SCOPED_TRACE(static_cast<int>(layout.id));
     const BlockImage& image = t.image(layout.id);
     ASSERT_EQ(image.width, layout.captureX2 - layout.captureX1 + 1);

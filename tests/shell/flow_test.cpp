@@ -1,4 +1,5 @@
 // The start-up, the title, the floor start, the main-loop pass and the game loop's way out.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -127,6 +128,12 @@ TEST_F(StartUpTest, LeavesTheTitleInViewAndTheBackdropReadyOnPageZero) {
   EXPECT_EQ(s.contact, 0);
   EXPECT_EQ(s.playerX, 25);
   EXPECT_EQ(s.playerY, 25);
+}
+
+// The test rig itself: a game left waiting for keys the test never gave fails the test at once
+// instead of polling until ctest gives up on it.
+TEST_F(StartUpTest, AGameWaitingForKeysTheTestNeverGaveFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(EXPECT_THROW(runGame(t.game), test::ScriptEnded), "never gave it");
 }
 
 TEST_F(StartUpTest, SeedsFromTheClockOnce) {

@@ -23,18 +23,6 @@
 #include <mutex>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KARPO_SOAK_SANITIZER_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KARPO_SOAK_SANITIZER_HEAP 1
-#endif
-#endif
-#ifdef KARPO_SOAK_SANITIZER_HEAP
-// From the sanitizer runtime (its header comes with clang only).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 #include "core/game.h"
 #include "display/display.h"
 #include "host/common/key_script_reader.h"
@@ -56,17 +44,11 @@ int soakGames() {
   return std::max(1, static_cast<int>(1000 * factor + 0.5));
 }
 
-// The bytes of the heap in use. The address and thread sanitizers keep heaps of their own (glibc's
-// count then reads 0) and hold freed blocks back for a while, so resident memory says nothing there.
-std::size_t heapBytes() {
-#ifdef KARPO_SOAK_SANITIZER_HEAP
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return heapInUse();
-#endif
-}
+// The bytes of the heap in use (the sanitizer's own count under a sanitizer). The sanitizers hold
+// freed blocks back for a while, so resident memory says nothing there.
+std::size_t heapBytes() { return heapInUse(); }
 constexpr bool kResidentMemoryMeans =
-#ifdef KARPO_SOAK_SANITIZER_HEAP
+#ifdef KARPO_SANITIZER_HEAP
     false;
 #else
     true;

@@ -1,8 +1,14 @@
 #include "support/test_host.h"
 
+#include <gtest/gtest.h>
+#include <malloc.h>
+
 #include "core/time_of_day.h"
 
-#include <malloc.h>
+#ifdef KARPO_SANITIZER_HEAP
+// From the sanitizer runtime (its header comes with clang only).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace karpo::test {
 
@@ -20,6 +26,7 @@ void TestHost::addKeys(const std::vector<KeyText>& keys) {
 
 void TestHost::fetchKeys(Display& display) {
   ++fetches;
+  const std::size_t waitingBefore = display.keysWaiting();
   if (!batches_.empty()) {
     do {
       if (batches_.front().notBeforeMs > nowMs_) break;
@@ -31,11 +38,18 @@ void TestHost::fetchKeys(Display& display) {
     cycleNext_ = (cycleNext_ + 1) % cycle.size();
   } else {
     switch (whenKeysRunOut) {
-      case WhenKeysRunOut::nothing: break;
+      case WhenKeysRunOut::nothing:
+        if (++fruitlessFetches_ >= kPatienceFetches) {
+          ADD_FAILURE() << "the game polled " << fruitlessFetches_
+                        << " times in a row for keys the test never gave it";
+          throw ScriptEnded{};
+        }
+        break;
       case WhenKeysRunOut::requestQuit: display.requestQuit(); break;
       case WhenKeysRunOut::endScript: throw ScriptEnded{};
     }
   }
+  if (display.keysWaiting() != waitingBefore) fruitlessFetches_ = 0;
   if (onFetch) onFetch(display);
 }
 
@@ -64,7 +78,13 @@ std::vector<KeyText> repeated(const KeyText& key, int times) {
   return std::vector<KeyText>(static_cast<std::size_t>(times > 0 ? times : 0), key);
 }
 
-std::size_t heapInUse() { return mallinfo2().uordblks; }
+std::size_t heapInUse() {
+#ifdef KARPO_SANITIZER_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
 
 __attribute__((noinline)) std::uintptr_t stackMark() {
   volatile char here = 0;

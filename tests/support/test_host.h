@@ -20,13 +20,21 @@
 
 #include "display/display.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KARPO_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KARPO_SANITIZER_HEAP 1
+#endif
+#endif
+
 namespace karpo::test {
 
 // Thrown out of a key poll when the keys have run out and the host was told to end there.
 struct ScriptEnded {};
 
 enum class WhenKeysRunOut {
-  nothing,      // polls go on finding nothing
+  nothing,      // polls go on finding nothing (up to kPatienceFetches in a row: then the test fails)
   requestQuit,  // ask the program to end: the poll throws QuitRequest, as a closed window does
   endScript,    // throw ScriptEnded, out of the game altogether
 };
@@ -46,6 +54,10 @@ class TestHost : public DisplayHost {
   // Hand out every batch still waiting at the next empty poll, as if all were typed at once.
   bool allAtOnce = false;
   WhenKeysRunOut whenKeysRunOut = WhenKeysRunOut::nothing;
+  // A game that keeps polling this long with nothing to give it is waiting for keys the test never
+  // gave: the test fails there and then (ScriptEnded is thrown), instead of hanging until ctest's
+  // timeout. Far more polls than any screen of the game makes while the keys it was given last.
+  static constexpr long kPatienceFetches = 100000;
   // With no batches left, hand these out again and again, one key per empty poll (for long runs).
   std::vector<KeyText> cycle;
 
@@ -80,6 +92,7 @@ class TestHost : public DisplayHost {
   Display& display_;
   std::deque<Batch> batches_;
   std::size_t cycleNext_ = 0;
+  long fruitlessFetches_ = 0;
   long nowMs_ = 0;
 };
 
@@ -89,7 +102,8 @@ std::vector<KeyText> keysOf(std::string_view text);
 KeyText cursorKey(char code);
 std::vector<KeyText> repeated(const KeyText& key, int times);
 
-// The bytes of the heap in use just now (glibc's count; 0 where it keeps none).
+// The bytes of the heap in use just now: glibc's count, or under the address and thread sanitizers
+// (whose heaps glibc does not see) the sanitizer's own.
 std::size_t heapInUse();
 // An address on the stack of the caller's caller: equal marks mean equal stack depth.
 std::uintptr_t stackMark();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "display/composer.h"
@@ -190,28 +191,15 @@ std::string snapshotState(const Game& game, std::optional<std::int64_t> elapsedM
     key(name);
     appendJsonString(out, value);
   };
-  number("floor", s.floor);
-  number("contact", s.contact);
-  number("contactStep", s.contactStep);
-  number("playerX", s.playerX);
-  number("playerY", s.playerY);
-  number("enemyAX", s.enemyAX);
-  number("enemyAY", s.enemyAY);
-  number("enemyBX", s.enemyBX);
-  number("enemyBY", s.enemyBY);
-  number("stairsX", s.stairsX);
-  number("stairsY", s.stairsY);
-  number("roll", s.roll);
-  number("probe1", s.probe1);
-  number("probe2", s.probe2);
-  text("lastKey", hexBytes(s.lastKey.bytes()));
-  number("slotNumber", s.slotNumber);
-  text("playerName", hexBytes(s.playerName));
-  number("totalWins", s.totalWins);
-  number("totalLosses", s.totalLosses);
-  number("battleWins", s.battleWins);
-  number("battleLosses", s.battleLosses);
-  number("playerHand", s.playerHand);
+  forEachGameStateField(s, [&](const char* name, const auto& field) {
+    using Field = std::decay_t<decltype(field)>;
+    if constexpr (std::is_same_v<Field, float>)
+      number(name, field);
+    else if constexpr (std::is_same_v<Field, KeyText>)
+      text(name, hexBytes(field.bytes()));
+    else
+      text(name, hexBytes(field));
+  });
   text("screen", screenName(game.screen));
   whole("activePage", d.activePage());
   whole("shownPage", d.shownPage());

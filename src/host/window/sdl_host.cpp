@@ -102,7 +102,7 @@ void SdlHost::letTimePass(Display& display, int milliseconds) {
 // began. The start is chosen so that the first reading is the real local time.
 TimeOfDay SdlHost::timeOfDay() {
   const std::int64_t now = pace_.gameTime();
-  if (!clockStart_) clockStart_ = clockAfter(localTimeOfDay(), -now);
+  if (!clockStart_) clockStart_ = clockAfter(firstReading_.value_or(localTimeOfDay()), -now);
   return clockAfter(*clockStart_, now);
 }
 

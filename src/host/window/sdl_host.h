@@ -53,6 +53,10 @@ class SdlHost : public DisplayHost {
   // window, the game's own work up to its first wait, composing and presenting the first frame).
   void timeFirstFrame(double startMs, double gameStartMs);
 
+  // The clock's first reading, instead of the local time of day (KARPO_CLOCK=HH:MM:SS.CC: a window
+  // game whose chance is the same at every run, for tests).
+  void startClockAt(const TimeOfDay& firstReading) { firstReading_ = firstReading; }
+
   std::int64_t gameTime() const { return pace_.gameTime(); }
   // How many pictures have been presented, and the shortest time between two.
   std::uint64_t presents() const { return presents_; }
@@ -86,6 +90,7 @@ class SdlHost : public DisplayHost {
   std::optional<double> startMs_, gameStartMs_;  // for timeFirstFrame
 
   std::optional<TimeOfDay> clockStart_;  // what the clock read at game time 0
+  std::optional<TimeOfDay> firstReading_;
 };
 
 }  // namespace karpo

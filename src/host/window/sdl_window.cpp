@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/common/clock_text.h"
 #include "host/common/exit_status.h"
 #include "host/common/real_time.h"
 #include "host/common/recording_host.h"
@@ -26,6 +27,9 @@ int runWindow(const WindowOptions& options) {
   if (!host) {
     std::fprintf(stderr, "karpo: %s\n", error.c_str());
     return kExitFailure;
+  }
+  if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
+    if (auto time = parseClockText(clock)) host->startClockAt(*time);
   }
   std::unique_ptr<RecordingHost> recorder;
   if (!options.recordFile.empty()) {

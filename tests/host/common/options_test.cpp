@@ -53,40 +53,44 @@ TEST(Options, HeadlessOptionsAreTakenInAnyOrder) {
 }
 
 TEST(Options, UsageErrorsGiveAReason) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},
-      {"-x"},
-      {"stray"},
-      {"--scale"},
-      {"--scale", "0"},
-      {"--scale", "9"},
-      {"--scale", "2x"},
-      {"--scale", "-1"},
-      {"--scale="},
-      {"--aspect", "16:9"},
-      {"--record"},
-      {"--fullscreen=yes"},
-      {"--scale", "2", "--scale", "3"},
-      {"--headless", "--headless"},
-      {"--headless", "--scale", "2"},
-      {"--headless", "--fullscreen"},
-      {"--headless", "--aspect", "1:1"},
-      {"--record", "f", "--headless"},
-      {"--keys", "k.txt"},
-      {"--clock", "12:00:00.00"},
-      {"--snapshot", "d"},
-      {"--headless", "--keys"},
-      {"--headless", "--keys", "--snapshot", "d"},
-      {"--headless", "--clock", "25:00:00.00"},
-      {"--headless", "--clock", "noon"},
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
   };
-  for (const auto& args : cases) {
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unexpected argument '-x'"},
+      {{"stray"}, "unexpected argument 'stray'"},
+      {{"--scale"}, "--scale needs a value"},
+      {{"--scale", "0"}, "--scale wants a whole number from 1 to 8, not '0'"},
+      {{"--scale", "9"}, "--scale wants a whole number from 1 to 8, not '9'"},
+      {{"--scale", "2x"}, "--scale wants a whole number from 1 to 8, not '2x'"},
+      {{"--scale", "-1"}, "--scale wants a whole number from 1 to 8, not '-1'"},
+      {{"--scale="}, "--scale needs a value"},
+      {{"--aspect", "16:9"}, "--aspect wants 1:1 or 4:3, not '16:9'"},
+      {{"--record"}, "--record needs a value"},
+      {{"--fullscreen=yes"}, "--fullscreen takes no value"},
+      {{"--scale", "2", "--scale", "3"}, "--scale is given twice"},
+      {{"--headless", "--headless"}, "--headless is given twice"},
+      {{"--headless", "--scale", "2"}, "--scale is for the window, not for --headless"},
+      {{"--headless", "--fullscreen"}, "--fullscreen is for the window, not for --headless"},
+      {{"--headless", "--aspect", "1:1"}, "--aspect is for the window, not for --headless"},
+      {{"--record", "f", "--headless"}, "--record is for the window, not for --headless"},
+      {{"--keys", "k.txt"}, "--keys needs --headless"},
+      {{"--clock", "12:00:00.00"}, "--clock needs --headless"},
+      {{"--snapshot", "d"}, "--snapshot needs --headless"},
+      {{"--headless", "--keys"}, "--keys needs a value"},
+      {{"--headless", "--keys", "--snapshot", "d"}, "--keys needs a value"},
+      {{"--headless", "--clock", "25:00:00.00"}, "--clock wants HH:MM:SS.CC, not '25:00:00.00'"},
+      {{"--headless", "--clock", "noon"}, "--clock wants HH:MM:SS.CC, not 'noon'"},
+  };
+  for (const Case& c : cases) {
     std::string trace;
-    for (const auto& a : args) trace += a + " ";
+    for (const auto& a : c.args) trace += a + " ";
     SCOPED_TRACE(trace);
     std::string error;
-    EXPECT_FALSE(parse(args, error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(parse(c.args, error));
+    EXPECT_EQ(error, c.reason);
   }
 }
 
@@ -115,7 +119,9 @@ TEST(CommandLine, AUsageErrorGivesTheReasonAndTheUsageOnStandardErrorWithStatusT
     test::RunResult run = test::runKarpo(args, dir.path());
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("karpo: ", 0), 0u) << run.err;
+    std::string error;
+    EXPECT_FALSE(parse(args, error));
+    EXPECT_EQ(run.err.rfind("karpo: " + error + "\n", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(usageText()), std::string::npos) << run.err;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "karpo.dat"));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "display/composer.h"
 #include "host/common/png.h"
 #include "host/common/snapshot.h"
@@ -109,6 +111,40 @@ TEST_F(SnapshotOf, PagesAreBinaryPgmOfColourIndices) {
   EXPECT_EQ(pgm[header.size() + 1], 9);
   EXPECT_EQ(pgm.back(), 15);
   EXPECT_EQ(snapshotPgm(display_, 0).find_first_not_of('\0', header.size()), std::string::npos);
+}
+
+// Every field of the record, each with a value of its own, read back by its name.
+TEST_F(SnapshotOf, StateCarriesEveryFieldOfTheRecord) {
+  struct Fill {
+    int next = 1;
+    void operator()(const char*, float& value) { value = static_cast<float>(next++); }
+    void operator()(const char*, KeyText& key) { key = KeyText::character(static_cast<char>('a' + next++)); }
+    void operator()(const char*, std::string& bytes) { bytes = std::string(1, static_cast<char>('a' + next++)); }
+  };
+  forEachGameStateField(game_.state, Fill{});
+  test::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(writeSnapshot(dir.path() / "s", game_, error)) << error;
+  test::Snapshot shot(dir.path() / "s");
+  int fields = 0;
+  struct Check {
+    test::Snapshot& shot;
+    int& fields;
+    void operator()(const char* name, float value) const {
+      ++fields;
+      EXPECT_EQ(shot.number(name), value) << name;
+    }
+    void operator()(const char* name, const KeyText& key) const {
+      ++fields;
+      EXPECT_EQ(shot.bytes(name), key.bytes()) << name;
+    }
+    void operator()(const char* name, const std::string& bytes) const {
+      ++fields;
+      EXPECT_EQ(shot.bytes(name), bytes) << name;
+    }
+  };
+  forEachGameStateField(std::as_const(game_.state), Check{shot, fields});
+  EXPECT_EQ(fields, 22);
 }
 
 TEST_F(SnapshotOf, StateNamesEveryFieldWithWholeNumbersAndHexTexts) {

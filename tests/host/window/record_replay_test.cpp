@@ -117,7 +117,10 @@ bool showsBattle(const Picture& p) {
 }
 
 TEST_F(RecordReplay, ABattleReplaysThrowForThrow) {
+  // The same chance at every run: the enemies start their wandering alike.
+  setenv("KARPO_CLOCK", "12:00:00.00", 1);
   start({"--record", "game.keys"});
+  unsetenv("KARPO_CLOCK");
   ASSERT_TRUE(test::xdotool("sleep 0.5 key 1"));  // slot 1, never written
   // Round the corridor until an enemy is met: right along the top, down, left, up; each part a
   // key held for 1.5 s, the keyboard's repeat walking the figure (the first repeat comes late).

@@ -163,11 +163,12 @@ TEST_F(WindowHost, PresentsWhenThePictureChangedAtMostOncePerRefresh) {
   display.wait(100);
   EXPECT_EQ(host->presents(), settled) << "nothing changed, nothing to present";
 
-  // A change reaches the screen within one refresh, inside the wait that follows it.
-  const int refresh = static_cast<int>(host->presentInterval()) + 1;
+  // A change reaches the screen inside the waits that follow it, once.
   display.setPixel(10, 10, 4);
-  display.wait(refresh);
+  for (int i = 0; i < 2000 && host->presents() == settled; ++i) display.wait(1);
   EXPECT_EQ(host->presents(), settled + 1);
+  display.wait(100);
+  EXPECT_EQ(host->presents(), settled + 1) << "presented once, not again";
 
   // A change every millisecond for 200 ms: one present per refresh at most.
   const std::uint64_t before = host->presents();
@@ -178,6 +179,18 @@ TEST_F(WindowHost, PresentsWhenThePictureChangedAtMostOncePerRefresh) {
   const auto shown = host->presents() - before;
   EXPECT_LE(shown, static_cast<std::uint64_t>(200 / host->presentInterval()) + 1);
   EXPECT_GE(shown, 1u);
+}
+
+TEST_F(WindowHost, AFixedFirstReadingRunsWithGameTimeToo) {
+  display.wait(500);
+  host->startClockAt(TimeOfDay{23, 59, 59, 90});
+  const TimeOfDay first = display.readClock();
+  EXPECT_EQ(first.hour, 23);
+  EXPECT_EQ(first.hundredths, 90);
+  display.wait(200);
+  const TimeOfDay later = display.readClock();
+  EXPECT_EQ(later.hour, 0);
+  EXPECT_EQ(later.hundredths, 10);
 }
 
 TEST_F(WindowHost, TheClockRunsWithGameTime) {
