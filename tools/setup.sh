@@ -42,11 +42,11 @@ case "${1:-}" in
   test)
     install_missing "${packages[@]}" "${test_packages[@]}"
     echo "== the test suite" >&2
-    build build
+    build build -DKARPO_WERROR=ON
     ctest --test-dir build --output-on-failure -j "$jobs"
 
     echo "== the test suite with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
-    build build-asan -DKARPO_SANITIZE=ON -DKARPO_BENCH=OFF
+    build build-asan -DKARPO_WERROR=ON -DKARPO_SANITIZE=ON -DKARPO_BENCH=OFF
     # The soak plays 50 games instead of 1000 here; tests/lsan.supp names the one block a system
     # library keeps for good; the window tests stay off OpenGL (see tests/lsan.supp).
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
