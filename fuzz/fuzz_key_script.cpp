@@ -52,7 +52,7 @@ std::size_t utf8Characters(std::string_view s) {
 }
 
 bool sameLine(const ScriptLine& a, const ScriptLine& b) {
-  return a.kind == b.kind && a.keys == b.keys && a.waitMs == b.waitMs && a.name == b.name;
+  return a.kind == b.kind && a.keys == b.keys && a.repeat == b.repeat && a.waitMs == b.waitMs && a.name == b.name;
 }
 
 void checkLine(const std::string& text) {
@@ -74,7 +74,8 @@ void checkLine(const std::string& text) {
       break;
     case ScriptLine::Kind::keys: {
       KARPO_FUZZ_CHECK(!line->keys.empty() || text.find("type") != std::string::npos, "press without keys");
-      KARPO_FUZZ_CHECK(line->keys.size() <= 1000000 || text.find("type") != std::string::npos, "too many presses");
+      KARPO_FUZZ_CHECK(line->repeat >= 1 && line->repeat <= 1000000, "too many presses");
+      KARPO_FUZZ_CHECK(line->repeat == 1 || line->keys.size() == 1, "a count on more than one key");
       for (const KeyText& k : line->keys) KARPO_FUZZ_CHECK(!k.empty(), "an empty key text from " + hex(text));
       const std::string_view body = std::string_view(text).substr(text.find_first_not_of(" \t"));
       if (body.substr(0, 5) == "type ") {

@@ -135,10 +135,11 @@ class Display {
   const TextGrid& textGrid() const { return text_; }
 
   // ---- keyboard
-  void queueKey(KeyText key) { keys_.push_back(std::move(key)); }
+  // Queues the key `count` times in a row; a run of one key takes the room of one, however long.
+  void queueKey(KeyText key, std::size_t count = 1);
   // The oldest waiting key, or the empty text at once when none waits.
   KeyText pollKey();
-  std::size_t keysWaiting() const { return keys_.size(); }
+  std::size_t keysWaiting() const { return keysWaiting_; }
 
   // ---- time
   // Lets game time pass through the host; throws QuitRequest when a quit has been asked for.
@@ -159,7 +160,12 @@ class Display {
   std::array<Page, 2> pages_{};
   Palette palette_{};
   TextGrid text_{};
-  std::deque<KeyText> keys_;
+  struct KeyRun {
+    KeyText key;
+    std::size_t count = 0;
+  };
+  std::deque<KeyRun> keys_;
+  std::size_t keysWaiting_ = 0;
   int active_ = 0;
   int shown_ = 0;
   bool setUp_ = false;

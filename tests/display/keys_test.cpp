@@ -52,6 +52,24 @@ TEST(Keys, OldestFirstAndCaseCounts) {
   EXPECT_TRUE(d.pollKey().is("q"));
 }
 
+TEST(Keys, ARunOfOneKeyComesOutAsThatManyKeysInItsPlace) {
+  Display d;
+  ScriptedHost host;
+  d.attachHost(&host);
+  d.queueKey(KeyText::character('a'));
+  d.queueKey(KeyText::special(kCodeRight), 3);
+  d.queueKey(KeyText::special(kCodeRight), 2);  // joins the run before it
+  d.queueKey(KeyText::character('b'), 0);       // nothing at all
+  d.queueKey(KeyText::character('c'));
+  EXPECT_EQ(d.keysWaiting(), 7u);
+  std::string order;
+  for (KeyText k = d.pollKey(); !k.empty(); k = d.pollKey())
+    order += k.bytes()[0] == '\0' ? 'R' : k.bytes()[0];
+  EXPECT_EQ(order, "aRRRRRc");
+  EXPECT_EQ(d.keysWaiting(), 0u);
+  EXPECT_EQ(host.taken.size(), 7u) << "the host hears of each key of a run";
+}
+
 TEST(Keys, TheHostIsAskedOnlyWhenTheQueueIsEmpty) {
   Display d;
   ScriptedHost host;

@@ -360,6 +360,16 @@ bool LockStepRun::waitForSnapshot(const std::string& name) {
       if (line == wanted) return true;
     }
     if (fromChild_ < 0) return false;
+    if (memoryGuardKb_ > 0) {
+      pollfd fd{fromChild_, POLLIN, 0};
+      if (::poll(&fd, 1, 2) == 0) {
+        if (memoryKb("VmRSS") > memoryGuardKb_) {
+          ::kill(pid_, SIGKILL);
+          return false;
+        }
+        continue;
+      }
+    }
     std::string more;
     if (!readSome(fromChild_, more)) {
       closeFd(fromChild_);
@@ -368,6 +378,15 @@ bool LockStepRun::waitForSnapshot(const std::string& name) {
     outSeen_ += more;
     pending_ += more;
   }
+}
+
+long LockStepRun::memoryKb(const std::string& field) const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+  }
+  return -1;
 }
 
 bool LockStepRun::snapshot(const std::string& name) {

@@ -76,6 +76,12 @@ class LockStepRun {
   // Closes the script: the runner sees its end.
   void closeScript();
   void signal(int signalNumber);
+  // From now on a wait for a snapshot kills the program (and comes back false) as soon as its
+  // resident memory grows past `kb` kilobytes, so that a run gone wild cannot take the machine.
+  void guardMemory(long kb) { memoryGuardKb_ = kb; }
+  // A field of the running program's /proc/PID/status in kilobytes ("VmHWM": the most resident
+  // memory it has had, "VmRSS": now); -1 when it cannot be read.
+  long memoryKb(const std::string& field) const;
   // Closes the script if still open, waits for the program to end and gives its status
   // (as RunResult::status) with the rest of its output.
   RunResult finish();
@@ -88,6 +94,7 @@ class LockStepRun {
   int errFromChild_ = -1;
   std::string outSeen_;  // standard output read so far
   std::string pending_;  // read but not yet matched against a snapshot line
+  long memoryGuardKb_ = 0;
 };
 
 // Everything one snapshot directory holds, read at construction (throws std::runtime_error when a

@@ -130,7 +130,9 @@ std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& er
       count = *n;
     }
     line.kind = ScriptLine::Kind::keys;
-    line.keys.assign(static_cast<std::size_t>(count), *key);
+    // The count stays a count: a script's memory is its length, not the sum of its counts.
+    line.keys.push_back(std::move(*key));
+    line.repeat = count;
     return line;
   }
   if (command == "wait") {

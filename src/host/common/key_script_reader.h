@@ -23,6 +23,7 @@ struct ScriptLine {
   enum class Kind { nothing, keys, wait, snapshot };
   Kind kind = Kind::nothing;  // nothing: a blank line or a comment
   std::vector<KeyText> keys;  // keys: press and type
+  std::int64_t repeat = 1;    // keys: each of them this many times (press KEY N: one key, N times)
   std::int64_t waitMs = 0;    // wait
   std::string name;           // snapshot
 };

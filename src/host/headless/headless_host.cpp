@@ -57,7 +57,8 @@ void HeadlessHost::fetchKeys(Display& display) {
     switch (line->kind) {
       case ScriptLine::Kind::nothing: break;
       case ScriptLine::Kind::keys:
-        for (KeyText& key : line->keys) display.queueKey(std::move(key));
+        for (KeyText& key : line->keys)
+          display.queueKey(std::move(key), static_cast<std::size_t>(line->repeat));
         break;
       case ScriptLine::Kind::snapshot: snapshot(line->name); break;
       case ScriptLine::Kind::wait:

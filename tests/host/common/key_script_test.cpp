@@ -14,6 +14,14 @@ using Kind = ScriptLine::Kind;
 
 KeyText key(const char* bytes) { return KeyText(bytes); }
 
+// The keys a line puts into the queue, in order.
+std::vector<KeyText> queued(const ScriptLine& line) {
+  std::vector<KeyText> out;
+  for (const KeyText& k : line.keys)
+    for (std::int64_t i = 0; i < line.repeat; ++i) out.push_back(k);
+  return out;
+}
+
 struct GoodLine {
   const char* text;
   Kind kind;
@@ -59,10 +67,19 @@ TEST(KeyScriptLine, UnderstandsEveryCommand) {
     std::optional<ScriptLine> line = parseScriptLine(c.text, error);
     ASSERT_TRUE(line) << error;
     EXPECT_EQ(line->kind, c.kind);
-    EXPECT_EQ(line->keys, c.keys);
+    EXPECT_EQ(queued(*line), c.keys);
     EXPECT_EQ(line->waitMs, c.waitMs);
     EXPECT_EQ(line->name, c.name);
   }
+}
+
+// A count is kept as a count: the line is as small for a million presses as for one.
+TEST(KeyScriptLine, PressCountStaysACount) {
+  std::string error;
+  std::optional<ScriptLine> line = parseScriptLine("press right 1000000", error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->keys, std::vector<KeyText>{KeyText::special(kCodeRight)});
+  EXPECT_EQ(line->repeat, 1000000);
 }
 
 TEST(KeyScriptLine, RefusesBadLinesWithAReason) {
@@ -123,7 +140,7 @@ TEST(KeyScriptLine, ReadsBackEveryLineTheRecorderWrites) {
     std::string error;
     std::optional<ScriptLine> line = parseScriptLine(*text, error);
     ASSERT_TRUE(line) << *text << ": " << error;
-    EXPECT_EQ(line->keys, std::vector<KeyText>{k}) << *text;
+    EXPECT_EQ(queued(*line), std::vector<KeyText>{k}) << *text;
   }
 }
 
