@@ -3,9 +3,11 @@
 
 #include "host/headless/headless_runner.h"
 #include "host/common/options.h"
+#include "host/common/process_start.h"
 #include "host/window/sdl_window.h"
 
 int main(int argc, char** argv) {
+  karpo::prepareProcess();
   std::string error;
   auto options = karpo::parseOptions(argc, argv, error);
   if (!options) {

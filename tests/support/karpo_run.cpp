@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -69,7 +70,7 @@ int waitFor(pid_t pid) {
 
 // Starts karpo in workDir with three pipes; the parent's ends go to the three fds.
 pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, int& toChild,
-                 int& fromChild, int& errFromChild) {
+                 int& fromChild, int& errFromChild, const StandardStreams& streams = {}) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
     fail("pipe failed");
@@ -79,6 +80,14 @@ pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, 
   for (auto& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::string dir = workDir.string();
+  int outputFile = -1;
+  if (!streams.outputFile.empty()) {
+    outputFile = ::open(streams.outputFile.c_str(), O_WRONLY | O_CLOEXEC);
+    if (outputFile < 0) fail("cannot open " + streams.outputFile);
+  }
+  bool closes[3] = {false, false, false};
+  for (int fd : streams.closed)
+    if (fd >= 0 && fd <= 2) closes[fd] = true;
 
   pid_t pid = ::fork();
   if (pid < 0) fail("fork failed");
@@ -87,6 +96,9 @@ pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, 
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    if (outputFile >= 0) ::dup2(outputFile, 1);
+    for (int fd = 0; fd <= 2; ++fd)
+      if (closes[fd]) ::close(fd);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &dfl, nullptr);
@@ -97,6 +109,7 @@ pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, 
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
+  if (outputFile >= 0) ::close(outputFile);
   toChild = in[1];
   fromChild = out[0];
   errFromChild = err[0];
@@ -104,8 +117,10 @@ pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, 
 }
 
 // Feeds `input` and collects both outputs until they end, without letting any pipe fill up.
-void pump(int& toChild, const std::string& input, int& fromChild, std::string& out,
-          int& errFromChild, std::string& err) {
+// With `patienceMs` of 0 or more, gives up (false) when the outputs have not ended by then.
+bool pump(int& toChild, const std::string& input, int& fromChild, std::string& out,
+          int& errFromChild, std::string& err, int patienceMs = -1) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
   std::size_t written = 0;
   if (toChild >= 0) ::fcntl(toChild, F_SETFL, ::fcntl(toChild, F_GETFL) | O_NONBLOCK);
   if (toChild >= 0 && input.empty()) closeFd(toChild);
@@ -116,9 +131,14 @@ void pump(int& toChild, const std::string& input, int& fromChild, std::string& o
     if (fromChild >= 0) { outAt = n; fds[n++] = {fromChild, POLLIN, 0}; }
     if (errFromChild >= 0) { errAt = n; fds[n++] = {errFromChild, POLLIN, 0}; }
     if (toChild >= 0) { inAt = n; fds[n++] = {toChild, POLLOUT, 0}; }
-    if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+    const int ready = ::poll(fds, static_cast<nfds_t>(n), patienceMs < 0 ? -1 : 100);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       fail("poll failed");
+    }
+    if (patienceMs >= 0 && std::chrono::steady_clock::now() > giveUp) {
+      closeFd(toChild);
+      return false;
     }
     if (outAt >= 0 && fds[outAt].revents && !readSome(fromChild, out)) closeFd(fromChild);
     if (errAt >= 0 && fds[errAt].revents && !readSome(errFromChild, err)) closeFd(errFromChild);
@@ -134,6 +154,7 @@ void pump(int& toChild, const std::string& input, int& fromChild, std::string& o
     }
   }
   closeFd(toChild);
+  return true;
 }
 
 // A small reader for the flat JSON object of state.json.
@@ -302,6 +323,22 @@ RunResult runKarpo(const std::vector<std::string>& args, const fs::path& workDir
   pid_t pid = spawnKarpo(args, workDir, toChild, fromChild, errFromChild);
   RunResult result;
   pump(toChild, input, fromChild, result.out, errFromChild, result.err);
+  result.status = waitFor(pid);
+  return result;
+}
+
+RunResult runKarpo(const std::vector<std::string>& args, const fs::path& workDir,
+                   const std::string& input, const StandardStreams& streams) {
+  constexpr int kPatienceMs = 60000;
+  int toChild, fromChild, errFromChild;
+  pid_t pid = spawnKarpo(args, workDir, toChild, fromChild, errFromChild, streams);
+  RunResult result;
+  if (!pump(toChild, input, fromChild, result.out, errFromChild, result.err, kPatienceMs)) {
+    ::kill(pid, SIGKILL);
+    result.err += "[still running after a minute: killed]";
+  }
+  closeFd(fromChild);
+  closeFd(errFromChild);
   result.status = waitFor(pid);
   return result;
 }

@@ -49,6 +49,17 @@ struct RunResult {
 RunResult runKarpo(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                    const std::string& input = "");
 
+// How a run's standard descriptors are set up beyond the pipes to the test.
+struct StandardStreams {
+  std::vector<int> closed;  // of 0, 1, 2: closed when the program starts
+  std::string outputFile;   // not empty: standard output goes to this file (/dev/full, say)
+};
+
+// runKarpo with the descriptors set up as `streams` says; a program still running after a minute
+// is killed (its status then says so: 128 + SIGKILL).
+RunResult runKarpo(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                   const std::string& input, const StandardStreams& streams);
+
 // Writes `script` to workDir/keys.txt and runs
 // karpo --headless --keys keys.txt --snapshot snapshots <extraArgs> in workDir.
 RunResult runScript(const std::string& script, const std::filesystem::path& workDir,

@@ -44,5 +44,43 @@ TEST_F(Misuse, MillionsOfPressesTakeTheRoomOfTheirLines) {
 #endif
 }
 
+// Standard descriptors that come closed are opened on /dev/null: a closed standard input is an empty
+// script, and the game plays on as ever with standard output or error closed.
+TEST_F(Misuse, ClosedStandardDescriptorsAreTakenAsEmpty) {
+  const test::RunResult empty = test::runKarpo({"--headless", "--snapshot", "snapshots"}, dir_.path(), "");
+  ASSERT_EQ(empty.status, 3) << empty.err;
+  const std::string emptyText = Snapshot(snap("final")).textRows()[0];
+  fs::remove_all(dir_.path() / "snapshots");
+
+  const std::string script = "press 2\nwait 50\nsnapshot floor\npress q\n";
+  test::writeFile(dir_.path() / "keys.txt", script);
+  struct Case {
+    std::vector<int> closed;
+    bool scriptFile;  // --keys keys.txt; otherwise standard input
+    int status;
+  };
+  for (const Case& c : {Case{{0}, false, 3}, Case{{0}, true, 0}, Case{{1}, true, 0}, Case{{2}, true, 0},
+                        Case{{1, 2}, false, 0}, Case{{0, 1, 2}, true, 0}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.closed));
+    fs::remove_all(dir_.path() / "snapshots");
+    fs::remove(dir_.path() / "karpo.dat");
+    std::vector<std::string> args = {"--headless", "--snapshot", "snapshots"};
+    if (c.scriptFile) args.insert(args.end(), {"--keys", "keys.txt"});
+    test::StandardStreams streams;
+    streams.closed = c.closed;
+    const test::RunResult run = test::runKarpo(args, dir_.path(), c.scriptFile ? "" : script, streams);
+    ASSERT_EQ(run.status, c.status) << run.err;
+    if (c.status == 3) {
+      EXPECT_EQ(Snapshot(snap("final")).textRows()[0], emptyText);
+      continue;
+    }
+    EXPECT_EQ(Snapshot(snap("floor")).string("screen"), "floor");
+    // Slot 2 played and saved: nothing but the slot went into the records file.
+    const std::string records = test::readFile(dir_.path() / "karpo.dat");
+    EXPECT_EQ(records.size(), 256u);
+    EXPECT_EQ(records.substr(0, 128), std::string(128, '\0'));
+  }
+}
+
 }  // namespace
 }  // namespace karpo
