@@ -101,7 +101,7 @@ pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, 
       if (closes[fd]) ::close(fd);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
-    ::sigaction(SIGPIPE, &dfl, nullptr);
+    for (int number : {SIGPIPE, SIGINT, SIGHUP, SIGQUIT, SIGTERM}) ::sigaction(number, &dfl, nullptr);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);
@@ -432,6 +432,8 @@ bool LockStepRun::snapshot(const std::string& name) {
 }
 
 void LockStepRun::closeScript() { closeFd(toChild_); }
+
+void LockStepRun::closeOutput() { closeFd(fromChild_); }
 
 void LockStepRun::signal(int signalNumber) {
   if (pid_ > 0) ::kill(pid_, signalNumber);

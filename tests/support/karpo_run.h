@@ -86,6 +86,8 @@ class LockStepRun {
   bool snapshot(const std::string& name);
   // Closes the script: the runner sees its end.
   void closeScript();
+  // Stops reading the program's standard output: its next write there fails (EPIPE).
+  void closeOutput();
   void signal(int signalNumber);
   // From now on a wait for a snapshot kills the program (and comes back false) as soon as its
   // resident memory grows past `kb` kilobytes, so that a run gone wild cannot take the machine.

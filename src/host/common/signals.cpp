@@ -1,8 +1,7 @@
-// SIGTERM and SIGINT as a request to quit, through a self-pipe.
+// The quit signals, through a self-pipe.
 #include "host/common/signals.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +12,8 @@ namespace {
 
 volatile sig_atomic_t gRaised = 0;
 int gPipe[2] = {-1, -1};
-struct sigaction gOldTerm {}, gOldInt {};
+struct sigaction gOld[NSIG] {};
+bool gInstalled[NSIG] = {};
 
 extern "C" void noteQuitSignal(int) {
   int saved = errno;
@@ -27,7 +27,7 @@ extern "C" void noteQuitSignal(int) {
 
 }  // namespace
 
-QuitSignals::QuitSignals() {
+QuitSignals::QuitSignals(std::initializer_list<int> signals) {
   gRaised = 0;
   if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) gPipe[0] = gPipe[1] = -1;
   struct sigaction action {};
@@ -35,13 +35,18 @@ QuitSignals::QuitSignals() {
   sigemptyset(&action.sa_mask);
   // A second signal, when the orderly quit does not come fast enough, ends the program at once.
   action.sa_flags = SA_RESETHAND;
-  ::sigaction(SIGTERM, &action, &gOldTerm);
-  ::sigaction(SIGINT, &action, &gOldInt);
+  for (int signal : signals) {
+    if (signal <= 0 || signal >= NSIG || gInstalled[signal]) continue;
+    if (::sigaction(signal, &action, &gOld[signal]) == 0) gInstalled[signal] = true;
+  }
 }
 
 QuitSignals::~QuitSignals() {
-  ::sigaction(SIGTERM, &gOldTerm, nullptr);
-  ::sigaction(SIGINT, &gOldInt, nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!gInstalled[signal]) continue;
+    ::sigaction(signal, &gOld[signal], nullptr);
+    gInstalled[signal] = false;
+  }
   for (int& fd : gPipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;

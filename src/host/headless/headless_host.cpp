@@ -1,7 +1,9 @@
 // The headless runner's host: script keys, virtual time, snapshots.
 #include "host/headless/headless_host.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "host/common/clock_text.h"
@@ -30,8 +32,16 @@ void HeadlessHost::snapshot(const std::string& name) {
     if (!writeSnapshot(snapshotDir_ / name, game_, error, now_))
       throw ScriptFailure{"snapshot " + name + ": " + error, true};
   }
-  std::printf("snapshot %s\n", name.c_str());
-  std::fflush(stdout);
+  if (announcing_) {
+    const bool written = std::printf("snapshot %s\n", name.c_str()) >= 0;
+    if (std::fflush(stdout) != 0 || !written) {
+      // Whoever read the announcements has gone: the run quits in order, as a hang-up does.
+      const int error = errno;
+      announcing_ = false;
+      std::fprintf(stderr, "karpo: standard output: %s; quitting\n", std::strerror(error));
+      game_.display.requestQuit();
+    }
+  }
 }
 
 void HeadlessHost::fetchKeys(Display& display) {
@@ -60,7 +70,10 @@ void HeadlessHost::fetchKeys(Display& display) {
         for (KeyText& key : line->keys)
           display.queueKey(std::move(key), static_cast<std::size_t>(line->repeat));
         break;
-      case ScriptLine::Kind::snapshot: snapshot(line->name); break;
+      case ScriptLine::Kind::snapshot:
+        snapshot(line->name);
+        if (display.quitRequested()) return;
+        break;
       case ScriptLine::Kind::wait:
         heldUntil_ = now_ + line->waitMs;
         if (now_ < heldUntil_) return;

@@ -35,7 +35,8 @@ class HeadlessHost : public DisplayHost {
   TimeOfDay timeOfDay() override;
 
   std::int64_t elapsedMs() const { return now_; }
-  // Writes snapshot `name` now and announces it on standard output.
+  // Writes snapshot `name` now and announces it on standard output; when standard output cannot be
+  // written any more, says so on standard error and asks the game to quit in order.
   void snapshot(const std::string& name);
 
  private:
@@ -50,6 +51,7 @@ class HeadlessHost : public DisplayHost {
   std::int64_t now_ = 0;        // virtual milliseconds since the start
   std::int64_t heldUntil_ = 0;  // a wait holds later lines until then
   bool ended_ = false;
+  bool announcing_ = true;  // standard output still takes the announcements
 };
 
 }  // namespace karpo

@@ -111,6 +111,7 @@ TimeOfDay SdlHost::timeOfDay() {
 void SdlHost::drainEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) handle(event);
+  if (hangUps_.raised()) display_.requestQuit();
 }
 
 void SdlHost::handle(const SDL_Event& event) {
@@ -230,6 +231,7 @@ void SdlHost::holdPicture(int milliseconds) {
   SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYMAPCHANGED);  // keys typed before the message count not
   const double end = steadyMilliseconds() + milliseconds;
   for (double now = steadyMilliseconds(); now < end; now = steadyMilliseconds()) {
+    if (hangUps_.raised()) return;
     presentIfDue(now);
     double wake = end;
     if (pictureStale()) wake = std::min(wake, gate_.nextSlot());

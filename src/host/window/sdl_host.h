@@ -22,6 +22,7 @@
 #include "host/common/key_hand_over.h"
 #include "host/common/options.h"
 #include "host/common/real_time.h"
+#include "host/common/signals.h"
 #include "host/common/window_pacing.h"
 #include "host/window/sdl_screen.h"
 
@@ -91,6 +92,9 @@ class SdlHost : public DisplayHost {
 
   std::optional<TimeOfDay> clockStart_;  // what the clock read at game time 0
   std::optional<TimeOfDay> firstReading_;
+
+  // SDL turns SIGTERM and SIGINT into SDL_QUIT; a hang-up and SIGQUIT quit in order the same way.
+  QuitSignals hangUps_{SIGHUP, SIGQUIT};
 };
 
 }  // namespace karpo

@@ -9,6 +9,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "records/records_file.h"
@@ -124,6 +127,73 @@ TEST_F(RecordsRun, SigtermAtTheRecordsScreenWritesNothing) {
   EXPECT_EQ(end.status, 0) << end.err;
   ASSERT_TRUE(fs::exists(records()));
   EXPECT_EQ(fs::file_size(records()), 0u);
+}
+
+// The lines of one of the README's screenshot scripts up to its snapshot: a game brought to a screen.
+std::vector<std::string> scriptToScreen(const std::string& shot) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream script(test::readFile(fs::path(KARPO_SOURCE_DIR) / "doc" / "shots" / (shot + ".keys")));
+  while (std::getline(script, line) && line.rfind("snapshot", 0) != 0) lines.push_back(line);
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Each signal that asks for a quit, at each screen, leaves the records file as "q" there would (in a
+// battle, where "q" is dropped, as quitting right after the battle's start).
+TEST(QuitSignals, EachSavesWhatQWouldAtEachScreen) {
+  struct Screen {
+    const char* shot;    // the script that brings the game there
+    const char* screen;  // the screen it shows then
+  };
+  const Screen screens[] = {{"records", "records"}, {"floor", "floor"}, {"battle", "battle"}, {"results", "results"}};
+  const std::pair<int, const char*> signals[] = {{SIGTERM, "TERM"}, {SIGINT, "INT"}, {SIGHUP, "HUP"}, {SIGQUIT, "QUIT"}};
+  for (const Screen& at : screens) {
+    const std::vector<std::string> lines = scriptToScreen(at.shot);
+    const std::string clock = lines.at(0).substr(std::string("# clock ").size());
+    test::TempDir byQ;
+    test::runScript(joined(lines) + "press q\n", byQ.path(), {"--clock", clock});
+    const std::string expected = test::readFile(byQ.path() / "karpo.dat");
+    for (const auto& [number, name] : signals) {
+      SCOPED_TRACE(std::string(at.shot) + ", SIG" + name);
+      test::TempDir dir;
+      test::LockStepRun run(dir.path(), {"--clock", clock});
+      for (const std::string& line : lines) run.send(line);
+      ASSERT_TRUE(run.snapshot("there"));
+      ASSERT_EQ(Snapshot(test::snapshotPath(dir.path(), "there")).string("screen"), at.screen);
+      run.signal(number);
+      const test::RunResult end = run.finish();
+      EXPECT_EQ(end.status, 0) << end.err;
+      EXPECT_EQ(test::readFile(dir.path() / "karpo.dat"), expected);
+    }
+  }
+}
+
+// A reader of the announcements that goes away makes the run quit in order at the next snapshot,
+// saving the game as "q" would.
+TEST(QuitSignals, AGoneReaderOfStandardOutputQuitsInOrder) {
+  const std::vector<std::string> lines = scriptToScreen("results");
+  const std::string clock = lines.at(0).substr(std::string("# clock ").size());
+  test::TempDir byQ;
+  test::runScript(joined(lines) + "press q\n", byQ.path(), {"--clock", clock});
+  test::TempDir dir;
+  test::LockStepRun run(dir.path(), {"--clock", clock});
+  for (const std::string& line : lines) run.send(line);
+  ASSERT_TRUE(run.snapshot("results"));
+  run.closeOutput();
+  run.send("snapshot unread");
+  run.send("press g");  // never reached: the run has quit at the snapshot before
+  const test::RunResult end = run.finish();
+  EXPECT_EQ(end.status, 0) << end.err;
+  EXPECT_NE(end.err.find("karpo: standard output: Broken pipe; quitting"), std::string::npos) << end.err;
+  const std::string saved = test::readFile(dir.path() / "karpo.dat");
+  EXPECT_EQ(saved, test::readFile(byQ.path() / "karpo.dat"));
+  EXPECT_GT(test::doubleAt(saved, 8 * 128 + 20), 0) << "the game's throws are in slot 9";
 }
 
 }  // namespace

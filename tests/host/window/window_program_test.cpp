@@ -83,6 +83,22 @@ TEST_F(WindowProgramTest, SigtermEndsTheGameInOrder) {
   EXPECT_EQ(program->wait(), 0);
 }
 
+// A closed terminal (SIGHUP), SIGQUIT, SIGTERM and SIGINT each quit in order: the player is saved.
+TEST_F(WindowProgramTest, EachQuitSignalSavesThePlayer) {
+  for (const int number : {SIGHUP, SIGQUIT, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(number);
+    std::filesystem::remove(dir.path() / "karpo.dat");
+    start();
+    ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+    ASSERT_TRUE(test::xdotool("key 1"));
+    ASSERT_TRUE(waitForPicture(showsFloor));
+    program->signal(number);
+    EXPECT_EQ(program->wait(), 0);
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / "karpo.dat"));
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "karpo.dat"), 128u);
+  }
+}
+
 TEST_F(WindowProgramTest, TheCloseButtonQuitsAndSavesThePlayer) {
   start();
   ASSERT_TRUE(waitForPicture(showsRecordsScreen));

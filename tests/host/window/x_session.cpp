@@ -249,6 +249,8 @@ WindowProgram::WindowProgram(const std::vector<std::string>& args, const fs::pat
     ::dup2(devNull, 0);
     ::dup2(devNull, 1);
     ::dup2(err, 2);
+    // The quit signals reach the program as a terminal would send them, whatever the test inherited.
+    for (int number : {SIGINT, SIGHUP, SIGQUIT, SIGTERM}) ::signal(number, SIG_DFL);
     std::vector<char*> argv;
     std::string program = KARPO_BINARY;
     argv.push_back(program.data());
