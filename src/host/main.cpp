@@ -3,6 +3,7 @@
 
 #include "host/headless/headless_runner.h"
 #include "host/common/options.h"
+#include "host/common/printable.h"
 #include "host/common/process_start.h"
 #include "host/window/sdl_window.h"
 
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
   std::string error;
   auto options = karpo::parseOptions(argc, argv, error);
   if (!options) {
-    std::fprintf(stderr, "karpo: %s\n%s", error.c_str(), karpo::usageText());
+    karpo::tell(error);
+    std::fputs(karpo::usageText(), stderr);
     return 2;
   }
   if (options->help) {

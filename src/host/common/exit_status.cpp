@@ -1,12 +1,12 @@
 #include "host/common/exit_status.h"
 
-#include <cstdio>
+#include "host/common/printable.h"
 
 namespace karpo {
 
 int finishGame(const GameEnd& end) {
   if (!end.failed()) return kExitQuit;
-  std::fprintf(stderr, "karpo: %s\n", end.describe().c_str());
+  tell(end.describe());
   return kExitFailure;
 }
 

@@ -2,6 +2,7 @@
 #include "host/common/key_script_reader.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "display/shift_jis.h"
+#include "host/common/printable.h"
 
 namespace karpo {
 
@@ -17,6 +19,7 @@ namespace {
 
 constexpr std::size_t kLongestLine = 1 << 16;
 constexpr std::int64_t kMostPresses = 1000000;
+constexpr std::size_t kLongestFileName = NAME_MAX;  // bytes of one directory entry's name
 constexpr std::int64_t kLongestWait = 1000LL * 60 * 60 * 24 * 365;  // a year of game time
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -61,7 +64,7 @@ bool typedKeys(std::string_view text, std::vector<KeyText>& keys, std::string& e
     const std::string_view character = text.substr(i, length);
     std::optional<KeyText> key = typedKeyText(character);
     if (!key) {
-      error = "type: '" + std::string(character) + "' has no Shift-JIS form";
+      error = "type: '" + printable(character) + "' has no Shift-JIS form";
       return false;
     }
     keys.push_back(std::move(*key));
@@ -117,7 +120,7 @@ std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& er
     }
     std::optional<KeyText> key = keyFromName(args[0]);
     if (!key) {
-      error = "press: unknown key '" + std::string(args[0]) + "'";
+      error = "press: unknown key '" + printable(args[0]) + "'";
       return std::nullopt;
     }
     std::int64_t count = 1;
@@ -155,11 +158,16 @@ std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& er
       error = "snapshot takes a name that can be a directory name";
       return std::nullopt;
     }
+    if (name.size() > kLongestFileName) {
+      error = "snapshot: the name is longer than a file name can be (" + std::to_string(kLongestFileName) +
+              " bytes)";
+      return std::nullopt;
+    }
     line.kind = ScriptLine::Kind::snapshot;
     line.name = std::string(name);
     return line;
   }
-  error = "unknown command '" + std::string(command) + "'";
+  error = "unknown command '" + printable(command) + "'";
   return std::nullopt;
 }
 
@@ -176,7 +184,7 @@ bool ScriptLineReader::open(const std::string& path, std::string& error) {
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+    error = printable(path) + ": " + std::strerror(errno);
     return false;
   }
   adopt(fd);
@@ -227,6 +235,13 @@ bool ScriptLineReader::fill(int interruptFd, Status& status, std::string& error)
   }
 }
 
+// Counts the line; the byte-order mark that text editors put at the start of a UTF-8 file is no
+// part of the script.
+ScriptLineReader::Status ScriptLineReader::firstLineWithoutMark(std::string& line) {
+  if (++lineNumber_ == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+  return Status::line;
+}
+
 ScriptLineReader::Status ScriptLineReader::next(std::string& line, int interruptFd,
                                                 std::string& error) {
   if (fd_ < 0) {
@@ -238,8 +253,7 @@ ScriptLineReader::Status ScriptLineReader::next(std::string& line, int interrupt
     if (end != std::string::npos) {
       line.assign(buffer_, 0, end);
       buffer_.erase(0, end + 1);
-      ++lineNumber_;
-      return Status::line;
+      return firstLineWithoutMark(line);
     }
     if (buffer_.size() > kLongestLine) {
       error = "line " + std::to_string(lineNumber_ + 1) + ": the line is too long";
@@ -249,8 +263,7 @@ ScriptLineReader::Status ScriptLineReader::next(std::string& line, int interrupt
       if (buffer_.empty()) return Status::end;
       line.swap(buffer_);
       buffer_.clear();
-      ++lineNumber_;
-      return Status::line;
+      return firstLineWithoutMark(line);
     }
     Status status = Status::failed;
     if (!fill(interruptFd, status, error)) return status;

@@ -61,6 +61,7 @@ class ScriptLineReader {
 
  private:
   bool fill(int interruptFd, Status& status, std::string& error);
+  Status firstLineWithoutMark(std::string& line);
 
   int fd_ = -1;
   bool ownsFd_ = false;

@@ -1,16 +1,19 @@
 #include "host/common/recording_host.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 #include "core/time_of_day.h"
+#include "host/common/printable.h"
 
 namespace karpo {
 
 std::unique_ptr<RecordingHost> RecordingHost::open(DisplayHost& inner, const std::string& path,
                                                    std::string& error) {
+  errno = 0;
   auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!*file) {
-    error = "cannot write the key script " + path;
+    error = "cannot write the key script " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
     return nullptr;
   }
   auto host = std::make_unique<RecordingHost>(inner, *file, path);
@@ -55,7 +58,7 @@ void RecordingHost::pictureTaken(const std::string& name) {
 void RecordingHost::checkWritten() {
   if (!writer_.failed() || failureTold_) return;
   failureTold_ = true;
-  std::fprintf(stderr, "karpo: cannot write the key script %s any more\n", name_.c_str());
+  tell("cannot write the key script " + name_ + " any more");
 }
 
 }  // namespace karpo

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/common/clock_text.h"
+#include "host/common/printable.h"
 #include "host/common/snapshot.h"
 
 namespace karpo {
@@ -38,7 +39,7 @@ void HeadlessHost::snapshot(const std::string& name) {
       // Whoever read the announcements has gone: the run quits in order, as a hang-up does.
       const int error = errno;
       announcing_ = false;
-      std::fprintf(stderr, "karpo: standard output: %s; quitting\n", std::strerror(error));
+      tell(std::string("standard output: ") + std::strerror(error) + "; quitting");
       game_.display.requestQuit();
     }
   }

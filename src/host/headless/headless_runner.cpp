@@ -6,6 +6,7 @@
 #include "host/common/clock_text.h"
 #include "host/common/exit_status.h"
 #include "host/common/key_script_reader.h"
+#include "host/common/printable.h"
 #include "host/common/signals.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/headless_runner.h"
@@ -24,21 +25,20 @@ bool quitSignalRaised() { return gSignals != nullptr && gSignals->raised(); }
 int runHeadless(const HeadlessOptions& options) {
   std::optional<TimeOfDay> clock = parseClockText(options.clock);
   if (!clock) {
-    std::fprintf(stderr, "karpo: --clock wants HH:MM:SS.CC, not '%s'\n", options.clock.c_str());
+    tell("--clock wants HH:MM:SS.CC, not '" + options.clock + "'");
     return kExitUsage;
   }
   ScriptLineReader script;
   std::string error;
   if (!script.open(options.keysFile, error)) {
-    std::fprintf(stderr, "karpo: the key script cannot be read: %s\n", error.c_str());
+    tell("the key script cannot be read: " + error);
     return kExitUsage;
   }
   if (!options.snapshotDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.snapshotDir, ec);
     if (ec) {
-      std::fprintf(stderr, "karpo: --snapshot %s: %s\n", options.snapshotDir.c_str(),
-                   ec.message().c_str());
+      tell("--snapshot " + options.snapshotDir + ": " + ec.message());
       return kExitUsage;
     }
   }
@@ -58,10 +58,10 @@ int runHeadless(const HeadlessOptions& options) {
     status = kExitScriptEnded;
   } catch (const ScriptFailure& failure) {
     if (failure.snapshotFailure) {
-      std::fprintf(stderr, "karpo: %s\n", failure.message.c_str());
+      tell(failure.message);
       status = kExitFailure;
     } else {
-      std::fprintf(stderr, "karpo: %s %s\n", scriptName.c_str(), failure.message.c_str());
+      tell(scriptName + " " + failure.message);
       status = kExitUsage;
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/time_of_day.h"
+#include "host/common/printable.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/sdl_screenshot.h"
 
@@ -220,10 +221,10 @@ void SdlHost::takePicture() {
   std::string error;
   const std::string path = savePicture(display_, name, error);
   if (path.empty()) {
-    std::fprintf(stderr, "karpo: cannot save the picture: %s\n", error.c_str());
+    tell("cannot save the picture: " + error);
     return;
   }
-  std::fprintf(stderr, "karpo: saved the picture as %s\n", path.c_str());
+  tell("saved the picture as " + path);
   if (pictureSaved_) pictureSaved_(name);
 }
 

@@ -4,6 +4,8 @@
 
 #include "host/common/clock_text.h"
 #include "host/common/exit_status.h"
+#include "host/common/options_paths.h"
+#include "host/common/printable.h"
 #include "host/common/real_time.h"
 #include "host/common/recording_host.h"
 #include "host/window/sdl_host.h"
@@ -22,10 +24,18 @@ constexpr int kFailureShownMs = 5000;
 int runWindow(const WindowOptions& options) {
   const double startMs = steadyMilliseconds();
   GameSession session;
+  // A recording over the records file would wipe every player's record: refused before anything
+  // is opened.
+  const std::string& records = session.game().recordsPath;
+  if (!options.recordFile.empty() && namesSameFile(options.recordFile, records)) {
+    tell("--record " + options.recordFile + " names the records file " + records +
+         "; record into another file");
+    return kExitUsage;
+  }
   std::string error;
   auto host = SdlHost::open(session.display(), options, error);
   if (!host) {
-    std::fprintf(stderr, "karpo: %s\n", error.c_str());
+    tell(error);
     return kExitFailure;
   }
   if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
@@ -35,7 +45,7 @@ int runWindow(const WindowOptions& options) {
   if (!options.recordFile.empty()) {
     recorder = RecordingHost::open(*host, options.recordFile, error);
     if (!recorder) {
-      std::fprintf(stderr, "karpo: %s\n", error.c_str());
+      tell(error);
       return kExitFailure;
     }
     session.attach(recorder.get());

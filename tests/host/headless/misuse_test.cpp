@@ -82,5 +82,96 @@ TEST_F(Misuse, ClosedStandardDescriptorsAreTakenAsEmpty) {
   }
 }
 
+// --record onto the records file, however it is spelled, is refused before anything is opened: the
+// players' records stay as they were (and a missing records file stays missing).
+TEST_F(Misuse, RecordingOntoTheRecordsFileIsAUsageError) {
+  const fs::path dir = dir_.path();
+  fs::create_directory(dir / "sub");
+  fs::create_symlink("karpo.dat", dir / "link.keys");
+  fs::create_symlink("link.keys", dir / "link-to-link.keys");
+  fs::create_symlink(".", dir / "here");
+  const std::string records = std::string(20, ' ') + "records of nine players";
+  struct Case {
+    std::string path;
+    bool fileThere;  // karpo.dat exists
+  };
+  const Case cases[] = {
+      {"karpo.dat", true},       {"./karpo.dat", true},          {"sub/../karpo.dat", true},
+      {(dir / "karpo.dat").string(), true}, {"link.keys", true},  {"link-to-link.keys", true},
+      {"here/karpo.dat", true},  {"hard.keys", true},            {"karpo.dat", false},
+      {"sub/../karpo.dat", false}, {"link.keys", false},         {"here/karpo.dat", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.fileThere ? "" : ", no records file yet"));
+    fs::remove(dir / "karpo.dat");
+    fs::remove(dir / "hard.keys");
+    if (c.fileThere) {
+      test::writeFile(dir / "karpo.dat", records);
+      fs::create_hard_link(dir / "karpo.dat", dir / "hard.keys");
+    }
+    const test::RunResult run = test::runKarpo({"--record", c.path}, dir);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("names the records file"), std::string::npos) << run.err;
+    if (c.fileThere) {
+      EXPECT_EQ(test::readFile(dir / "karpo.dat"), records);
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "karpo.dat"));
+    }
+  }
+}
+
+bool hasControlBytes(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b < 0x20 && b != '\n') || b == 0x7F) return true;
+    if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return true;
+  }
+  return false;
+}
+
+// A bad line's bytes reach the terminal escaped, whole, past a NUL; valid UTF-8 stays readable.
+TEST_F(Misuse, BadScriptBytesAreShownEscaped) {
+  struct Case {
+    std::string line;
+    std::string shown;  // what the message holds
+  };
+  const Case cases[] = {
+      {"\x1b]0;owned\x07", "unknown command '\\x1B]0;owned\\x07'"},
+      {std::string("jump\0after", 10), "unknown command 'jump\\x00after'"},
+      {"press \xC2\x9B" "2J", "press: unknown key '\\xC2\\x9B2J'"},
+      {"press \xFF\xFE", "press: unknown key '\\xFF\\xFE'"},
+      {"跳ぶ\x7F", "unknown command '跳ぶ\\x7F'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const test::RunResult run = test::runScript("press 1\n" + c.line + "\n", dir_.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("line 2: " + c.shown + "\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(hasControlBytes(run.err)) << run.err;
+  }
+}
+
+// A byte-order mark at the start of a script is no part of its first line.
+TEST_F(Misuse, AByteOrderMarkStartsAScriptUnseen) {
+  const test::RunResult run = test::runScript("\xEF\xBB\xBFpress 1\nwait 50\nsnapshot floor\npress q\n", dir_.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Snapshot(snap("floor")).string("screen"), "floor");
+  // Only at the start: elsewhere it is a character like any other, and refused.
+  const test::RunResult later = test::runScript("press 1\n\xEF\xBB\xBFpress q\n", dir_.path());
+  EXPECT_EQ(later.status, 2) << later.err;
+}
+
+// A snapshot name longer than a file name can be is a mistake in the script, not a file failure.
+TEST_F(Misuse, ASnapshotNameTooLongForAFileIsAScriptError) {
+  const std::string longest(255, 'n');
+  const test::RunResult fits = test::runScript("snapshot " + longest + "\npress q\n", dir_.path());
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_TRUE(fs::exists(snap(longest) / "state.json"));
+  const test::RunResult tooLong = test::runScript("snapshot " + longest + "n\npress q\n", dir_.path());
+  EXPECT_EQ(tooLong.status, 2) << tooLong.err;
+  EXPECT_NE(tooLong.err.find("line 1: snapshot: the name is longer than a file name can be"), std::string::npos)
+      << tooLong.err;
+}
+
 }  // namespace
 }  // namespace karpo
