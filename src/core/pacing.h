@@ -30,4 +30,10 @@ inline constexpr CountedPause kResultsDownPause{1500, 30};
 // A screen that waits for a key and finds none lets this much time pass before it polls again.
 inline constexpr int kIdlePollMs = 10;
 
+// Real time, not game time: a read or a write of the records file that finds its slot locked by
+// another copy of the game (which holds it only for the moment of its own read or write) tries
+// again every few milliseconds for this long before it gives up.
+inline constexpr int kRecordsLockWaitMs = 2000;
+inline constexpr int kRecordsLockRetryMs = 5;
+
 }  // namespace karpo

@@ -8,8 +8,11 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
+#include "core/pacing.h"
 #include "records/records_error.h"
 
 namespace karpo {
@@ -79,6 +82,7 @@ void RecordsFile::setWriteFunction(WriteFunction write) { writeFunction.store(wr
 void RecordsFile::open(const std::string& path) {
   close();
   path_ = path;
+  readRefused_ = writeRefused_ = 0;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     int error = errno;
@@ -87,8 +91,13 @@ void RecordsFile::open(const std::string& path) {
     if (error == ENOSPC || error == EDQUOT) fail(RecordsFailure::noRoomForEntry, path, "create", error);
     if (!refusedByPermission(error)) fail(RecordsFailure::other, path, "open", error);
     fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(RecordsFailure::other, path, "open", error);
+    if (fd >= 0) {
+      readRefused_ = error;  // reading and writing refused, writing allowed: reading is what is not
+    } else {
+      writeRefused_ = errno;
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) fail(RecordsFailure::other, path, "open", error);
+    }
   }
   fd_ = fd;
 }
@@ -104,10 +113,16 @@ void RecordsFile::lockSlot(int n, short type) {
   lock.l_whence = SEEK_SET;
   lock.l_start = slotOffset(n);
   lock.l_len = static_cast<off_t>(kSlotSize);
-  if (::fcntl(fd_, F_SETLK, &lock) == 0) return;
-  int error = errno;
-  if (error == EAGAIN || error == EACCES) fail(RecordsFailure::locked, path_, "lock", error);
-  fail(RecordsFailure::other, path_, "lock", error);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kRecordsLockWaitMs);
+  for (;;) {
+    if (::fcntl(fd_, F_SETLK, &lock) == 0) return;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EAGAIN && error != EACCES) fail(RecordsFailure::other, path_, "lock", error);
+    if (Clock::now() >= giveUp) fail(RecordsFailure::locked, path_, "lock", error);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRecordsLockRetryMs));
+  }
 }
 
 void RecordsFile::unlockSlot(int n) {
@@ -138,6 +153,7 @@ class OnExit {
 
 PlayerRecord RecordsFile::readSlot(int n) {
   if (fd_ < 0) fail(RecordsFailure::other, path_, "read", EBADF);
+  if (readRefused_ != 0) fail(RecordsFailure::other, path_, "open for reading", readRefused_);
   lockSlot(n, F_RDLCK);
   OnExit held([this, n] { unlockSlot(n); });
   SlotBytes slot{};
@@ -156,6 +172,7 @@ PlayerRecord RecordsFile::readSlot(int n) {
 
 void RecordsFile::writeSlot(int n, const PlayerRecord& record) {
   if (fd_ < 0) fail(RecordsFailure::other, path_, "write", EBADF);
+  if (writeRefused_ != 0) fail(RecordsFailure::other, path_, "open for writing", writeRefused_);
   const SlotBytes slot = encodeSlot(record);
   lockSlot(n, F_WRLCK);
   OnExit held([this, n] { unlockSlot(n); });

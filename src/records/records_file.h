@@ -55,12 +55,15 @@ class RecordsFile {
   ~RecordsFile();
 
   // Opens the file for reading and writing, creating it empty when missing; when that is refused,
-  // for writing only, then for reading only.
+  // for writing only, then for reading only (and a later write, or read, fails with the reason the
+  // system gave for refusing it).
   void open(const std::string& path);
-  // Slot n's record; the part of a slot past the end of the file reads as zero bytes.
+  // Slot n's record; the part of a slot past the end of the file reads as zero bytes. Read under a
+  // shared lock of the slot.
   PlayerRecord readSlot(int n);
-  // One positioned write of the whole 128-byte slot at (n - 1) x 128, then fdatasync: after a crash
-  // the slot is either old or new.
+  // One positioned write of the whole 128-byte slot at (n - 1) x 128, then fdatasync, under an
+  // exclusive lock of the slot: after a crash the slot is either old or new, and no other copy of
+  // the game reads it half written.
   void writeSlot(int n, const PlayerRecord& record);
   void close();
   bool isOpen() const { return fd_ >= 0; }
@@ -69,11 +72,14 @@ class RecordsFile {
   static void setWriteFunction(WriteFunction write);
 
  private:
+  // Takes the slot's lock, waiting a while for another copy of the game to let it go.
   void lockSlot(int n, short type);
   void unlockSlot(int n);
 
   int fd_ = -1;
   std::string path_;
+  int readRefused_ = 0;   // why the file could not be opened for reading (0: it could)
+  int writeRefused_ = 0;  // why the file could not be opened for writing (0: it could)
 };
 
 }  // namespace karpo

@@ -63,6 +63,9 @@ void registerPlayer(Game& game, RecordsFile& file) {
     std::optional<std::string> name;
     if (!line.refused) name = parseNameLine(line.bytes);
     if (name) {
+      // Like every save, the registration goes into the file that has the name now: one deleted or
+      // put in its place while the table was up is not written to unseen.
+      file.open(game.recordsPath);
       file.writeSlot(slot, PlayerRecord{*name, 0, 0});
       return;
     }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -274,6 +275,44 @@ TEST_F(RecordsFileTest, ReadLockElsewhereAllowsReadingButNotWriting) {
   EXPECT_EQ(readFile(path), before);
 }
 
+// Another copy of the game holds a slot only for the moment of its own read or write: a read or a
+// write that meets the lock waits for it instead of failing.
+TEST_F(RecordsFileTest, ALockHeldForAMomentIsWaitedFor) {
+  fillNine();
+  for (const short type : {F_WRLCK, F_RDLCK}) {  // the other copy writing slot 3, or reading it
+    SCOPED_TRACE(type == F_WRLCK ? "write lock" : "read lock");
+    // The child comes first, so that it shares none of the lock holder's descriptors.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(go[1]);
+      char c;
+      if (::read(go[0], &c, 1) != 1) ::_exit(3);
+      try {
+        RecordsFile file;
+        file.open(path);
+        const PlayerRecord record = file.readSlot(3);
+        file.writeSlot(3, PlayerRecord{record.name, record.wins + 1, record.losses});
+        ::_exit(0);
+      } catch (const RecordsError&) {
+        ::_exit(1);
+      }
+    }
+    ::close(go[0]);
+    auto holder = std::make_unique<LockHolder>(path, type, 2 * 128, 128);
+    ASSERT_TRUE(holder->held);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    ::usleep(50 * 1000);  // the child meets the lock meanwhile (or soon after: it waits all the same)
+    holder.reset();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's read or write failed";
+  }
+  EXPECT_EQ(read(3), (PlayerRecord{fitName("P3"), 32, 3}));
+}
+
 ssize_t shortWrite(int fd, const void* data, std::size_t, off_t offset) {
   return ::pwrite(fd, data, 60, offset);  // the disk takes 60 bytes and no more
 }
@@ -460,6 +499,62 @@ TEST_F(PermissionsTest, WriteOnlyFileTakesWritesAndRefusesReads) {
   if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
   EXPECT_EQ(result, "written, " + failed(RecordsFailure::other));
   EXPECT_EQ(readFile(path).substr(128, 128), slotText(PlayerRecord{"X", 1, 1}));
+}
+
+// A file that may be read but not written (or written but not read) fails the refused access with
+// the reason the system gave when it refused to open the file so, not with the file's open mode.
+TEST_F(PermissionsTest, ARefusedAccessNamesItsRealCause) {
+  struct Case {
+    fs::perms perms;
+    bool writes;  // the refused access is a write
+    const char* detail;
+  };
+  for (const Case& c : {Case{fs::perms::owner_read, true, "karpo.dat: open for writing: Permission denied"},
+                        Case{fs::perms::owner_write, false, "karpo.dat: open for reading: Permission denied"}}) {
+    SCOPED_TRACE(c.detail);
+    makeFile(c.perms);
+    std::string result = asOrdinaryUser([&]() -> std::string {
+      RecordsFile file;
+      file.open(path);
+      try {
+        if (c.writes)
+          file.writeSlot(2, PlayerRecord{"X", 1, 1});
+        else
+          file.readSlot(2);
+        return "done";
+      } catch (const RecordsError& error) {
+        return error.detail();
+      }
+    });
+    if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
+    EXPECT_EQ(fs::path(result.substr(0, result.find(':'))).filename().string() + result.substr(result.find(':')),
+              c.detail);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(path);
+  }
+}
+
+// On a file system mounted read-only, the listing works and the first write names the mount.
+TEST_F(RecordsFileTest, ReadOnlyMountListsAndNamesItOnTheFirstWrite) {
+  fillNine();
+  std::string result = inPrivateMounts([&]() -> std::string {
+    if (::mount(dir.path().c_str(), dir.path().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, dir.path().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      return std::string("skip: read-only bind mount: ") + std::strerror(errno);
+    RecordsFile file;
+    file.open(path);
+    std::string listing;
+    for (int n = 1; n <= kSlotCount; ++n) listing += std::to_string(static_cast<int>(file.readSlot(n).wins)) + " ";
+    try {
+      file.writeSlot(2, PlayerRecord{"X", 1, 1});
+      return listing + "written";
+    } catch (const RecordsError& error) {
+      return listing + failed(error.failure()) + " " + error.detail();
+    }
+  });
+  if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "10 20 30 40 50 60 70 80 90 " + failed(RecordsFailure::other) + " " + path +
+                        ": open for writing: Read-only file system");
 }
 
 TEST_F(PermissionsTest, MissingFileInADirectoryWithoutWriteAccessCannotBeOpened) {

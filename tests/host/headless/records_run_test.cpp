@@ -196,5 +196,63 @@ TEST(QuitSignals, AGoneReaderOfStandardOutputQuitsInOrder) {
   EXPECT_GT(test::doubleAt(saved, 8 * 128 + 20), 0) << "the game's throws are in slot 9";
 }
 
+// Two copies of the game in one folder, started together a hundred times: one plays a whole game
+// into slot 9 while the other registers slot 5 again and again and plays it. Neither is refused,
+// and each slot holds exactly what its own copy wrote.
+TEST(TwoCopies, PlayInOneFolderWithoutRefusalOrMixedSlots) {
+  std::vector<std::string> game = scriptToScreen("results");
+  game.push_back("press q");
+  const std::string clock = game.at(0).substr(std::string("# clock ").size());
+  std::string registrations;
+  for (int i = 0; i < 5; ++i) registrations += "press 0\npress 5\ntype Bob\npress enter\n";
+  const std::string other = registrations + "press 5\nwait 50\npress right 20\nwait 100\npress q\n";
+
+  test::TempDir alone;
+  ASSERT_EQ(test::runScript(joined(game), alone.path(), {"--clock", clock}).status, 0);
+  std::string expected = test::readFile(alone.path() / "karpo.dat");
+  ASSERT_EQ(expected.size(), 9 * kSlotSize);
+  expected.replace(4 * kSlotSize, kSlotSize, slot(PlayerRecord{"Bob", 0, 0}));
+
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    test::TempDir dir;
+    test::writeFile(dir.path() / "game.keys", joined(game));
+    test::writeFile(dir.path() / "other.keys", other);
+    test::LockStepRun first(dir.path(), {"--keys", "game.keys", "--clock", clock});
+    test::LockStepRun second(dir.path(), {"--keys", "other.keys"});
+    const test::RunResult a = first.finish();
+    const test::RunResult b = second.finish();
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    ASSERT_EQ(test::readFile(dir.path() / "karpo.dat"), expected);
+  }
+}
+
+// The records file deleted, or another put in its place, while the table is up: the registration
+// goes into the file that has the name then, as every save does.
+TEST_F(RecordsRun, ARegistrationGoesIntoTheFileThatHasTheNameNow) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "deleted");
+    test::TempDir dir;
+    const fs::path records = dir.path() / "karpo.dat";
+    test::writeFile(records, slot(PlayerRecord{"TARO", 5, 3}));
+    test::LockStepRun run(dir.path());
+    run.send("wait 20");
+    ASSERT_TRUE(run.snapshot("listed"));  // the table is up, the file open
+    fs::remove(records);
+    if (replaced) test::writeFile(records, slot(PlayerRecord{"HANAKO", 7, 1}));
+    for (const char* line : {"press 0", "press 2", "type Ann", "press enter", "wait 20"}) run.send(line);
+    ASSERT_TRUE(run.snapshot("registered"));
+    run.send("press q");
+    const test::RunResult end = run.finish();
+    EXPECT_EQ(end.status, 0) << end.err;
+    const std::string first = replaced ? slot(PlayerRecord{"HANAKO", 7, 1}) : std::string(128, '\0');
+    EXPECT_EQ(test::readFile(records), first + slot(PlayerRecord{"Ann", 0, 0}));
+    // The table read back afterwards is the file's own.
+    EXPECT_EQ(Snapshot(test::snapshotPath(dir.path(), "registered")).textRow(5).substr(0, 30),
+              replaced ? "     1                 HANAKO " : "     1                        ");
+  }
+}
+
 }  // namespace
 }  // namespace karpo
