@@ -3,7 +3,10 @@
 
 #include <png.h>
 
+#include <string>
 #include <vector>
+
+#include "host/common/file_output.h"
 
 namespace karpo {
 
@@ -28,12 +31,21 @@ bool writePng(const std::string& path, const std::uint32_t* argb, int width, int
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = keepAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
+  // Made in memory first (libpng asks for the size, then fills it), then written whole.
+  png_alloc_size_t size = 0;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) == 0) {
     error = path + ": " + image.message;
     png_image_free(&image);
     return false;
   }
-  return true;
+  std::string encoded(size, '\0');
+  if (png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
+    error = path + ": " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  encoded.resize(size);
+  return replaceFile(path, encoded, error);
 }
 
 }  // namespace karpo

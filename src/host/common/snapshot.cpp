@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <system_error>
 #include <type_traits>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "display/composer.h"
 #include "display/hex.h"
 #include "display/shift_jis.h"
+#include "host/common/file_output.h"
 #include "host/common/png.h"
 
 namespace karpo {
@@ -96,17 +96,6 @@ void appendJsonString(std::string& out, std::string_view text) {
     }
   }
   out += '"';
-}
-
-bool writeFile(const std::filesystem::path& path, const std::string& content, std::string& error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  file.close();
-  if (!file) {
-    error = path.string() + ": cannot be written";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -224,12 +213,12 @@ bool writeSnapshot(const std::filesystem::path& dir, const Game& game, std::stri
   composeFrame(display, frame.data(), kPageWidth);
   if (!writePng((dir / "screen.png").string(), frame.data(), kPageWidth, kPageHeight, error))
     return false;
-  return writeFile(dir / "page0.pgm", snapshotPgm(display, 0), error) &&
-         writeFile(dir / "page1.pgm", snapshotPgm(display, 1), error) &&
-         writeFile(dir / "palette.txt", snapshotPalette(display), error) &&
-         writeFile(dir / "text.txt", snapshotText(display), error) &&
-         writeFile(dir / "colours.txt", snapshotColours(display), error) &&
-         writeFile(dir / "state.json", snapshotState(game, elapsedMs), error);
+  return replaceFile(dir / "page0.pgm", snapshotPgm(display, 0), error) &&
+         replaceFile(dir / "page1.pgm", snapshotPgm(display, 1), error) &&
+         replaceFile(dir / "palette.txt", snapshotPalette(display), error) &&
+         replaceFile(dir / "text.txt", snapshotText(display), error) &&
+         replaceFile(dir / "colours.txt", snapshotColours(display), error) &&
+         replaceFile(dir / "state.json", snapshotState(game, elapsedMs), error);
 }
 
 }  // namespace karpo

@@ -1,8 +1,15 @@
 // The snapshot files, from a display set up by hand.
 #include <png.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "display/composer.h"
@@ -240,6 +247,54 @@ TEST_F(SnapshotOf, FailsWithAReasonWhenTheDirectoryCannotBeMade) {
   std::string error;
   EXPECT_FALSE(writeSnapshot(dir.path() / "plain" / "s", game_, error));
   EXPECT_NE(error.find("plain"), std::string::npos) << error;
+}
+
+// A snapshot that meets a full disk says why, and leaves each of its files whole or absent: never
+// a cut-off file, never a temporary one. Written on a small file system of a mount namespace of
+// its own, in a child process.
+TEST_F(SnapshotOf, AFullDiskLeavesNoCutOffFileAndSaysWhy) {
+  test::TempDir dir;
+  const std::filesystem::path small = dir.path() / "small";
+  std::filesystem::create_directory(small);
+  std::string roomy;
+  ASSERT_TRUE(writeSnapshot(dir.path() / "roomy", game_, roomy)) << roomy;
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    std::string result;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("karpo-test", small.c_str(), "tmpfs", 0, "size=300k") != 0) {
+      result = std::string("skip: no small file system: ") + std::strerror(errno);
+    } else {
+      std::string error;
+      result = writeSnapshot(small / "s", game_, error) ? "written" : error;
+      for (const auto& entry : std::filesystem::directory_iterator(small / "s")) {
+        const std::string name = entry.path().filename().string();
+        const auto size = std::filesystem::file_size(entry.path());
+        const auto whole = std::filesystem::exists(dir.path() / "roomy" / name)
+                               ? std::filesystem::file_size(dir.path() / "roomy" / name)
+                               : 0;
+        result += "\n" + name + (size == whole ? " whole" : " cut off");
+      }
+    }
+    if (::write(out[1], result.data(), result.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string result;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::waitpid(pid, nullptr, 0);
+  if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
+  std::vector<std::string> got = lines(result + "\n");
+  ASSERT_FALSE(got.empty());
+  EXPECT_NE(got[0].find("page1.pgm: No space left on device"), std::string::npos) << got[0];
+  std::sort(got.begin() + 1, got.end());
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()),
+            (std::vector<std::string>{"page0.pgm whole", "screen.png whole"}));
 }
 
 TEST(PngWriter, RefusesAPathThatCannotBeWritten) {
