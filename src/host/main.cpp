@@ -1,11 +1,26 @@
 // karpo: a janken dungeon in five basement floors.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "host/headless/headless_runner.h"
 #include "host/common/options.h"
 #include "host/common/printable.h"
 #include "host/common/process_start.h"
 #include "host/window/sdl_window.h"
+
+namespace {
+
+// --help and --version: the text on standard output; status 1 when it cannot be written there.
+int answer(const std::string& text) {
+  const bool written = std::fputs(text.c_str(), stdout) >= 0;
+  if (std::fflush(stdout) == 0 && written) return 0;
+  karpo::tell(std::string("standard output: ") + std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   karpo::prepareProcess();
@@ -16,14 +31,8 @@ int main(int argc, char** argv) {
     std::fputs(karpo::usageText(), stderr);
     return 2;
   }
-  if (options->help) {
-    std::fputs(karpo::usageText(), stdout);
-    return 0;
-  }
-  if (options->version) {
-    std::printf("karpo %s\n", KARPO_VERSION);
-    return 0;
-  }
+  if (options->help) return answer(karpo::usageText());
+  if (options->version) return answer(std::string("karpo ") + KARPO_VERSION + "\n");
   if (options->headless) return karpo::runHeadless(options->headlessRun);
   return karpo::runWindow(options->window);
 }

@@ -52,8 +52,9 @@ const char* usageText() {
          "  snapshot NAME         write the screen into DIR/NAME/, then print \"snapshot NAME\"\n"
          "At the end of the script the screen goes into DIR/final/.\n"
          "\n"
-         "Exit status: 0 the game was quit, 1 the records file failed or no window could be\n"
-         "opened, 2 a usage or key script error, 3 the key script ended.\n"
+         "Exit status: 0 the game was quit (q, or SIGTERM, SIGINT, SIGHUP, SIGQUIT), 1 the records\n"
+         "file failed, no window could be opened or an output could not be written, 2 a usage or\n"
+         "key script error, 3 the key script ended.\n"
          "The records are kept in karpo.dat in the current directory.\n";
 }
 

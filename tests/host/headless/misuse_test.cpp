@@ -173,5 +173,19 @@ TEST_F(Misuse, ASnapshotNameTooLongForAFileIsAScriptError) {
       << tooLong.err;
 }
 
+// --help and --version whose output cannot be written end with status 1 and say why.
+TEST_F(Misuse, AnUnwritableAnswerToHelpOrVersionIsAFailure) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const test::RunResult fine = test::runKarpo({option}, dir_.path());
+    EXPECT_EQ(fine.status, 0) << fine.err;
+    test::StandardStreams full;
+    full.outputFile = "/dev/full";
+    const test::RunResult run = test::runKarpo({option}, dir_.path(), "", full);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "karpo: standard output: No space left on device\n");
+  }
+}
+
 }  // namespace
 }  // namespace karpo
