@@ -11,7 +11,9 @@
 #     held down, and on floor 1 with no key, each over ten seconds under Xvfb (utime + stime from
 #     /proc/PID/stat);
 #   - CPU time of one complete headless game: the key script of a lock-step playthrough (written by
-#     karpo_playthrough_tests), replayed from a file.
+#     karpo_playthrough_tests), replayed from a file;
+#   - the most resident memory (VmHWM) of a headless run on floor 1, and of the same run once 200
+#     lines of "press right 1000000" (200 million keys) have been read.
 # Needs Xvfb and xdotool for the window figures; skips what it cannot measure and says so.
 set -u
 
@@ -155,6 +157,40 @@ if [ -x "$playthrough" ]; then
 else
   row "complete headless game" "not measured (karpo_playthrough_tests not built)"
 fi
+
+# ------------------------------------------------- memory of a script of huge counts, headless
+mkdir -p "$work/memory"
+mkfifo "$work/memory/in"
+(cd "$work/memory" && exec "$karpo" --headless --snapshot shots <in >out 2>err) &
+memory_pid=$!
+exec 3>"$work/memory/in"
+# The run announces each snapshot when its files are complete; wait for an announcement.
+announced() {
+  local i
+  for i in $(seq 1 600); do
+    grep -qx "snapshot $1" "$work/memory/out" 2>/dev/null && return 0
+    kill -0 "$memory_pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$memory_pid/status" 2>/dev/null; }
+printf 'press 1\nwait 50\nsnapshot floor\n' >&3
+if announced floor; then
+  row "peak resident memory, headless on floor 1" "$(peak_kb) kB"
+  for _ in $(seq 1 200); do echo "press right 1000000"; done >&3
+  echo "snapshot queued" >&3
+  if announced queued; then
+    row "  after 200 x press right 1000000 (goal < 50 MB)" "$(peak_kb) kB"
+  else
+    row "  after 200 x press right 1000000" "not measured (the run ended: $(head -c 200 "$work/memory/err"))"
+  fi
+else
+  row "peak resident memory, headless" "not measured (no first snapshot)"
+fi
+kill -TERM "$memory_pid" 2>/dev/null
+exec 3>&-
+wait "$memory_pid" 2>/dev/null
 
 printf '%-52s %s\n' "figure" "value"
 printf '%-52s %s\n' "------" "-----"
