@@ -41,6 +41,8 @@ std::vector<std::string> splitLines(std::string_view input) {
     lines.emplace_back(input.substr(start, end - start));
     start = end + 1;
   }
+  // A byte-order mark starting the script is no part of its first line.
+  if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
   return lines;
 }
 
