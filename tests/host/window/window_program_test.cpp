@@ -99,6 +99,17 @@ TEST_F(WindowProgramTest, EachQuitSignalSavesThePlayer) {
   }
 }
 
+// A --record file that cannot be written ends the program with status 1 and the reason, before the
+// game has touched the records file.
+TEST_F(WindowProgramTest, AnUnwritableRecordingEndsWithStatusOne) {
+  program = std::make_unique<WindowProgram>(std::vector<std::string>{"--record", "no-such-dir/game.keys"}, dir.path());
+  EXPECT_EQ(program->wait(), 1);
+  EXPECT_NE(program->errorOutput().find("karpo: cannot write the key script no-such-dir/game.keys: No such file or directory"),
+            std::string::npos)
+      << program->errorOutput();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "karpo.dat"));
+}
+
 TEST_F(WindowProgramTest, TheCloseButtonQuitsAndSavesThePlayer) {
   start();
   ASSERT_TRUE(waitForPicture(showsRecordsScreen));
