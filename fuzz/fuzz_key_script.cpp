@@ -18,6 +18,7 @@
 
 #include "fuzz_support.h"
 #include "host/common/key_script_reader.h"
+#include "host/common/printable.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void checkLine(const std::string& text) {
   }
   if (!line) {
     KARPO_FUZZ_CHECK(!error.empty(), "a refused line with no reason: " + hex(text));
+    KARPO_FUZZ_CHECK(printable(error) == error, "a reason with bytes unfit for a terminal: " + hex(error));
     return;
   }
   switch (line->kind) {
