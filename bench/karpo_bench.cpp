@@ -87,6 +87,34 @@ BENCHMARK(BM_ComposeBusyFrameOnPath)
     ->Arg(static_cast<int>(detail::ComposerPath::ssse3))
     ->Arg(static_cast<int>(detail::ComposerPath::avx2));
 
+// One pass of a floor as the window sees it: the figure and two enemies each taken off their place
+// and put 5 pixels on (a block stamped twice, its exclusive-or undoing the first), then only the
+// tiles that changed recomposed into the kept frame.
+void BM_ComposeFloorStep(benchmark::State& state) {
+  Display d = busyDisplay();
+  std::vector<std::uint32_t> kept(kPagePixels);
+  composeFrame(d, kept.data());
+  d.clearChangedTiles();
+  const BlockImage figure = d.captureBlock(0, 0, 23, 23);
+  int i = 0;
+  std::int64_t tiles = 0;
+  for (auto _ : state) {
+    for (int who = 0; who < 3; ++who) {
+      const int x = 40 + who * 180 + (i % 60) * 5, y = 60 + who * 90;
+      d.stampBlock(x, y, figure);
+      d.stampBlock(x + 5, y, figure);
+    }
+    ++i;
+    for (std::uint32_t row : d.changedTiles().rows) tiles += __builtin_popcount(row);
+    composeChanged(d, d.changedTiles(), kept.data());
+    d.clearChangedTiles();
+    benchmark::DoNotOptimize(kept.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(tiles / std::max<std::int64_t>(1, state.iterations())) + " tiles");
+}
+BENCHMARK(BM_ComposeFloorStep);
+
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<std::uint32_t> in(kPagePixels, 0xFF123456u), out(kPagePixels);
   for (auto _ : state) {

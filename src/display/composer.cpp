@@ -151,16 +151,17 @@ bool layOutBand(const TextCell* cells, BandText& band) {
   return true;
 }
 
-// One band: `src` its first page row, `text` its characters or nullptr when it has none.
+// One band, or the groups of four cells g0..g1-1 of it (32 pixels each): `src` the band's first page
+// row, `out` its first picture row, `text` its characters or nullptr when it has none.
 using BandPass = void (*)(const std::uint8_t* src, std::uint32_t* out, int pitch, const BandText* text,
-                          const PaletteTables& t);
+                          const PaletteTables& t, int g0, int g1);
 
 void bandPlain(const std::uint8_t* src, std::uint32_t* out, int pitch, const BandText* text,
-               const PaletteTables& t) {
+               const PaletteTables& t, int g0, int g1) {
   for (int y = 0; y < kCellHeight; ++y, src += kPageWidth, out += pitch) {
-    for (int x = 0; x < kPageWidth; ++x) out[x] = t.argb[src[x] & 15];
+    for (int x = 32 * g0; x < 32 * g1; ++x) out[x] = t.argb[src[x] & 15];
     if (text == nullptr) continue;
-    for (int g = 0; g < kGroups; ++g) {
+    for (int g = g0; g < g1; ++g) {
       const std::uint32_t four = text->rows[g][y];
       if (four == 0) continue;
       for (int j = 0; j < 4; ++j) {
@@ -196,7 +197,9 @@ __attribute__((target("avx2"))) inline __m256i takeLit(__m256i component, const 
 
 // Page indices are always 0..15, so each shuffle picks one component of sixteen pixels at once.
 __attribute__((target("ssse3"))) void bandSsse3(const std::uint8_t* src, std::uint32_t* out, int pitch,
-                                                const BandText* text, const PaletteTables& t) {
+                                                const BandText* text, const PaletteTables& t, int g0,
+                                                int g1) {
+  const int xa = 32 * g0, xb = 32 * g1;
   const __m128i blue = _mm_load_si128(reinterpret_cast<const __m128i*>(t.blue));
   const __m128i green = _mm_load_si128(reinterpret_cast<const __m128i*>(t.green));
   const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(t.red));
@@ -208,7 +211,7 @@ __attribute__((target("ssse3"))) void bandSsse3(const std::uint8_t* src, std::ui
   const __m128i pixelBit = _mm_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
   TextComponents text3;
   if (text != nullptr) {
-    for (int x = 0; x < kPageWidth; x += 16) {
+    for (int x = xa; x < xb; x += 16) {
       const __m128i colours = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(text->colours[x / 32])),
                                                (x & 16) ? spreadSecond : spreadFirst);
       for (int k = 0; k < 3; ++k) {
@@ -243,10 +246,10 @@ __attribute__((target("ssse3"))) void bandSsse3(const std::uint8_t* src, std::ui
   };
   for (int y = 0; y < kCellHeight; ++y, src += kPageWidth, out += pitch) {
     if (text == nullptr) {
-      for (int x = 0; x < kPageWidth; x += 16) sixteen(src + x, out + x, alpha, false, x);
+      for (int x = xa; x < xb; x += 16) sixteen(src + x, out + x, alpha, false, x);
       continue;
     }
-    for (int x = 0; x < kPageWidth; x += 32) {
+    for (int x = xa; x < xb; x += 32) {
       const __m128i rowBytes = _mm_cvtsi32_si128(static_cast<int>(text->rows[x / 32][y]));
       const __m128i litFirst =
           _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(rowBytes, spreadFirst), pixelBit), pixelBit);
@@ -262,7 +265,9 @@ __attribute__((target("ssse3"))) void bandSsse3(const std::uint8_t* src, std::ui
 // the order the unpacks undo: the half for pixels 0..7 takes groups of four pixels 0, 2, 4, 6 and
 // the other half groups 1, 3, 5, 7. The glyph bits and text components are spread in the same order.
 __attribute__((target("avx2"))) void bandAvx2(const std::uint8_t* src, std::uint32_t* out, int pitch,
-                                              const BandText* text, const PaletteTables& t) {
+                                              const BandText* text, const PaletteTables& t, int g0,
+                                              int g1) {
+  const int xa = 32 * g0, xb = 32 * g1;
   const __m256i blue = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.blue)));
   const __m256i green = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.green)));
   const __m256i red = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.red)));
@@ -275,7 +280,7 @@ __attribute__((target("avx2"))) void bandAvx2(const std::uint8_t* src, std::uint
                                             8, 4, 2, 1, 8, 4, 2, 1, 8, 4, 2, 1, 8, 4, 2, 1);
   TextComponents text3;
   if (text != nullptr) {
-    for (int x = 0; x < kPageWidth; x += 32) {
+    for (int x = xa; x < xb; x += 32) {
       const __m256i colours =
           _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(text->colours[x / 32])), spread);
       for (int k = 0; k < 3; ++k) {
@@ -286,7 +291,7 @@ __attribute__((target("avx2"))) void bandAvx2(const std::uint8_t* src, std::uint
     }
   }
   for (int y = 0; y < kCellHeight; ++y, src += kPageWidth, out += pitch) {
-    for (int x = 0; x < kPageWidth; x += 32) {
+    for (int x = xa; x < xb; x += 32) {
       __m256i index = _mm256_permutevar8x32_epi32(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), order);
       __m256i lit = _mm256_setzero_si256();
@@ -326,16 +331,32 @@ BandPass bandPassFor(detail::ComposerPath path) {
   return bandPlain;
 }
 
-void compose(const Display& display, std::uint32_t* out, int pitch, BandPass bandPass) {
+// The tiles marked in `tiles` (all of them for a full frame); a tile is one group of a band.
+void compose(const Display& display, std::uint32_t* out, int pitch, BandPass bandPass, const ChangedTiles& tiles) {
+  static_assert(kTileWidth == 4 * kCellWidth && kTileHeight == kCellHeight && kTileRows == kTextRows);
+  if (!tiles.any()) return;
   const PaletteTables tables = makeTables(display.palette());
   const std::uint8_t* page = display.page(display.shownPage()).data();
   const TextCell* text = display.textGrid().data();
   BandText band;
   for (int row = 0; row < kTextRows; ++row) {
+    std::uint32_t bits = tiles.rows[row] & ChangedTiles::kFullRow;
+    if (bits == 0) continue;
     const bool any = layOutBand(text + row * kTextColumns, band);
-    bandPass(page + row * kCellHeight * kPageWidth, out + static_cast<std::ptrdiff_t>(row) * kCellHeight * pitch,
-             pitch, any ? &band : nullptr, tables);
+    while (bits != 0) {
+      const int g0 = __builtin_ctz(bits);
+      const int length = __builtin_ctz(~(bits >> g0));
+      bits &= ~(((1u << length) - 1) << g0);
+      bandPass(page + row * kCellHeight * kPageWidth, out + static_cast<std::ptrdiff_t>(row) * kCellHeight * pitch,
+               pitch, any ? &band : nullptr, tables, g0, g0 + length);
+    }
   }
+}
+
+ChangedTiles allTiles() {
+  ChangedTiles all;
+  all.markAll();
+  return all;
 }
 
 }  // namespace
@@ -361,13 +382,33 @@ detail::ComposerPath detail::bestComposerPath() {
   return ComposerPath::plain;
 }
 
-void composeFrame(const Display& display, std::uint32_t* out, int pitch) {
+namespace {
+BandPass bestBandPass() {
   static const BandPass bandPass = bandPassFor(detail::bestComposerPath());
-  compose(display, out, pitch, bandPass);
+  return bandPass;
+}
+BandPass availableBandPass(detail::ComposerPath path) {
+  return bandPassFor(detail::composerPathAvailable(path) ? path : detail::ComposerPath::plain);
+}
+}  // namespace
+
+void composeFrame(const Display& display, std::uint32_t* out, int pitch) {
+  static const ChangedTiles all = allTiles();
+  compose(display, out, pitch, bestBandPass(), all);
+}
+
+void composeChanged(const Display& display, const ChangedTiles& tiles, std::uint32_t* frame, int pitch) {
+  compose(display, frame, pitch, bestBandPass(), tiles);
 }
 
 void detail::composeFrameWith(const Display& display, std::uint32_t* out, int pitch, ComposerPath path) {
-  compose(display, out, pitch, bandPassFor(composerPathAvailable(path) ? path : ComposerPath::plain));
+  static const ChangedTiles all = allTiles();
+  compose(display, out, pitch, availableBandPass(path), all);
+}
+
+void detail::composeChangedWith(const Display& display, const ChangedTiles& tiles, std::uint32_t* frame, int pitch,
+                                ComposerPath path) {
+  compose(display, frame, pitch, availableBandPass(path), tiles);
 }
 
 }  // namespace karpo

@@ -20,5 +20,8 @@ bool composerPathAvailable(ComposerPath path);
 ComposerPath bestComposerPath();
 // As composeFrame, on the given path (which must be available).
 void composeFrameWith(const Display& display, std::uint32_t* out, int pitch, ComposerPath path);
+// As composeChanged, on the given path.
+void composeChangedWith(const Display& display, const ChangedTiles& tiles, std::uint32_t* frame, int pitch,
+                        ComposerPath path);
 
 }  // namespace karpo::detail

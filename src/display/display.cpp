@@ -41,16 +41,27 @@ void Display::selectPages(int active, int shown) {
     setUp_ = true;
     for (Page& p : pages_) p.fill(0);
     palette_ = kDefaultPalette;
+    changed_.markAll();
   }
   active_ = active & 1;
+  if ((shown & 1) != shown_) changed_.markAll();
   shown_ = shown & 1;
   ++changes_;
 }
 
 void Display::clearScreen(ClearMode mode) {
-  if (mode == ClearMode::all || mode == ClearMode::graphics) pages_[active_].fill(0);
-  if (mode == ClearMode::all || mode == ClearMode::text)
+  if (mode == ClearMode::all || mode == ClearMode::graphics) {
+    pages_[active_].fill(0);
+    markWritten(0, 0, kPageWidth - 1, kPageHeight - 1);
+  }
+  if (mode == ClearMode::all || mode == ClearMode::text) {
+    for (int row = 1; row <= kScrollRows; ++row) {
+      TextCell* cells = &text_[(row - 1) * kTextColumns];
+      if (std::any_of(cells, cells + kTextColumns, [](const TextCell& c) { return c != TextCell{}; }))
+        markCellsChanged(row, 1, kTextColumns);
+    }
     std::fill(text_.begin(), text_.begin() + kScrollRows * kTextColumns, TextCell{});
+  }
   cursorRow_ = 1;
   cursorColumn_ = 1;
   ++changes_;
@@ -69,16 +80,21 @@ void Display::drawBox(int x1, int y1, int x2, int y2, int colour, BoxStyle style
     if (xa > xb) return;
     std::memset(&page[static_cast<std::size_t>(y) * kPageWidth + xa], c,
                 static_cast<std::size_t>(xb - xa + 1));
+    markWritten(xa, y, xb, y);
   };
   if (style == BoxStyle::filled) {
     for (int y = y1; y <= y2; ++y) span(y, x1, x2);
   } else {
     span(y1, x1, x2);
     span(y2, x1, x2);
-    for (int y = y1 + 1; y < y2; ++y) {
-      if (y < 0 || y >= kPageHeight) continue;
+    const int ya = std::max(y1 + 1, 0), yb = std::min(y2 - 1, kPageHeight - 1);
+    for (int y = ya; y <= yb; ++y) {
       if (x1 >= 0 && x1 < kPageWidth) page[static_cast<std::size_t>(y) * kPageWidth + x1] = c;
       if (x2 >= 0 && x2 < kPageWidth) page[static_cast<std::size_t>(y) * kPageWidth + x2] = c;
+    }
+    if (ya <= yb) {
+      if (x1 >= 0 && x1 < kPageWidth) markWritten(x1, ya, x1, yb);
+      if (x2 >= 0 && x2 < kPageWidth) markWritten(x2, ya, x2, yb);
     }
   }
   ++changes_;
@@ -111,6 +127,9 @@ void Display::stampBlock(int x, int y, const BlockImage& image) {
   const int xa = std::max(x, 0);
   const int xb = std::min(x + image.width, kPageWidth);  // exclusive
   if (xa >= xb) return;
+  const int ya = std::max(y, 0), yb = std::min(y + image.height, kPageHeight);  // exclusive
+  if (ya >= yb) return;
+  markWritten(xa, ya, xb - 1, yb - 1);
   for (int row = 0; row < image.height; ++row) {
     const int py = y + row;
     if (py < 0 || py >= kPageHeight) continue;
@@ -123,13 +142,61 @@ void Display::stampBlock(int x, int y, const BlockImage& image) {
 }
 
 void Display::setPaletteEntry(int index, int colour) {
-  palette_[index & 15] = static_cast<std::uint16_t>(colour & 0xFFF);
+  const auto value = static_cast<std::uint16_t>(colour & 0xFFF);
+  if (palette_[index & 15] != value) changed_.markAll();
+  palette_[index & 15] = value;
   ++changes_;
 }
 
 void Display::resetPalette() {
+  if (palette_ != kDefaultPalette) changed_.markAll();
   palette_ = kDefaultPalette;
   ++changes_;
+}
+
+void Display::markChanged(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, kPageWidth - 1);
+  y2 = std::min(y2, kPageHeight - 1);
+  if (x1 <= x2 && y1 <= y2) changed_.markPixels(x1, y1, x2, y2);
+}
+
+void Display::markCellsChanged(int row, int column1, int column2) {
+  if (row < 1 || row > kTextRows) return;
+  column1 = std::max(column1, 1);
+  column2 = std::min(column2, kTextColumns);
+  if (column1 > column2) return;
+  changed_.markPixels((column1 - 1) * kCellWidth, (row - 1) * kCellHeight, column2 * kCellWidth - 1,
+                      row * kCellHeight - 1);
+}
+
+std::vector<PictureRect> changedRectangles(const ChangedTiles& tiles) {
+  std::vector<PictureRect> rects;
+  std::vector<std::size_t> above;  // the rectangles that end in the tile row above
+  for (int r = 0; r < kTileRows; ++r) {
+    std::vector<std::size_t> here;
+    std::uint32_t bits = tiles.rows[r];
+    while (bits != 0) {
+      const int first = __builtin_ctz(bits);
+      const int length = __builtin_ctz(~(bits >> first));
+      bits &= ~(((1u << length) - 1) << first);
+      const PictureRect run{first * kTileWidth, r * kTileHeight, length * kTileWidth, kTileHeight};
+      std::size_t joined = rects.size();
+      for (std::size_t i : above)
+        if (rects[i].x == run.x && rects[i].width == run.width) joined = i;
+      if (joined < rects.size()) {
+        rects[joined].height += kTileHeight;
+      } else {
+        rects.push_back(run);
+      }
+      here.push_back(joined);
+    }
+    above = std::move(here);
+  }
+  return rects;
 }
 
 void Display::applyStandardPalette() {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/changed_tiles.h"
 #include "display/key_text.h"
 
 namespace karpo {
@@ -97,6 +98,7 @@ class Display {
     if (static_cast<unsigned>(x) < kPageWidth && static_cast<unsigned>(y) < kPageHeight) {
       pages_[active_][y * kPageWidth + x] = static_cast<std::uint8_t>(colour & 15);
       ++changes_;
+      if (active_ == shown_) changed_.rows[y / kTileHeight] |= 1u << (x / kTileWidth);
     }
   }
   int readPixel(int x, int y) const {
@@ -152,9 +154,30 @@ class Display {
   // Grows with every change that can alter what the screen shows; hosts present when it moved.
   std::uint64_t changes() const { return changes_; }
 
+  // ---- what changed on the shown picture (see changed_tiles.h)
+  // Marked by every write that alters what the picture shows: a pixel, box, block or clear on the
+  // shown page, a text cell whose value changes (and the cells whose double-byte pairing that
+  // shifts), the scroll, a switch of the shown page, the set-up and a palette entry that really
+  // changes. Writes to the page not shown mark nothing.
+  const ChangedTiles& changedTiles() const { return changed_; }
+  // The host has brought its copy of the picture up to date.
+  void clearChangedTiles() { changed_.clear(); }
+  // For what a host draws over the picture itself (a text cursor that blinks or moves): the
+  // pixels x1..x2, y1..y2 (cut to the picture) count as changed.
+  void markChanged(int x1, int y1, int x2, int y2);
+  // The same for the text cells row, column1..column2 (rows 1..25, columns 1..80).
+  void markCellsChanged(int row, int column1, int column2);
+
  private:
   void lineEnd();
   void putByte(std::uint8_t byte);
+  // A write to the active page's pixels x1..x2, y1..y2 (inside the page) shows when it is shown.
+  void markWritten(int x1, int y1, int x2, int y2) {
+    if (active_ == shown_) changed_.markPixels(x1, y1, x2, y2);
+  }
+  // Cell `column` (1..80) of `row` took a new value: it, the cell before it (a lead byte there may
+  // pair with it or no longer) and the cells after it whose pairing may shift.
+  void markCellWritten(int row, int column);
 
   DisplayHost* host_ = nullptr;
   std::array<Page, 2> pages_{};
@@ -174,6 +197,7 @@ class Display {
   int cursorColumn_ = 1;
   bool quitRequested_ = false;
   std::uint64_t changes_ = 0;
+  ChangedTiles changed_;
 };
 
 }  // namespace karpo

@@ -23,6 +23,14 @@ void Display::lineEnd() {
     return;
   }
   if (cursorRow_ == kScrollRows) {
+    for (int row = 1; row <= kScrollRows; ++row) {
+      const TextCell* cells = &text_[(row - 1) * kTextColumns];
+      const TextCell* next = row < kScrollRows ? cells + kTextColumns : nullptr;
+      const bool same = next != nullptr ? std::equal(cells, cells + kTextColumns, next)
+                                        : std::all_of(cells, cells + kTextColumns,
+                                                      [](const TextCell& c) { return c == TextCell{}; });
+      if (!same) markCellsChanged(row, 1, kTextColumns);
+    }
     std::copy(text_.begin() + kTextColumns, text_.begin() + kScrollRows * kTextColumns, text_.begin());
     std::fill(text_.begin() + (kScrollRows - 1) * kTextColumns, text_.begin() + kScrollRows * kTextColumns,
               TextCell{});
@@ -33,9 +41,24 @@ void Display::lineEnd() {
 // that filled its row; the next byte then goes to the start of the next row.
 void Display::putByte(std::uint8_t byte) {
   if (cursorColumn_ > kTextColumns) lineEnd();
-  text_[(cursorRow_ - 1) * kTextColumns + (cursorColumn_ - 1)] =
-      TextCell{byte, static_cast<std::uint8_t>(textColour_)};
+  TextCell& cell = text_[(cursorRow_ - 1) * kTextColumns + (cursorColumn_ - 1)];
+  const TextCell value{byte, static_cast<std::uint8_t>(textColour_)};
+  if (cell != value) {
+    cell = value;
+    markCellWritten(cursorRow_, cursorColumn_);
+  }
   ++cursorColumn_;
+}
+
+// A cell shows by itself or as half of a double-byte character, which the row's cells decide
+// from the left: a lead byte pairs with a trail byte after it. A new value in a cell can change
+// the pairing of the cell before it and, through a run of bytes that may lead, of the cells
+// after it; the run ends at the first cell that cannot lead, after which the pairs are as before.
+void Display::markCellWritten(int row, int column) {
+  const TextCell* cells = &text_[(row - 1) * kTextColumns];
+  int last = column + 1;
+  while (last < kTextColumns && isSjisLeadByte(cells[last - 1].byte)) ++last;
+  markCellsChanged(row, column - 1, last);
 }
 
 void Display::printText(std::string_view sjisText, LineEnd end) {
