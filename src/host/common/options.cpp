@@ -15,11 +15,12 @@ constexpr int kLargestScale = 8;
 
 bool takesValue(std::string_view name) {
   return name == "--scale" || name == "--aspect" || name == "--record" || name == "--keys" ||
-         name == "--clock" || name == "--snapshot";
+         name == "--clock" || name == "--snapshot" || name == "--scaling" || name == "--renderer";
 }
 
 bool isWindowOption(std::string_view name) {
-  return name == "--scale" || name == "--fullscreen" || name == "--aspect" || name == "--record";
+  return name == "--scale" || name == "--fullscreen" || name == "--aspect" || name == "--record" ||
+         name == "--scaling" || name == "--renderer";
 }
 
 bool isHeadlessOption(std::string_view name) {
@@ -29,7 +30,8 @@ bool isHeadlessOption(std::string_view name) {
 }  // namespace
 
 const char* usageText() {
-  return "usage: karpo [--scale N] [--fullscreen] [--aspect 1:1|4:3] [--record FILE]\n"
+  return "usage: karpo [--scale N] [--fullscreen] [--aspect 1:1|4:3] [--scaling fit|integer]\n"
+         "             [--renderer auto|gpu|software] [--record FILE]\n"
          "       karpo --headless [--keys FILE] [--clock HH:MM:SS.CC] [--snapshot DIR]\n"
          "       karpo --help | --version\n"
          "\n"
@@ -37,6 +39,10 @@ const char* usageText() {
          "  --scale N             start at N times 640 x 400 (1 to 8; default 2)\n"
          "  --fullscreen          start on the whole screen\n"
          "  --aspect 1:1|4:3      square pixels (default) or the picture stretched to 4:3\n"
+         "  --scaling fit|integer fill the window sharply (default) or whole scales only\n"
+         "  --renderer auto|gpu|software\n"
+         "                        draw through the graphics card, or send only what changed\n"
+         "                        to the window; auto (default) chooses at start\n"
          "  --record FILE         write the keys taken as a key script\n"
          "\n"
          "Without a window (--headless):\n"
@@ -134,6 +140,26 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         options.window.aspect = Aspect::fourThree;
       } else {
         error = "--aspect wants 1:1 or 4:3, not '" + *value + "'";
+        return std::nullopt;
+      }
+    } else if (name == "--scaling") {
+      if (*value == "fit") {
+        options.window.scaling = Scaling::fit;
+      } else if (*value == "integer") {
+        options.window.scaling = Scaling::integer;
+      } else {
+        error = "--scaling wants fit or integer, not '" + *value + "'";
+        return std::nullopt;
+      }
+    } else if (name == "--renderer") {
+      if (*value == "auto") {
+        options.window.renderer = RendererChoice::automatic;
+      } else if (*value == "gpu") {
+        options.window.renderer = RendererChoice::gpu;
+      } else if (*value == "software") {
+        options.window.renderer = RendererChoice::software;
+      } else {
+        error = "--renderer wants auto, gpu or software, not '" + *value + "'";
         return std::nullopt;
       }
     } else if (name == "--record") {

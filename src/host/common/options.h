@@ -7,11 +7,19 @@
 namespace karpo {
 
 enum class Aspect { square, fourThree };  // --aspect 1:1 (default) or 4:3
+// --scaling: fit (default) fills the largest rectangle of the picture's shape, sharp; integer keeps
+// to whole scales.
+enum class Scaling { fit, integer };
+// --renderer: how the picture reaches the screen. gpu: through SDL's renderer; software: the
+// window's own surface, only the changed rectangles sent; auto (default) chooses at start.
+enum class RendererChoice { automatic, gpu, software };
 
 struct WindowOptions {
   int scale = 2;                  // --scale N: the starting whole scale
   bool fullscreen = false;        // --fullscreen
   Aspect aspect = Aspect::square;  // --aspect
+  Scaling scaling = Scaling::fit;  // --scaling
+  RendererChoice renderer = RendererChoice::automatic;  // --renderer
   std::string recordFile;         // --record FILE: write the keys taken as a key script
 };
 

@@ -15,7 +15,32 @@ int pictureHeight(Aspect aspect) { return aspect == Aspect::fourThree ? kTallHei
 
 }  // namespace
 
-PictureLayout layoutPicture(int outputWidth, int outputHeight, Aspect aspect) {
+namespace {
+
+// The largest rectangle of the picture's shape in the window, centred; repeats that reach it.
+PictureLayout fitPicture(int outputWidth, int outputHeight, Aspect aspect) {
+  const int across = aspect == Aspect::fourThree ? 4 : 16, down = aspect == Aspect::fourThree ? 3 : 10;
+  PictureLayout layout;
+  if (static_cast<long>(outputWidth) * down <= static_cast<long>(outputHeight) * across) {
+    layout.width = outputWidth;
+    layout.height = std::min(outputHeight, static_cast<int>((static_cast<long>(outputWidth) * down + across / 2) / across));
+  } else {
+    layout.height = outputHeight;
+    layout.width = std::min(outputWidth, static_cast<int>((static_cast<long>(outputHeight) * across + down / 2) / down));
+  }
+  layout.scale = std::max(1, (layout.width + kPageWidth - 1) / kPageWidth);
+  layout.rowRepeat = std::max(1, (layout.height + kPageHeight - 1) / kPageHeight);
+  layout.smooth = layout.width != kPageWidth * layout.scale || layout.height != kPageHeight * layout.rowRepeat;
+  layout.x = (outputWidth - layout.width) / 2;
+  layout.y = (outputHeight - layout.height) / 2;
+  return layout;
+}
+
+}  // namespace
+
+PictureLayout layoutPicture(int outputWidth, int outputHeight, Aspect aspect, Scaling scaling) {
+  if (scaling == Scaling::fit && outputWidth > 0 && outputHeight > 0)
+    return fitPicture(outputWidth, outputHeight, aspect);
   PictureLayout layout;
   const int unitHeight = pictureHeight(aspect);
   layout.scale = std::max(1, std::min(outputWidth / kPageWidth, outputHeight / unitHeight));

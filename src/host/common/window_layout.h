@@ -9,6 +9,12 @@
 // intermediate picture 640 s x 400 r, r the smallest whole number with 400 r >= 480 s, and that is
 // then shrunk smoothly to 480 s rows, so every source row stays sharp except at most one blended row
 // at its edges.
+//
+// Fitted (--scaling fit, the default), the picture fills the largest rectangle of its shape (16:10,
+// or 4:3) in the window by the same two steps: columns and rows repeated by the smallest whole
+// numbers that reach the rectangle's size, then one smooth pass down to it. Every source pixel so
+// keeps at least one screen pixel of its own colour, and at a whole-number size nothing is smoothed:
+// the picture is the integer one, pixel for pixel.
 #pragma once
 
 #include "host/common/options.h"
@@ -22,12 +28,13 @@ struct PictureLayout {
   int y = 0;
   int width = 640;    // the picture's size on the screen
   int height = 400;
-  bool smooth = false;  // 4:3: through the intermediate picture of 640 scale x 400 rowRepeat
+  bool smooth = false;  // through the intermediate picture of 640 scale x 400 rowRepeat
 
   bool operator==(const PictureLayout&) const = default;
 };
 
-PictureLayout layoutPicture(int outputWidth, int outputHeight, Aspect aspect);
+PictureLayout layoutPicture(int outputWidth, int outputHeight, Aspect aspect,
+                            Scaling scaling = Scaling::integer);
 
 struct WindowSize {
   int width = 0;

@@ -160,6 +160,10 @@ void SdlHost::handle(const SDL_Event& event) {
           screen_->toggleAspect();
           redraw_ = true;
           break;
+        case WindowCommand::toggleScaling:
+          screen_->toggleScaling();
+          redraw_ = true;
+          break;
         case WindowCommand::savePicture:
           // While recording, the picture is taken at the next poll, where the script can name the
           // same moment; otherwise at once.
@@ -189,12 +193,7 @@ void SdlHost::timeFirstFrame(double startMs, double gameStartMs) {
 
 void SdlHost::presentIfDue(double nowMs) {
   if (!pictureStale() || !gate_.open(nowMs)) return;
-  if (display_.changes() != shownChanges_) {
-    screen_->render(display_);
-    shownChanges_ = display_.changes();
-  } else {
-    screen_->redraw();
-  }
+  screen_->update(display_, redraw_);
   screen_->present();
   ++presents_;
   redraw_ = false;

@@ -72,7 +72,7 @@ class SdlHost : public DisplayHost {
   void drainEvents();
   // Presents if the picture changed (or needs drawing again) and the refresh slot is open.
   void presentIfDue(double nowMs);
-  bool pictureStale() const { return redraw_ || display_.changes() != shownChanges_; }
+  bool pictureStale() const { return redraw_ || display_.changedTiles().any(); }
   // At a poll: takes a picture that F12 asked for.
   void notePoll();
   void takePicture();
@@ -81,7 +81,6 @@ class SdlHost : public DisplayHost {
   std::unique_ptr<SdlScreen> screen_;
   GamePace pace_;
   PresentGate gate_;
-  std::uint64_t shownChanges_ = 0;
   std::uint64_t presents_ = 0;
   bool redraw_ = true;
   KeyHandOver keys_;     // keys read from SDL, not yet given to the display

@@ -34,7 +34,8 @@ KeyPress mapKeyPress(SDL_Keycode key, Uint16 modifiers, bool repeat) {
   }
   switch (key) {
     case SDLK_F10:
-      if (!repeat) press.command = WindowCommand::toggleAspect;
+      if (!repeat)
+        press.command = (modifiers & KMOD_SHIFT) ? WindowCommand::toggleScaling : WindowCommand::toggleAspect;
       return press;
     case SDLK_F11:
       if (!repeat) press.command = WindowCommand::toggleFullscreen;

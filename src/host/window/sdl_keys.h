@@ -15,8 +15,8 @@
 // The keypad with num lock off walks like the cursor keys (8 2 6 4) and gives Home, End, PageUp,
 // PageDown, Insert and Delete on 7 1 9 3 0 and "."; with num lock on it types digits.
 //
-// F10, F11, Alt+Enter and F12 belong to the window (picture shape, full screen, saving the
-// picture) and never reach the game.
+// F10, Shift+F10, F11, Alt+Enter and F12 belong to the window (picture shape, scaling fit or whole,
+// full screen, saving the picture) and never reach the game.
 #pragma once
 
 #include <SDL.h>
@@ -37,7 +37,7 @@ inline constexpr char kCodePageDown = 0x51;
 inline constexpr char kCodeInsert = 0x52;
 inline constexpr char kCodeDelete = 0x53;
 
-enum class WindowCommand { none, toggleFullscreen, toggleAspect, savePicture };
+enum class WindowCommand { none, toggleFullscreen, toggleAspect, toggleScaling, savePicture };
 
 struct KeyPress {
   std::optional<KeyText> key;  // what the game gets, if anything

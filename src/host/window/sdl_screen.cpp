@@ -2,6 +2,7 @@
 #include "host/window/sdl_screen.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "display/composer.h"
 
@@ -25,10 +26,16 @@ void usableDesktop(int& width, int& height) {
 std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::string& error) {
   std::unique_ptr<SdlScreen> screen(new SdlScreen);
   screen->aspect_ = options.aspect;
+  screen->scaling_ = options.scaling;
+  screen->frame_.assign(kPagePixels, 0xFF000000u);
 
   int usableWidth = 0, usableHeight = 0;
   usableDesktop(usableWidth, usableHeight);
   const int scale = openingScale(options.scale, options.aspect, usableWidth, usableHeight);
+  if (scale < options.scale)
+    std::fprintf(stderr, "karpo: scale %d does not fit the desktop (%d x %d); using scale %d\n", options.scale,
+                 usableWidth, usableHeight, scale);
+  screen->openedScale_ = scale;
   const WindowSize size = windowSizeFor(scale, options.aspect);
   screen->windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height};
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -38,6 +45,9 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (SDL_GetDisplayBounds(0, &desktop) == 0) place = desktop;
   }
+  // The window's own surface must be the native framebuffer: SDL would otherwise put an OpenGL
+  // texture behind it, and start OpenGL, on X11.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   screen->window_ = SDL_CreateWindow("karpo", place.x, place.y, place.w, place.h, flags);
   if (screen->window_ == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -46,87 +56,43 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
   screen->setMinimumSize();
   if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
-  // The game sets its own pace, so no vsync is asked for (it cannot be relied on anyway).
-  screen->renderer_ = SDL_CreateRenderer(screen->window_, -1, SDL_RENDERER_ACCELERATED);
-  if (screen->renderer_ == nullptr)
-    screen->renderer_ = SDL_CreateRenderer(screen->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (screen->renderer_ == nullptr) {
-    error = std::string("cannot draw in the window: ") + SDL_GetError();
-    return nullptr;
-  }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(screen->renderer_, &info) == 0)
-    screen->targetsWork_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  screen->texture_ = SDL_CreateTexture(screen->renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, kPageWidth, kPageHeight);
-  if (screen->texture_ == nullptr) {
-    error = std::string("cannot make the picture's texture: ") + SDL_GetError();
-    return nullptr;
-  }
-  SDL_SetTextureScaleMode(screen->texture_, SDL_ScaleModeNearest);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(screen->texture_, nullptr, &pixels, &pitch) == 0) {
-    for (int y = 0; y < kPageHeight; ++y)
-      SDL_memset4(static_cast<std::uint8_t*>(pixels) + y * pitch, 0xFF000000u, kPageWidth);
-    SDL_UnlockTexture(screen->texture_);
-  }
+  screen->presenter_ = makePresenter(screen->window_, options.renderer, error);
+  if (!screen->presenter_) return nullptr;
   screen->redraw();
   screen->present();
   return screen;
 }
 
 SdlScreen::~SdlScreen() {
-  if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
 void SdlScreen::render(const Display& display) {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-    composeFrame(display, static_cast<std::uint32_t*>(pixels),
-                 pitch / static_cast<int>(sizeof(std::uint32_t)));
-    SDL_UnlockTexture(texture_);
-  }
+  composeFrame(display, frame_.data());
+  composed_ = true;
   redraw();
 }
 
-void SdlScreen::redraw() {
-  const PictureLayout place = layout();
-  const SDL_Rect target{place.x, place.y, place.width, place.height};
-  SDL_Texture* source = texture_;
-  if (place.smooth && targetsWork_) {
-    // Rows repeated by whole numbers (and columns by the scale) into the intermediate picture;
-    // the linear pass to the screen then only blends rows, the columns meet texel centres.
-    const int width = kPageWidth * place.scale, height = kPageHeight * place.rowRepeat;
-    if (intermediate_ == nullptr || width != intermediateWidth_ || height != intermediateHeight_) {
-      if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
-      intermediate_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_TARGET, width, height);
-      intermediateWidth_ = width;
-      intermediateHeight_ = height;
-      if (intermediate_ != nullptr) SDL_SetTextureScaleMode(intermediate_, SDL_ScaleModeLinear);
-    }
-    if (intermediate_ != nullptr && SDL_SetRenderTarget(renderer_, intermediate_) == 0) {
-      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      source = intermediate_;
-    }
+void SdlScreen::update(Display& display, bool whole) {
+  if (!composed_) {
+    composeFrame(display, frame_.data());
+    composed_ = true;
+    whole = true;
+  } else {
+    composeChanged(display, display.changedTiles(), frame_.data());
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, source, nullptr, &target);
+  const std::vector<PictureRect> changed = whole ? std::vector<PictureRect>{} : changedRectangles(display.changedTiles());
+  display.clearChangedTiles();
+  presenter_->draw(frame_.data(), changed, whole, layout());
 }
+
+void SdlScreen::redraw() { presenter_->draw(frame_.data(), {}, true, layout()); }
 
 PictureLayout SdlScreen::layout() const {
   int width = 0, height = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) SDL_GetWindowSize(window_, &width, &height);
-  return layoutPicture(width, height, aspect_);
+  presenter_->outputSize(width, height);
+  return layoutPicture(width, height, aspect_, scaling_);
 }
 
 // The window is also moved over the whole display before it goes full screen, and put back
@@ -153,25 +119,49 @@ void SdlScreen::toggleFullscreen() {
 bool SdlScreen::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void SdlScreen::toggleAspect() {
+  const PictureLayout before = layout();
   aspect_ = aspect_ == Aspect::square ? Aspect::fourThree : Aspect::square;
   setMinimumSize();
+  if (!fullscreen()) {
+    SDL_Rect now{};
+    SDL_GetWindowPosition(window_, &now.x, &now.y);
+    SDL_GetWindowSize(window_, &now.w, &now.h);
+    if (beforeAspect_ && now.w == aspectSize_.x && now.h == aspectSize_.y) {
+      SDL_SetWindowSize(window_, beforeAspect_->w, beforeAspect_->h);
+      SDL_SetWindowPosition(window_, beforeAspect_->x, beforeAspect_->y);
+      beforeAspect_.reset();
+    } else {
+      // The picture's width stays; its height follows the new shape.
+      const int unitHeight = windowSizeFor(1, aspect_).height;
+      const SDL_Point size{before.width, (before.width * unitHeight + kPageWidth / 2) / kPageWidth};
+      int usableWidth = 0, usableHeight = 0;
+      usableDesktop(usableWidth, usableHeight);
+      const bool fits = usableWidth <= 0 || (size.x <= usableWidth && size.y <= usableHeight);
+      if (fits && (size.x != now.w || size.y != now.h)) {
+        beforeAspect_ = now;
+        aspectSize_ = size;
+        SDL_SetWindowSize(window_, size.x, size.y);
+      } else {
+        beforeAspect_.reset();
+      }
+    }
+  }
+  redraw();
+}
+
+void SdlScreen::toggleScaling() {
+  scaling_ = scaling_ == Scaling::fit ? Scaling::integer : Scaling::fit;
   redraw();
 }
 
 void SdlScreen::targetsLost() {
-  if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
-  intermediate_ = nullptr;
+  presenter_->targetsLost();
   redraw();
 }
 
 void SdlScreen::setMinimumSize() {
   const WindowSize least = windowSizeFor(1, aspect_);
   SDL_SetWindowMinimumSize(window_, least.width, least.height);
-}
-
-std::string SdlScreen::rendererName() const {
-  SDL_RendererInfo info{};
-  return SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr ? info.name : "";
 }
 
 int SdlScreen::refreshRate() const {
@@ -182,10 +172,7 @@ int SdlScreen::refreshRate() const {
 }
 
 bool SdlScreen::readBack(std::vector<std::uint32_t>& pixels, int& width, int& height) const {
-  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
-  pixels.assign(static_cast<std::size_t>(width) * height, 0);
-  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                              width * static_cast<int>(sizeof(std::uint32_t))) == 0;
+  return presenter_->readBack(pixels, width, height);
 }
 
 }  // namespace karpo

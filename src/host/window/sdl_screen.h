@@ -1,18 +1,21 @@
-// The window, its renderer and the picture in it: the 640 x 400 frame texture the composer writes
-// into, the layout of the picture at any window size, the 4:3 picture's intermediate rows, full
-// screen. It draws and presents what it is told; when to do so is the host's business.
+// The window and the picture in it: the kept 640 x 400 frame the composer brings up to date, the
+// presenter that takes it to the window, the layout of the picture at any window size (square or
+// 4:3, fitted or whole scales), full screen. It draws and presents what it is told; when to do so is
+// the host's business.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "host/common/options.h"
 #include "host/common/window_layout.h"
+#include "host/window/sdl_presenter.h"
 
 namespace karpo {
 
@@ -25,17 +28,27 @@ class SdlScreen {
   SdlScreen(const SdlScreen&) = delete;
   SdlScreen& operator=(const SdlScreen&) = delete;
 
-  // Composes the display's picture into the frame texture and draws it into the window's back
-  // buffer; present() then shows it.
+  // Composes the display's whole picture into the kept frame and draws all of the window;
+  // present() then shows it.
   void render(const Display& display);
-  // Draws the frame texture again as it is (after a resize, a change of aspect, lost targets).
+  // Brings the kept frame up to date from the display's changed tiles (clearing them) and draws
+  // only what they cover; the whole window when something asked for it (see redraw).
+  void update(Display& display, bool whole = false);
+  // Draws the whole window again from the kept frame (after a resize, a change of aspect or
+  // scaling, lost targets).
   void redraw();
-  void present() { SDL_RenderPresent(renderer_); }
+  void present() { presenter_->present(); }
 
   void toggleFullscreen();
   bool fullscreen() const;
+  // F10: the other shape. In a window the window takes the new shape at the same scale when that
+  // fits the desktop, and the next toggle gives back exactly the window there was before.
   void toggleAspect();
   Aspect aspect() const { return aspect_; }
+  void toggleScaling();
+  Scaling scaling() const { return scaling_; }
+  // The scale the window opened at (smaller than asked when the desktop is too small for it).
+  int openedScale() const { return openedScale_; }
   // The render targets were lost (SDL_RENDER_TARGETS_RESET): make them again.
   void targetsLost();
 
@@ -47,8 +60,8 @@ class SdlScreen {
   bool readBack(std::vector<std::uint32_t>& pixels, int& width, int& height) const;
 
   SDL_Window* window() const { return window_; }
-  // The SDL renderer that draws ("opengl", "software", ...).
-  std::string rendererName() const;
+  // "surface" for the window's own surface, else the SDL renderer that draws ("opengl", ...).
+  std::string rendererName() const { return presenter_->name(); }
   std::uint32_t windowId() const { return SDL_GetWindowID(window_); }
 
  private:
@@ -56,14 +69,17 @@ class SdlScreen {
   void setMinimumSize();
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;       // 640 x 400, streaming, nearest
-  SDL_Texture* intermediate_ = nullptr;  // 4:3: 640 s x 400 r, render target, linear
-  int intermediateWidth_ = 0;
-  int intermediateHeight_ = 0;
-  bool targetsWork_ = true;
+  std::unique_ptr<Presenter> presenter_;
+  std::vector<std::uint32_t> frame_;  // the kept picture, 640 x 400
+  bool composed_ = false;             // the frame has had its first full compose
   Aspect aspect_ = Aspect::square;
+  Scaling scaling_ = Scaling::fit;
+  int openedScale_ = 1;
   SDL_Rect windowed_{};  // where the window was before it went full screen
+  // The window before an aspect toggle resized it, and the size that toggle gave it: the next
+  // toggle puts the window back while it still has that size.
+  std::optional<SDL_Rect> beforeAspect_;
+  SDL_Point aspectSize_{};
 };
 
 }  // namespace karpo

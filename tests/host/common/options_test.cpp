@@ -22,6 +22,8 @@ TEST(Options, NoneMeansAWindowAtScaleTwo) {
   EXPECT_FALSE(o->headless || o->help || o->version || o->window.fullscreen);
   EXPECT_EQ(o->window.scale, 2);
   EXPECT_EQ(o->window.aspect, Aspect::square);
+  EXPECT_EQ(o->window.scaling, Scaling::fit);
+  EXPECT_EQ(o->window.renderer, RendererChoice::automatic);
   EXPECT_EQ(o->window.recordFile, "");
 }
 
@@ -34,6 +36,19 @@ TEST(Options, WindowOptionsAreTaken) {
   EXPECT_TRUE(o->window.fullscreen);
   EXPECT_EQ(o->window.aspect, Aspect::fourThree);
   EXPECT_EQ(o->window.recordFile, "run.keys");
+
+  const std::vector<std::pair<std::vector<std::string>, std::pair<Scaling, RendererChoice>>> drawing = {
+      {{"--scaling", "integer"}, {Scaling::integer, RendererChoice::automatic}},
+      {{"--scaling=fit", "--renderer", "software"}, {Scaling::fit, RendererChoice::software}},
+      {{"--renderer=gpu"}, {Scaling::fit, RendererChoice::gpu}},
+      {{"--renderer", "auto", "--scaling", "integer"}, {Scaling::integer, RendererChoice::automatic}},
+  };
+  for (const auto& [args, expected] : drawing) {
+    o = parse(args, error);
+    ASSERT_TRUE(o) << error << " " << args[0];
+    EXPECT_EQ(o->window.scaling, expected.first) << args[0];
+    EXPECT_EQ(o->window.renderer, expected.second) << args[0];
+  }
 }
 
 TEST(Options, HeadlessOptionsAreTakenInAnyOrder) {
@@ -68,6 +83,12 @@ TEST(Options, UsageErrorsGiveAReason) {
       {{"--scale", "-1"}, "--scale wants a whole number from 1 to 8, not '-1'"},
       {{"--scale="}, "--scale needs a value"},
       {{"--aspect", "16:9"}, "--aspect wants 1:1 or 4:3, not '16:9'"},
+      {{"--scaling", "smooth"}, "--scaling wants fit or integer, not 'smooth'"},
+      {{"--scaling"}, "--scaling needs a value"},
+      {{"--renderer", "opengl"}, "--renderer wants auto, gpu or software, not 'opengl'"},
+      {{"--renderer", "fit"}, "--renderer wants auto, gpu or software, not 'fit'"},
+      {{"--headless", "--scaling", "fit"}, "--scaling is for the window, not for --headless"},
+      {{"--headless", "--renderer", "software"}, "--renderer is for the window, not for --headless"},
       {{"--record"}, "--record needs a value"},
       {{"--fullscreen=yes"}, "--fullscreen takes no value"},
       {{"--scale", "2", "--scale", "3"}, "--scale is given twice"},

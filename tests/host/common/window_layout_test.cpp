@@ -65,6 +65,38 @@ TEST(Layout, FourThreeRowsNeverNeedStretching) {
   }
 }
 
+// Fitted: the largest rectangle of the shape, repeats that reach it, smoothed only between sizes.
+TEST(Layout, FitFillsTheLargestRectangleOfTheShape) {
+  struct Case {
+    int windowWidth, windowHeight;
+    Aspect aspect;
+    PictureLayout expected;
+  };
+  const Case cases[] = {
+      {1366, 768, kSquare, {2, 2, 68, 0, 1229, 768, true}},
+      {1000, 700, kSquare, {2, 2, 0, 37, 1000, 625, true}},
+      {1279, 799, kSquare, {2, 2, 0, 0, 1278, 799, true}},
+      {1920, 1080, kSquare, {3, 3, 96, 0, 1728, 1080, true}},
+      {1366, 768, kTall, {2, 2, 171, 0, 1024, 768, true}},
+      {1000, 700, kTall, {2, 2, 33, 0, 933, 700, true}},
+      {700, 1000, kSquare, {2, 2, 0, 281, 700, 438, true}},
+      {640, 400, kSquare, {1, 1, 0, 0, 640, 400, false}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(layoutPicture(c.windowWidth, c.windowHeight, c.aspect, Scaling::fit), c.expected)
+        << c.windowWidth << " x " << c.windowHeight << (c.aspect == kTall ? " 4:3" : "");
+}
+
+TEST(Layout, FitAtWholeSizesIsTheIntegerLayout) {
+  for (int s = 1; s <= 6; ++s)
+    for (Aspect aspect : {kSquare, kTall}) {
+      const WindowSize size = windowSizeFor(s, aspect);
+      EXPECT_EQ(layoutPicture(size.width, size.height, aspect, Scaling::fit),
+                layoutPicture(size.width, size.height, aspect, Scaling::integer))
+          << s;
+    }
+}
+
 TEST(Layout, WindowSizes) {
   EXPECT_EQ(windowSizeFor(2, Aspect::square), (WindowSize{1280, 800}));
   EXPECT_EQ(windowSizeFor(1, Aspect::fourThree), (WindowSize{640, 480}));

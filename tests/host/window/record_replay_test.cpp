@@ -29,8 +29,8 @@ class RecordReplay : public test::XTest {
 
   Picture windowPicture() {
     const WindowProgram::Geometry g = program->geometry(window);
-    const PictureLayout place = layoutPicture(g.width, g.height, Aspect::square);
-    return test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.scale);
+    const PictureLayout place = layoutPicture(g.width, g.height, Aspect::square, Scaling::fit);
+    return test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.width, place.height);
   }
 
   // The pictures F12 saved in the played game's directory, by name without ".png".

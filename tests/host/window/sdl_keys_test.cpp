@@ -66,6 +66,8 @@ TEST(KeyPresses, WindowCommandsDoNotRepeat) {
   };
   const Case cases[] = {
       {SDLK_F10, KMOD_NONE, WindowCommand::toggleAspect},
+      {SDLK_F10, KMOD_LSHIFT, WindowCommand::toggleScaling},
+      {SDLK_F10, KMOD_RSHIFT, WindowCommand::toggleScaling},
       {SDLK_F11, KMOD_NONE, WindowCommand::toggleFullscreen},
       {SDLK_RETURN, KMOD_RALT, WindowCommand::toggleFullscreen},
       {SDLK_KP_ENTER, KMOD_LALT, WindowCommand::toggleFullscreen},

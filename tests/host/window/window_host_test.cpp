@@ -224,6 +224,7 @@ std::vector<std::uint32_t> composed(const Display& display) {
 }
 
 TEST_F(WindowHost, SquarePixelsAreWholeBlocksOfTheComposedPicture) {
+  if (host->screen().scaling() != Scaling::integer) host->screen().toggleScaling();
   drawSomething(display);
   const std::vector<std::uint32_t> frame = composed(display);
   // At the opening size and in a window with black bands around the picture.

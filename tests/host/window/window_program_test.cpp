@@ -33,8 +33,8 @@ class WindowProgramTest : public test::XTest {
   // The game's 640 x 400 picture as the window shows it now.
   Picture gamePicture() {
     const WindowProgram::Geometry g = program->geometry(window);
-    const PictureLayout place = layoutPicture(g.width, g.height, Aspect::square);
-    return test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.scale);
+    const PictureLayout place = layoutPicture(g.width, g.height, Aspect::square, scaling);
+    return test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.width, place.height);
   }
 
   // Waits until the picture shows what `shows` looks for.
@@ -44,6 +44,7 @@ class WindowProgramTest : public test::XTest {
   }
 
   test::TempDir dir;
+  Scaling scaling = Scaling::fit;  // as the program was started
   std::unique_ptr<WindowProgram> program;
   unsigned long window = 0;
 };
@@ -122,7 +123,8 @@ TEST_F(WindowProgramTest, TheCloseButtonQuitsAndSavesThePlayer) {
 }
 
 TEST_F(WindowProgramTest, ScaleAndFullScreenFromTheCommandLine) {
-  start({"--scale", "1"});
+  scaling = Scaling::integer;
+  start({"--scale", "1", "--scaling", "integer"});
   WindowProgram::Geometry g = program->geometry(window);
   EXPECT_EQ(g.width, 640);
   EXPECT_EQ(g.height, 400);

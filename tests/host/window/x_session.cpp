@@ -199,14 +199,14 @@ Picture readPicture(const fs::path& file) {
   return parsePpm(runCommand("convert '" + file.string() + "' -depth 8 ppm:- 2>/dev/null"));
 }
 
-Picture sampleGamePicture(const Picture& screen, int left, int top, int scale) {
+Picture sampleGamePicture(const Picture& screen, int left, int top, int width, int height) {
   Picture picture;
   picture.width = 640;
   picture.height = 400;
   picture.pixels.resize(640 * 400);
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 640; ++x) {
-      const int sx = left + x * scale + scale / 2, sy = top + y * scale + scale / 2;
+      const int sx = left + (2 * x + 1) * width / 1280, sy = top + (2 * y + 1) * height / 800;
       picture.pixels[y * 640 + x] =
           sx >= 0 && sy >= 0 && sx < screen.width && sy < screen.height ? screen.at(sx, sy) : 0xFFFFFFFFu;
     }

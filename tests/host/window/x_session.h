@@ -64,9 +64,9 @@ struct Picture {
 Picture screenshot();
 Picture readPicture(const std::filesystem::path& file);
 
-// The 640 x 400 game picture sampled from a screenshot: one pixel from the middle of each
-// scale x scale block, the picture's top-left corner at (left, top) of the screen.
-Picture sampleGamePicture(const Picture& screen, int left, int top, int scale);
+// The 640 x 400 game picture sampled from a screenshot: one pixel from the middle of each source
+// pixel's place, the picture width x height on the screen with its top-left corner at (left, top).
+Picture sampleGamePicture(const Picture& screen, int left, int top, int width, int height);
 
 // How many pixels differ, and the first that does (for the message).
 struct PictureDifference {

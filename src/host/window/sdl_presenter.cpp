@@ -1,0 +1,318 @@
+// The two ways the picture reaches the window.
+#include "host/window/sdl_presenter.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "display/display.h"
+#include "host/common/picture_scaler.h"
+
+namespace karpo {
+
+namespace {
+
+SDL_Rect toSdl(const PictureRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// ---------------------------------------------------------------- the window's own surface
+
+class SurfacePresenter : public Presenter {
+ public:
+  explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
+
+  bool ready() { return SDL_GetWindowSurface(window_) != nullptr; }
+
+  void outputSize(int& width, int& height) const override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface != nullptr) {
+      width = surface->w;
+      height = surface->h;
+    } else {
+      SDL_GetWindowSize(window_, &width, &height);
+    }
+  }
+
+  void draw(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole,
+            const PictureLayout& layout) override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    if (surface->w != width_ || surface->h != height_ || !(layout == layout_)) {
+      width_ = surface->w;
+      height_ = surface->h;
+      layout_ = layout;
+      scaler_.setLayout(layout, width_, height_);
+      whole = true;
+    }
+    // Pixels the surface takes as they are (XRGB8888) are scaled straight into it; any other
+    // format goes through a copy in that form.
+    const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000u &&
+                        surface->format->Gmask == 0xFF00u && surface->format->Bmask == 0xFFu;
+    if (!direct) copy_.resize(static_cast<std::size_t>(width_) * height_);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    std::uint32_t* out = direct ? static_cast<std::uint32_t*>(surface->pixels) : copy_.data();
+    const int pitch = direct ? surface->pitch / 4 : width_;
+    std::vector<PictureRect> sent;
+    if (whole) {
+      for (int y = 0; y < height_; ++y) std::fill_n(out + static_cast<std::ptrdiff_t>(y) * pitch, width_, 0xFF000000u);
+      scaler_.scale(frame, {0, 0, kPageWidth, kPageHeight}, out, pitch);
+      sent.push_back({0, 0, width_, height_});
+      whole_ = true;
+    } else {
+      for (const PictureRect& r : changed) {
+        const PictureRect o = scaler_.outputRect(r);
+        if (o.width <= 0 || o.height <= 0) continue;
+        scaler_.scale(frame, r, out, pitch);
+        sent.push_back(o);
+      }
+    }
+    if (!direct) {
+      for (const PictureRect& o : sent) {
+        auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(o.y) * surface->pitch +
+                       o.x * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(o.width, o.height, SDL_PIXELFORMAT_ARGB8888,
+                          copy_.data() + static_cast<std::ptrdiff_t>(o.y) * width_ + o.x, width_ * 4,
+                          surface->format->format, target, surface->pitch);
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    for (const PictureRect& o : sent) pending_.push_back(toSdl(o));
+  }
+
+  void present() override {
+    if (whole_) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (!pending_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, pending_.data(), static_cast<int>(pending_.size()));
+    }
+    pending_.clear();
+    whole_ = false;
+  }
+
+  bool readBack(std::vector<std::uint32_t>& pixels, int& width, int& height) const override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return false;
+    width = surface->w;
+    height = surface->h;
+    pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const int status = SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                                         SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    for (std::uint32_t& p : pixels) p |= 0xFF000000u;
+    return status == 0;
+  }
+
+  std::string name() const override { return "surface"; }
+
+ private:
+  SDL_Window* window_;
+  PictureScaler scaler_;
+  PictureLayout layout_{};
+  int width_ = -1, height_ = -1;
+  std::vector<std::uint32_t> copy_;
+  std::vector<SDL_Rect> pending_;
+  bool whole_ = false;
+};
+
+// ---------------------------------------------------------------- an SDL renderer
+
+class RendererPresenter : public Presenter {
+ public:
+  RendererPresenter(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+      targetsWork_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+      if (info.name != nullptr) name_ = info.name;
+    }
+  }
+  ~RendererPresenter() override {
+    if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+  }
+
+  bool makeTexture(std::string& error) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kPageWidth,
+                                 kPageHeight);
+    if (texture_ == nullptr) {
+      error = std::string("cannot make the picture's texture: ") + SDL_GetError();
+      return false;
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    return true;
+  }
+
+  void outputSize(int& width, int& height) const override {
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) SDL_GetWindowSize(window_, &width, &height);
+  }
+
+  void draw(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole,
+            const PictureLayout& place) override {
+    if (whole) {
+      SDL_UpdateTexture(texture_, nullptr, frame, kPageWidth * 4);
+    } else {
+      for (const PictureRect& r : changed) {
+        const SDL_Rect area = toSdl(r);
+        SDL_UpdateTexture(texture_, &area, frame + static_cast<std::ptrdiff_t>(r.y) * kPageWidth + r.x, kPageWidth * 4);
+      }
+    }
+    const SDL_Rect target{place.x, place.y, place.width, place.height};
+    SDL_Texture* source = texture_;
+    if (place.smooth && targetsWork_) {
+      // Columns and rows repeated by whole numbers into the intermediate picture; the linear pass
+      // to the screen then only shrinks, by less than one repeated pixel a source pixel.
+      const int width = kPageWidth * place.scale, height = kPageHeight * place.rowRepeat;
+      if (intermediate_ == nullptr || width != intermediateWidth_ || height != intermediateHeight_) {
+        if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
+        intermediate_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        intermediateWidth_ = width;
+        intermediateHeight_ = height;
+        if (intermediate_ != nullptr) SDL_SetTextureScaleMode(intermediate_, SDL_ScaleModeLinear);
+      }
+      if (intermediate_ != nullptr && SDL_SetRenderTarget(renderer_, intermediate_) == 0) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        source = intermediate_;
+      }
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, source, nullptr, &target);
+  }
+
+  void present() override { SDL_RenderPresent(renderer_); }
+
+  bool readBack(std::vector<std::uint32_t>& pixels, int& width, int& height) const override {
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+    pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                width * static_cast<int>(sizeof(std::uint32_t))) == 0;
+  }
+
+  std::string name() const override { return name_; }
+
+  void targetsLost() override {
+    if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
+    intermediate_ = nullptr;
+  }
+
+ private:
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_ = nullptr;       // 640 x 400, streaming, nearest
+  SDL_Texture* intermediate_ = nullptr;  // 640 scale x 400 rowRepeat, render target, linear
+  int intermediateWidth_ = 0;
+  int intermediateHeight_ = 0;
+  bool targetsWork_ = true;
+  std::string name_;
+};
+
+// GL_RENDERER of the renderer's context, which SDL leaves current; empty when it is no GL one.
+std::string glRendererOf(const std::string& rendererName) {
+  if (rendererName.rfind("opengl", 0) != 0) return "";
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return "";
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* text = getString(kGlRenderer);
+  return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+std::unique_ptr<Presenter> makeRenderer(SDL_Window* window, bool onlyHardware, std::string& error) {
+  // The game sets its own pace, so no vsync is asked for (it cannot be relied on anyway).
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer == nullptr && !onlyHardware) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) {
+    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (onlyHardware) {
+    SDL_RendererInfo info{};
+    const std::string name = SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr ? info.name : "";
+    if (drawsInSoftware(name, glRendererOf(name))) {
+      SDL_DestroyRenderer(renderer);
+      return nullptr;
+    }
+  }
+  auto presenter = std::make_unique<RendererPresenter>(window, renderer);
+  if (!presenter->makeTexture(error)) return nullptr;
+  return presenter;
+}
+
+std::unique_ptr<Presenter> makeSurface(SDL_Window* window, std::string& error) {
+  auto presenter = std::make_unique<SurfacePresenter>(window);
+  if (!presenter->ready()) {
+    error = std::string("cannot draw in the window's surface: ") + SDL_GetError();
+    return nullptr;
+  }
+  return presenter;
+}
+
+}  // namespace
+
+PresenterKind choosePresenter(const PresenterFacts& facts) {
+  switch (facts.choice) {
+    case RendererChoice::gpu:
+      return PresenterKind::renderer;
+    case RendererChoice::software:
+      return PresenterKind::surface;
+    case RendererChoice::automatic:
+      break;
+  }
+  if (facts.renderDriverGiven) return PresenterKind::renderer;
+  // Only these video drivers have a framebuffer of their own; elsewhere (Wayland, macOS) SDL 2 would
+  // put a renderer behind the window surface anyway.
+  if (facts.videoDriver != "x11" && facts.videoDriver != "windows") return PresenterKind::renderer;
+  return facts.gpuDevice ? PresenterKind::rendererUnlessSoftware : PresenterKind::surface;
+}
+
+bool drawsInSoftware(std::string_view rendererName, std::string_view glRenderer) {
+  if (rendererName == "software") return true;
+  for (std::string_view rasterizer : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (glRenderer.find(rasterizer) != std::string_view::npos) return true;
+  return false;
+}
+
+bool haveGpuDevice() {
+#if defined(__linux__)
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
+std::unique_ptr<Presenter> makePresenter(SDL_Window* window, RendererChoice choice, std::string& error) {
+  PresenterFacts facts;
+  facts.choice = choice;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  facts.videoDriver = driver != nullptr ? driver : "";
+  const char* renderDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  facts.renderDriverGiven = renderDriver != nullptr && *renderDriver != '\0';
+  facts.gpuDevice = choice != RendererChoice::automatic || haveGpuDevice();
+  std::unique_ptr<Presenter> presenter;
+  switch (choosePresenter(facts)) {
+    case PresenterKind::renderer:
+      return makeRenderer(window, false, error);
+    case PresenterKind::rendererUnlessSoftware:
+      presenter = makeRenderer(window, true, error);
+      if (presenter) return presenter;
+      break;
+    case PresenterKind::surface:
+      break;
+  }
+  presenter = makeSurface(window, error);
+  if (presenter) return presenter;
+  // A video driver without a framebuffer of its own: a renderer after all.
+  std::string surfaceError = error;
+  presenter = makeRenderer(window, false, error);
+  if (!presenter) error = surfaceError + "; " + error;
+  return presenter;
+}
+
+}  // namespace karpo
