@@ -120,7 +120,7 @@ bool judgeThrow(Game& game) {
   for (;;) {
     state.lastKey = display.pollKey();
     if (state.lastKey.is("g")) break;
-    if (state.lastKey.empty()) display.wait(kIdlePollMs);
+    if (state.lastKey.empty()) display.idleUntilKey(kIdlePollMs);
   }
 
   if (state.battleLosses == 3) {

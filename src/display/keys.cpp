@@ -34,6 +34,11 @@ void Display::wait(int milliseconds) {
   if (quitRequested_) throw QuitRequest{};
 }
 
+void Display::idleUntilKey(int milliseconds) {
+  if (host_ != nullptr) host_->idleUntilKey(*this, milliseconds);
+  if (quitRequested_) throw QuitRequest{};
+}
+
 // Without a host the clock stands at noon.
 TimeOfDay Display::readClock() {
   if (host_ != nullptr) return host_->timeOfDay();

@@ -13,7 +13,7 @@ const KeyText& waitForKey(Game& game, Wanted wanted) {
   for (;;) {
     game.state.lastKey = game.display.pollKey();
     if (game.state.lastKey.empty()) {
-      game.display.wait(kIdlePollMs);
+      game.display.idleUntilKey(kIdlePollMs);
       continue;
     }
     if (wanted(game.state.lastKey)) return game.state.lastKey;

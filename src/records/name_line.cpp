@@ -72,7 +72,7 @@ TypedLine readTypedLine(Game& game) {
     game.state.lastKey = display.pollKey();
     const std::string& key = game.state.lastKey.bytes();
     if (key.empty()) {
-      display.wait(kIdlePollMs);
+      display.idleUntilKey(kIdlePollMs);
       continue;
     }
     if (key.size() == 1 && (key[0] == kCharEnter || key[0] == '\n')) {

@@ -72,6 +72,9 @@ void SdlHost::fetchKeys(Display& display) {
   drainEvents();
   notePoll();
   presentIfDue(steadyMilliseconds());
+  // Keys that woke an idle sleep wait until game time has caught up with their coming.
+  if (sleptUntil_ && keys_.holding() && pace_.deadline() < *sleptUntil_) return;
+  sleptUntil_.reset();
   keys_.atEmptyPoll(display, pace_.gameTime());
 }
 
@@ -91,11 +94,44 @@ void SdlHost::letTimePass(Display& display, int milliseconds) {
     if (pictureStale()) wake = std::min(wake, gate_.nextSlot());
     const int timeout = std::max(1, static_cast<int>(std::ceil(wake - now)));
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout) == 1) {
+    const int got = SDL_WaitEventTimeout(&event, timeout);
+    ++wakeUps_;
+    if (got == 1) {
       handle(event);
       drainEvents();
     }
     now = steadyMilliseconds();
+  }
+}
+
+void SdlHost::idleUntilKey(Display& display, int milliseconds) {
+  pace_.advance(milliseconds);
+  drainEvents();
+  double now = steadyMilliseconds();
+  for (;;) {
+    if (display.quitRequested()) return;
+    presentIfDue(now);
+    if (now >= pace_.deadline()) return;  // catching up after a sleep
+    SDL_Event event;
+    int got = 0;
+    if (keys_.holding()) {
+      // A key is on its way to the game: the pass ends on time, as any other.
+      got = SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(pace_.deadline() - now))));
+    } else if (pictureStale()) {
+      got = SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(gate_.nextSlot() - now))));
+    } else {
+      got = SDL_WaitEvent(&event);
+    }
+    ++wakeUps_;
+    if (got == 1) {
+      const bool keysBefore = keys_.holding();
+      handle(event);
+      drainEvents();
+      now = steadyMilliseconds();
+      if (!keysBefore && keys_.holding()) sleptUntil_ = now;
+    } else {
+      now = steadyMilliseconds();
+    }
   }
 }
 

@@ -40,6 +40,10 @@ class SdlHost : public DisplayHost {
 
   void fetchKeys(Display& display) override;
   void letTimePass(Display& display, int milliseconds) override;
+  // Sleeps in SDL's event wait, with no wake-up of its own, until an event comes (or a present is
+  // due). Game time stays in step with real time: the polls after a long sleep run at once until it
+  // has caught up, and a key that came in the sleep is handed over at the game time it came.
+  void idleUntilKey(Display& display, int milliseconds) override;
   TimeOfDay timeOfDay() override;
   void keyTaken(const KeyText& key) override;
 
@@ -62,6 +66,8 @@ class SdlHost : public DisplayHost {
   // How many pictures have been presented, and the shortest time between two.
   std::uint64_t presents() const { return presents_; }
   double presentInterval() const { return gate_.interval(); }
+  // How many times the host has come back from waiting for SDL's events.
+  std::uint64_t wakeUps() const { return wakeUps_; }
   SdlScreen& screen() { return *screen_; }
 
  private:
@@ -82,6 +88,8 @@ class SdlHost : public DisplayHost {
   GamePace pace_;
   PresentGate gate_;
   std::uint64_t presents_ = 0;
+  std::uint64_t wakeUps_ = 0;
+  std::optional<double> sleptUntil_;  // keys came in an idle sleep that ended at this real time
   bool redraw_ = true;
   KeyHandOver keys_;     // keys read from SDL, not yet given to the display
   std::function<void(const std::string&)> pictureSaved_;  // set: F12 waits for a poll

@@ -36,11 +36,11 @@ bool haveProgram(const std::string& name) {
 // ---------------------------------------------------------------- the server
 
 XServer& XServer::instance() {
-  static XServer server;
+  static XServer server(kRootWidth, kRootHeight, true);
   return server;
 }
 
-XServer::XServer() {
+XServer::XServer(int width, int height, bool testsOwn) {
   if (!haveProgram("Xvfb")) {
     failure_ = "Xvfb is not installed";
     return;
@@ -58,8 +58,9 @@ XServer::XServer() {
     ::dup2(devNull, 1);
     ::dup2(devNull, 2);
     const std::string fd = std::to_string(fds[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -77,6 +78,8 @@ XServer::XServer() {
     return;
   }
   const std::string name = ":" + number;
+  const char* before = std::getenv("DISPLAY");
+  const std::string previous = before != nullptr ? before : "";
   ::setenv("DISPLAY", name.c_str(), 1);
   ::unsetenv("SDL_VIDEODRIVER");
   ::unsetenv("WAYLAND_DISPLAY");
@@ -94,6 +97,8 @@ XServer::XServer() {
     return;
   }
   display_ = name;
+  // Only the first server is the tests' own; another one is for a test that asks for it.
+  if (!testsOwn && !previous.empty()) ::setenv("DISPLAY", previous.c_str(), 1);
 }
 
 XServer::~XServer() {

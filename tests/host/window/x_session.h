@@ -32,12 +32,14 @@ bool haveProgram(const std::string& name);
 class XServer {
  public:
   static XServer& instance();
+  // Another server, of another size, for a test that needs one; DISPLAY stays the tests' own.
+  XServer(int width, int height) : XServer(width, height, false) {}
   const std::string& display() const { return display_; }
   const std::string& failure() const { return failure_; }
   ~XServer();
 
  private:
-  XServer();
+  XServer(int width, int height, bool testsOwn);
   pid_t pid_ = -1;
   std::string display_;
   std::string failure_;
