@@ -124,8 +124,12 @@ class RendererPresenter : public Presenter {
       targetsWork_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
       if (info.name != nullptr) name_ = info.name;
     }
+    // SDL's software renderer smooths with sampling of its own; the picture is then smoothed here,
+    // as the window surface does it, so that every way shows the same picture.
+    smoothHere_ = name_ == "software" || !targetsWork_;
   }
   ~RendererPresenter() override {
+    if (smoothed_ != nullptr) SDL_DestroyTexture(smoothed_);
     if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
@@ -159,7 +163,9 @@ class RendererPresenter : public Presenter {
     }
     const SDL_Rect target{place.x, place.y, place.width, place.height};
     SDL_Texture* source = texture_;
-    if (place.smooth && targetsWork_) {
+    if (place.smooth && smoothHere_) {
+      source = smoothedPicture(frame, changed, whole, place);
+    } else if (place.smooth) {
       // Columns and rows repeated by whole numbers into the intermediate picture; the linear pass
       // to the screen then only shrinks, by less than one repeated pixel a source pixel.
       const int width = kPageWidth * place.scale, height = kPageHeight * place.rowRepeat;
@@ -183,6 +189,33 @@ class RendererPresenter : public Presenter {
 
   void present() override { SDL_RenderPresent(renderer_); }
 
+  // The picture at its size on the screen, smoothed by the scaler: only the changed part again.
+  SDL_Texture* smoothedPicture(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole,
+                               const PictureLayout& place) {
+    PictureLayout alone = place;
+    alone.x = alone.y = 0;
+    if (smoothed_ == nullptr || !(alone == smoothedLayout_)) {
+      if (smoothed_ != nullptr) SDL_DestroyTexture(smoothed_);
+      smoothed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, place.width,
+                                    place.height);
+      if (smoothed_ == nullptr) return texture_;
+      smoothedLayout_ = alone;
+      scaler_.setLayout(alone, place.width, place.height);
+      smoothedPixels_.assign(static_cast<std::size_t>(place.width) * place.height, 0xFF000000u);
+      whole = true;
+    }
+    const std::vector<PictureRect> all{{0, 0, kPageWidth, kPageHeight}};
+    for (const PictureRect& r : whole ? all : changed) {
+      const PictureRect o = scaler_.outputRect(r);
+      if (o.width <= 0 || o.height <= 0) continue;
+      scaler_.scale(frame, r, smoothedPixels_.data(), place.width);
+      const SDL_Rect area = toSdl(o);
+      SDL_UpdateTexture(smoothed_, &area, smoothedPixels_.data() + static_cast<std::ptrdiff_t>(o.y) * place.width + o.x,
+                        place.width * 4);
+    }
+    return smoothed_;
+  }
+
   bool readBack(std::vector<std::uint32_t>& pixels, int& width, int& height) const override {
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
     pixels.assign(static_cast<std::size_t>(width) * height, 0);
@@ -195,6 +228,8 @@ class RendererPresenter : public Presenter {
   void targetsLost() override {
     if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
     intermediate_ = nullptr;
+    if (smoothed_ != nullptr) SDL_DestroyTexture(smoothed_);
+    smoothed_ = nullptr;
   }
 
  private:
@@ -206,6 +241,11 @@ class RendererPresenter : public Presenter {
   int intermediateHeight_ = 0;
   bool targetsWork_ = true;
   std::string name_;
+  bool smoothHere_ = false;
+  SDL_Texture* smoothed_ = nullptr;  // smoothHere_: the picture at its size on the screen
+  PictureLayout smoothedLayout_{};
+  PictureScaler scaler_;
+  std::vector<std::uint32_t> smoothedPixels_;
 };
 
 // GL_RENDERER of the renderer's context, which SDL leaves current; empty when it is no GL one.
