@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "display/display.h"
+#include "host/common/picture_scaler.h"
 #include "host/common/window_layout.h"
 #include "support/karpo_run.h"
 #include "host/window/x_session.h"
@@ -21,8 +23,8 @@ constexpr std::uint32_t kBrickRow = 0x2266CC;  // colour 11 (26C)
 class WindowProgramTest : public test::XTest {
  protected:
   // Starts karpo in the temporary directory and waits for its window.
-  void start(const std::vector<std::string>& args = {}) {
-    program = std::make_unique<WindowProgram>(args, dir.path());
+  void start(const std::vector<std::string>& args = {}, const std::vector<std::string>& unset = {}) {
+    program = std::make_unique<WindowProgram>(args, dir.path(), unset);
     window = program->waitForWindow();
     ASSERT_NE(window, 0u) << "no window came: " << (program->wait(1000), program->errorOutput());
     const WindowProgram::Geometry g = program->geometry(window);
@@ -198,6 +200,149 @@ TEST_F(WindowProgramTest, ARecordsFailureStaysInViewThenEndsWithStatusOne) {
   const std::string said = program->errorOutput();
   EXPECT_NE(said.find("(ERR="), std::string::npos) << said;
 }
+
+// F10 keeps the scale: the window takes the 4:3 shape at the same scale, and the next F10 gives
+// back exactly the window there was (place and size), at any starting scale.
+TEST_F(WindowProgramTest, TenTwiceGivesBackTheWindow) {
+  for (const char* scale : {"1", "2"}) {
+    SCOPED_TRACE(std::string("--scale ") + scale);
+    start({"--scale", scale});
+    ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+    const WindowProgram::Geometry before = program->geometry(window);
+    const int s = std::atoi(scale);
+    ASSERT_TRUE(test::xdotool("key F10"));
+    EXPECT_TRUE(test::eventually([&] { return program->geometry(window).height == 480 * s; }))
+        << program->geometry(window).height;
+    EXPECT_EQ(program->geometry(window).width, 640 * s);
+    ASSERT_TRUE(test::xdotool("key F10"));
+    EXPECT_TRUE(test::eventually([&] { return program->geometry(window).height == 400 * s; }));
+    const WindowProgram::Geometry after = program->geometry(window);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_TRUE(waitForPicture(showsRecordsScreen));
+    ASSERT_TRUE(test::xdotool("key q"));
+    EXPECT_EQ(program->wait(), 0);
+  }
+}
+
+TEST_F(WindowProgramTest, AScaleTooLargeForTheDesktopSaysWhichItUsed) {
+  start({"--scale", "8"});
+  const WindowProgram::Geometry g = program->geometry(window);
+  EXPECT_EQ(g.width, 1280);
+  ASSERT_TRUE(test::xdotool("key q"));
+  EXPECT_EQ(program->wait(), 0);
+  const std::string said = program->errorOutput();
+  EXPECT_NE(said.find("scale 8 does not fit"), std::string::npos) << said;
+  EXPECT_NE(said.find("using scale 2"), std::string::npos) << said;
+}
+
+// The F12 picture of the screen now: waits for the file and reads it.
+Picture savePictureWithF12(const std::filesystem::path& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".png") std::filesystem::remove(entry.path());
+  EXPECT_TRUE(test::xdotool("key F12"));
+  std::filesystem::path saved;
+  EXPECT_TRUE(test::eventually([&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      if (entry.path().extension() == ".png") saved = entry.path();
+    return !saved.empty();
+  }));
+  return saved.empty() ? Picture{} : test::readPicture(saved);
+}
+
+// How many pixels of the window on the screen differ from the composed picture scaled to the
+// window's size with the fitted layout (black around it), beyond the rounding of a smooth pass.
+int differencesFromFitted(const Picture& composed, const WindowProgram::Geometry& g) {
+  if (composed.width != kPageWidth || composed.height != kPageHeight) return -1;
+  std::vector<std::uint32_t> frame(kPagePixels);
+  for (int i = 0; i < kPagePixels; ++i) frame[i] = 0xFF000000u | composed.pixels[i];
+  PictureScaler scaler;
+  scaler.setLayout(layoutPicture(g.width, g.height, Aspect::square, Scaling::fit), g.width, g.height);
+  std::vector<std::uint32_t> wanted(static_cast<std::size_t>(g.width) * g.height, 0xFF000000u);
+  scaler.scale(frame.data(), {0, 0, kPageWidth, kPageHeight}, wanted.data(), g.width);
+  const Picture screen = test::screenshot();
+  int wrong = 0;
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      const std::uint32_t on = screen.at(g.x + x, g.y + y), want = wanted[static_cast<std::size_t>(y) * g.width + x];
+      for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>(on >> shift & 255) - static_cast<int>(want >> shift & 255)) > 3) {
+          ++wrong;
+          break;
+        }
+    }
+  return wrong;
+}
+
+// Fitted (the default), the picture fills a 1366 x 768 screen from top to bottom in its 16:10
+// shape, and a 1000 x 700 window from side to side, sharp: the screen shows the composed picture
+// scaled by exactly that layout, in each way of presenting.
+TEST_F(WindowProgramTest, FitFillsTheScreenAndTheWindow) {
+  const PictureLayout onLaptop = layoutPicture(1366, 768, Aspect::square, Scaling::fit);
+  EXPECT_EQ(onLaptop.height, 768);
+  EXPECT_EQ(onLaptop.width, 1229);
+  const PictureLayout inWindow = layoutPicture(1000, 700, Aspect::square, Scaling::fit);
+  EXPECT_EQ(inWindow.width, 1000);
+  EXPECT_EQ(inWindow.height, 625);
+
+  test::XServer laptop(1366, 768);
+  ASSERT_FALSE(laptop.display().empty()) << laptop.failure();
+  const std::string ours = std::getenv("DISPLAY");
+  for (const char* way : {"software", "gpu"}) {
+    SCOPED_TRACE(way);
+    ::setenv("DISPLAY", laptop.display().c_str(), 1);
+    start({"--fullscreen", "--renderer", way}, {"SDL_RENDER_DRIVER"});
+    ASSERT_TRUE(test::eventually([&] { return program->geometry(window).width == 1366; }));
+    ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+    Picture composed = savePictureWithF12(dir.path());
+    EXPECT_TRUE(test::eventually([&] { return differencesFromFitted(composed, program->geometry(window)) == 0; }))
+        << differencesFromFitted(composed, program->geometry(window)) << " pixels differ";
+    ASSERT_TRUE(test::xdotool("key q"));
+    EXPECT_EQ(program->wait(), 0);
+    ::setenv("DISPLAY", ours.c_str(), 1);
+
+    start({"--renderer", way}, {"SDL_RENDER_DRIVER"});
+    ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+    ASSERT_TRUE(test::xdotool("windowsize " + std::to_string(window) + " 1000 700"));
+    ASSERT_TRUE(test::eventually([&] {
+      const WindowProgram::Geometry g = program->geometry(window);
+      return g.width == 1000 && g.height == 700;
+    }));
+    composed = savePictureWithF12(dir.path());
+    EXPECT_TRUE(test::eventually([&] { return differencesFromFitted(composed, program->geometry(window)) == 0; }))
+        << differencesFromFitted(composed, program->geometry(window)) << " pixels differ";
+    ASSERT_TRUE(test::xdotool("key q"));
+    EXPECT_EQ(program->wait(), 0);
+  }
+}
+
+// A name typed in each way of presenting, each character a small change of the text: what the X
+// screen shows afterwards, while the game waits for the next key, is the composed picture (F12's),
+// so no changed rectangle went missing on the way.
+class PresentingProgram : public WindowProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PresentingProgram, AfterTypingTheScreenShowsTheComposedPicture) {
+  start({"--renderer", GetParam()}, {"SDL_RENDER_DRIVER"});
+  ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+  ASSERT_TRUE(test::xdotool("key 0 1"));
+  ASSERT_TRUE(test::xdotool("type --delay 80 Karpo"));
+  test::eventually([] { return false; }, 300);
+  ASSERT_TRUE(test::xdotool("key F12"));
+  std::filesystem::path saved;
+  ASSERT_TRUE(test::eventually([&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().extension() == ".png") saved = entry.path();
+    return !saved.empty();
+  }));
+  const test::PictureDifference difference = test::comparePictures(test::readPicture(saved), gamePicture());
+  EXPECT_EQ(difference.count, 0) << difference.first;
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PresentingProgram, ::testing::Values("software", "gpu"));
 
 }  // namespace
 }  // namespace karpo

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +206,19 @@ Picture readPicture(const fs::path& file) {
   return parsePpm(runCommand("convert '" + file.string() + "' -depth 8 ppm:- 2>/dev/null"));
 }
 
+namespace {
+
+// The screen pixel that shows source pixel i (of `length`) most purely when the picture is `size`
+// long: the middle of its run in the picture repeated k times, k the smallest whole number that
+// reaches `size`, taken down to `size` (at whole scales, the middle of its block).
+int along(int i, int length, int size) {
+  const int k = std::max(1, (size + length - 1) / length);
+  const double u = k * i + (k - 1) / 2.0;
+  return static_cast<int>(std::lround((u + 0.5) * size / (length * k) - 0.5));
+}
+
+}  // namespace
+
 Picture sampleGamePicture(const Picture& screen, int left, int top, int width, int height) {
   Picture picture;
   picture.width = 640;
@@ -211,7 +226,7 @@ Picture sampleGamePicture(const Picture& screen, int left, int top, int width, i
   picture.pixels.resize(640 * 400);
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 640; ++x) {
-      const int sx = left + (2 * x + 1) * width / 1280, sy = top + (2 * y + 1) * height / 800;
+      const int sx = left + along(x, 640, width), sy = top + along(y, 400, height);
       picture.pixels[y * 640 + x] =
           sx >= 0 && sy >= 0 && sx < screen.width && sy < screen.height ? screen.at(sx, sy) : 0xFFFFFFFFu;
     }
