@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "display/display.h"
 #include "host/common/picture_scaler.h"
 #include "host/common/window_layout.h"
@@ -238,18 +241,23 @@ TEST_F(WindowProgramTest, AScaleTooLargeForTheDesktopSaysWhichItUsed) {
   EXPECT_NE(said.find("using scale 2"), std::string::npos) << said;
 }
 
-// The F12 picture of the screen now: waits for the file and reads it.
+// The F12 picture of the screen now: waits until the program says it saved it, and reads it.
 Picture savePictureWithF12(const std::filesystem::path& dir) {
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    if (entry.path().extension() == ".png") std::filesystem::remove(entry.path());
+  const auto said = [&] {
+    std::ifstream err(dir / "karpo-stderr.txt");
+    return std::string(std::istreambuf_iterator<char>(err), {});
+  };
+  const std::size_t before = said().size();
   EXPECT_TRUE(test::xdotool("key F12"));
-  std::filesystem::path saved;
+  std::string line;
   EXPECT_TRUE(test::eventually([&] {
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-      if (entry.path().extension() == ".png") saved = entry.path();
-    return !saved.empty();
+    const std::string now = said();
+    const std::size_t at = now.find("saved the picture as ", before);
+    if (at == std::string::npos || now.find('\n', at) == std::string::npos) return false;
+    line = now.substr(at + 21, now.find('\n', at) - at - 21);
+    return true;
   }));
-  return saved.empty() ? Picture{} : test::readPicture(saved);
+  return line.empty() ? Picture{} : test::readPicture(std::filesystem::path(line).is_absolute() ? std::filesystem::path(line) : dir / line);
 }
 
 // How many pixels of the window on the screen differ from the composed picture scaled to the
