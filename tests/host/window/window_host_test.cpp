@@ -193,6 +193,43 @@ TEST_F(WindowHost, AFixedFirstReadingRunsWithGameTimeToo) {
   EXPECT_EQ(later.hundredths, 10);
 }
 
+// While the game only waits for a key the window sleeps in SDL's event wait: it wakes for the
+// key's few events, not a hundred times a second, and game time has still kept up with real time
+// when the key is taken (it came at least 300 ms after the wait began).
+TEST_F(WindowHost, WaitingForAKeySleepsUntilItComes) {
+  display.selectPages(0, 0);
+  display.wait(50);
+  const std::uint64_t wakeUps = host->wakeUps();
+  const std::int64_t before = host->gameTime();
+  test::xdotoolInBackground("sleep 0.3 key x");
+  KeyText key;
+  for (int polls = 0; polls < 100000 && key.empty(); ++polls) {
+    key = display.pollKey();
+    if (key.empty()) display.idleUntilKey(10);
+  }
+  EXPECT_EQ(key.bytes(), "x");
+  EXPECT_LT(host->wakeUps() - wakeUps, 15u);
+  EXPECT_GE(host->gameTime() - before, 300);
+  EXPECT_EQ((host->gameTime() - before) % 10, 0) << "game time moved only by the polls' 10 ms";
+}
+
+// A change made while idling (the host's own redraw after a resize, say) is still presented.
+TEST_F(WindowHost, AnIdleWaitStillPresentsWhatChanged) {
+  display.selectPages(0, 0);
+  display.wait(50);
+  const std::uint64_t presents = host->presents();
+  display.setPixel(5, 5, 7);
+  test::xdotoolInBackground("sleep 0.2 key y");
+  KeyText key;
+  for (int polls = 0; polls < 100000 && key.empty(); ++polls) {
+    key = display.pollKey();
+    if (key.empty()) display.idleUntilKey(10);
+  }
+  EXPECT_EQ(key.bytes(), "y");
+  EXPECT_EQ(host->presents(), presents + 1);
+  EXPECT_FALSE(display.changedTiles().any());
+}
+
 TEST_F(WindowHost, TheClockRunsWithGameTime) {
   const TimeOfDay first = display.readClock();
   const TimeOfDay now = localTimeOfDay();
