@@ -34,6 +34,12 @@ void RecordingHost::letTimePass(Display& display, int milliseconds) {
   inner_.letTimePass(display, milliseconds);
 }
 
+// The inner host may sleep in it; the game time is the same.
+void RecordingHost::idleUntilKey(Display& display, int milliseconds) {
+  now_ += milliseconds;
+  inner_.idleUntilKey(display, milliseconds);
+}
+
 TimeOfDay RecordingHost::timeOfDay() {
   const TimeOfDay time = inner_.timeOfDay();
   if (!clockRead_) {

@@ -63,5 +63,45 @@ TEST_F(Recording, AScriptThatCanNoLongerBeWrittenIsToldOnce) {
             "karpo: cannot write the key script game.keys any more\n");
 }
 
+// A screen that only waits for a key idles through the recorder: the inner host gets the idle
+// wait itself (the window sleeps in it), and the script is the one the same polls with plain
+// waits would write.
+TEST(RecordingIdle, AnIdleWaitReachesTheInnerHostAndWritesTheSameScript) {
+  struct CountingIdles : test::TestHost {
+    using TestHost::TestHost;
+    int idles = 0;
+    void idleUntilKey(Display& display, int milliseconds) override {
+      ++idles;
+      TestHost::idleUntilKey(display, milliseconds);
+    }
+  };
+  std::string scripts[2];
+  for (bool idle : {true, false}) {
+    Display display;
+    CountingIdles inner{display};
+    std::ostringstream out;
+    {
+      RecordingHost recorder(inner, out, "game.keys");
+      display.attachHost(&recorder);
+      display.readClock();
+      inner.addBatch(keysOf("1"), 30);
+      KeyText key;
+      while ((key = display.pollKey()).empty()) {
+        if (idle) {
+          display.idleUntilKey(10);
+        } else {
+          display.wait(10);
+        }
+      }
+      EXPECT_EQ(key, KeyText::character('1'));
+      display.attachHost(&inner);
+    }
+    EXPECT_EQ(inner.idles, idle ? 3 : 0);
+    scripts[idle ? 0 : 1] = out.str();
+  }
+  EXPECT_EQ(scripts[0], scripts[1]);
+  EXPECT_NE(scripts[0].find("press 1"), std::string::npos) << scripts[0];
+}
+
 }  // namespace
 }  // namespace karpo
