@@ -4,12 +4,16 @@
 #   tools/measure.sh [BUILD_DIR]        (default: build)
 #
 # Figures:
-#   - the composer against a plain memcpy of a frame (karpo_bench, when it has been built);
-#   - the start of the game to its first frame: the window's own timing line when KARPO_TIMING=1
-#     makes it print one, and always the headless start to the first snapshot (the records screen);
-#   - CPU used by a window waiting at the records screen, by a window on floor 1 with a cursor key
-#     held down, and on floor 1 with no key, each over ten seconds under Xvfb (utime + stime from
-#     /proc/PID/stat);
+#   - the composer's full frame against a plain memcpy of its output, a floor step's partial
+#     compose, setPixel and readPixel (karpo_bench, when it has been built);
+#   - the headless start to the first snapshot (the records screen);
+#   - side by side in one run under Xvfb (1600 x 1000, no GPU), CPU as a share of one core from
+#     /proc/PID/stat: the bare SDL programs of bench/sdl_baseline.c (built here with cc and
+#     sdl2-config) doing the least each way of presenting needs, and karpo on each presenter
+#     (--renderer software: the window surface; gpu: SDL's renderer) waiting at the records screen
+#     and playing floor 1 (a fixed key sequence at 8 keys a second, every key a step), with its ratio
+#     to the bare program; KARPO_TIMING=1's start to first frame (against the bare OpenGL program),
+#     key taken to its frame presented (median, 90th percentile, worst) and presents a second;
 #   - CPU time of one complete headless game: the key script of a lock-step playthrough (written by
 #     karpo_playthrough_tests), replayed from a file;
 #   - the most resident memory (VmHWM) of a headless run on floor 1, and of the same run once 200
@@ -39,6 +43,7 @@ rows=()
 row() { rows+=("$(printf '%-52s %s' "$1" "$2")"); }
 
 now_ns() { date +%s%N; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f x", a / b; else printf "n/a" }'; }
 ticks=$(getconf CLK_TCK)
 # utime + stime of a process, in clock ticks.
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
@@ -55,18 +60,26 @@ cpu_over() {
 
 # ------------------------------------------------------------------ the composer against memcpy
 if [ -x "$bench" ]; then
-  "$bench" --benchmark_filter='ComposeBusyFrame|MemcpyFrame' --benchmark_format=csv \
-    --benchmark_min_time=0.2 2>/dev/null >"$work/bench.csv"
+  # The median of five runs of each.
+  "$bench" --benchmark_filter='ComposeBusyFrame|MemcpyFrame|ComposeFloorStep|SetPixel|ReadPixel' --benchmark_format=csv \
+    --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null >"$work/bench.csv"
   while IFS=, read -r name _iter real _cpu unit bps _ipx label _rest; do
     name=${name//\"/}
-    case $name in name|'') continue ;; esac
+    case $name in *_median) name=${name%_median} ;; *) continue ;; esac
     [ -z "$real" ] && continue
     label=${label//\"/}
     awk -v n="$name${label:+ ($label)}" -v r="$real" -v u="$unit" -v b="$bps" 'BEGIN {
       f = (u == "ns") ? 1e-6 : (u == "us") ? 1e-3 : (u == "ms") ? 1 : 1e3
-      printf "%s\t%.3f ms a frame, %.2f GB/s\n", n, r * f, b / 1e9 }' >>"$work/bench.txt"
+      if (n ~ /Pixel/) printf "%s\t%.2f ns a call\n", n, r * f * 1e6
+      else if (b == "") printf "%s\t%.4f ms a step\n", n, r * f
+      else printf "%s\t%.4f ms a frame, %.2f GB/s\n", n, r * f, b / 1e9 }' >>"$work/bench.txt"
   done <"$work/bench.csv"
   while IFS=$'\t' read -r name figure; do row "bench: $name" "$figure"; done <"$work/bench.txt"
+  full=$(awk -F'\t' '$1 == "BM_ComposeBusyFrame" { print $2 + 0 }' "$work/bench.txt")
+  copy=$(awk -F'\t' '$1 == "BM_MemcpyFrame" { print $2 + 0 }' "$work/bench.txt")
+  step=$(awk -F'\t' '$1 ~ /^BM_ComposeFloorStep/ { print $2 + 0 }' "$work/bench.txt")
+  row "bench: full compose / memcpy of its output" "$(ratio "${full:-0}" "${copy:-0}")"
+  row "bench: a floor step's partial compose / full" "$(ratio "${step:-0}" "${full:-0}")"
 else
   row "bench: composer vs memcpy" "not measured (karpo_bench not built)"
 fi
@@ -86,55 +99,115 @@ median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
 row "headless start to first snapshot (median of 5)" "$(awk -v u="$median" 'BEGIN { printf "%.1f ms", u / 1000 }') (title, pictures, records screen, one snapshot written)"
 
 # ---------------------------------------------------------------------------- window figures
-if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+# Side by side in one run on one X server: karpo waiting and playing on each presenter, and the
+# bare SDL programs of bench/sdl_baseline.c doing the least each needs.
+percent_of() { # PID SECONDS: CPU of PID over SECONDS as a percentage of one core
+  local pid=$1 c0 t0 c1 t1
+  c0=$(cpu_ticks "$pid"); t0=$(now_ns)
+  sleep "$2"
+  c1=$(cpu_ticks "$pid"); t1=$(now_ns)
+  awk -v c="$((c1 - c0))" -v hz="$ticks" -v ns="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }'
+}
+percent_during() { # PID COMMAND...: CPU of PID while COMMAND runs
+  local pid=$1 c0 t0 c1 t1; shift
+  c0=$(cpu_ticks "$pid"); t0=$(now_ns)
+  "$@"
+  c1=$(cpu_ticks "$pid"); t1=$(now_ns)
+  awk -v c="$((c1 - c0))" -v hz="$ticks" -v ns="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }'
+}
+wait_window() { # PID: waits until the process shows a window
+  for _ in $(seq 500); do
+    xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1 && return 0
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.02
+  done
+  return 1
+}
+stop() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
+# Ten seconds of play at 8 keys a second, every key a step of the figure: down and up the first
+# corridor of floor 1.
+play_keys() {
+  for _ in 1 2 3 4; do
+    xdotool key --delay 125 Down Down Down Down Down Down Down Down Down Down Up Up Up Up Up Up Up Up Up Up
+  done
+}
+
+baseline=$work/sdl_baseline
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl2-config >/dev/null &&
+  cc -O2 -o "$baseline" "$here/bench/sdl_baseline.c" $(sdl2-config --cflags --libs) 2>"$work/cc.log"; then
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 2>"$work/xvfb.log" &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -n1 "$work/display")"
-  mkdir -p "$work/window"
-  t0=$(now_ns)
-  (cd "$work/window" && KARPO_TIMING=1 exec "$karpo" >"$work/window.out" 2>"$work/window.err") &
-  window_pid=$!
-  mapped=
-  for _ in $(seq 1000); do
-    if xdotool search --onlyvisible --pid "$window_pid" >/dev/null 2>&1; then mapped=$(now_ns); break; fi
-    kill -0 "$window_pid" 2>/dev/null || break
-    sleep 0.01
+  unset SDL_RENDER_DRIVER
+
+  # The bare programs.
+  declare -A bare
+  for run in "surface 16" "surface 60" "renderer 16" "wait 10" "wait 100" "wait 0"; do
+    "$baseline" $run >/dev/null 2>&1 &
+    pid=$!
+    if wait_window "$pid"; then
+      sleep 1
+      bare[$run]=$(percent_of "$pid" 10)
+      row "bare SDL: ${run/ 0/ (SDL_WaitEvent)}" "${bare[$run]} % of a core"
+    fi
+    stop "$pid"
   done
-  if [ -n "$mapped" ]; then
-    row "window start to its window shown" "$(((mapped - t0) / 1000000)) ms (polled with xdotool every 10 ms)"
-    sleep 2
-    timing=$(grep -i -m1 -E 'first frame|start.*ms' "$work/window.out" "$work/window.err" 2>/dev/null | sed 's/^[^:]*://')
-    if [ -n "$timing" ]; then
-      row "window start to first frame (KARPO_TIMING=1)" "$timing"
-    else
-      row "window start to first frame (KARPO_TIMING=1)" "no timing line printed; see the headless figure"
+  firsts=()
+  for _ in 1 2 3 4 5; do
+    firsts+=("$("$baseline" first-frame 2>/dev/null | sed -n 's/^first frame \([0-9.]*\) ms.*/\1/p')")
+  done
+  bare_first=$(printf '%s\n' "${firsts[@]}" | sort -n | sed -n 3p)
+  row "bare SDL: accelerated renderer to first frame" "${bare_first:-?} ms (median of 5)"
+
+  for way in software gpu; do
+    name=$([ "$way" = software ] && echo "surface" || echo "renderer")
+    starts=()
+    for _ in 1 2 3 4 5; do
+      mkdir -p "$work/start"
+      (cd "$work/start" && KARPO_TIMING=1 exec "$karpo" --renderer "$way" 2>"$work/start.err" >/dev/null) &
+      pid=$!
+      for _ in $(seq 500); do grep -q 'first frame' "$work/start.err" 2>/dev/null && break; sleep 0.01; done
+      starts+=("$(sed -n 's/^karpo: first frame \([0-9.]*\) ms.*/\1/p' "$work/start.err")")
+      stop "$pid"
+    done
+    first=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 3p)
+    row "karpo $name: start to first frame" "${first:-?} ms (median of 5), $(ratio "${first:-0}" "${bare_first:-0}") the bare GL program"
+
+    rm -rf "$work/game" && mkdir -p "$work/game"
+    (cd "$work/game" && KARPO_TIMING=1 exec "$karpo" --renderer "$way" >/dev/null 2>"$work/game.err") &
+    window_pid=$!
+    if ! wait_window "$window_pid"; then
+      row "karpo $name" "not measured (no window appeared)"
+      stop "$window_pid"; window_pid=
+      continue
     fi
-    row "window at the records screen, 10 s" "$(cpu_over "$window_pid" sleep 10)"
-    # Register a player and walk floor 1: the left corridor, down and up, keys held.
-    xdotool key 0 1; xdotool type Bench; xdotool key Return; sleep 0.3; xdotool key 1; sleep 1
-    hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
-    walk() { hold Down 2.5; hold Up 2.5; hold Down 2.5; hold Up 2.5; }
-    row "window on floor 1, cursor key held, 10 s" "$(cpu_over "$window_pid" walk)"
-    row "window on floor 1, no key (enemies wander), 10 s" "$(cpu_over "$window_pid" sleep 10)"
+    sleep 1.5
+    waiting=$(percent_of "$window_pid" 10)
+    row "karpo $name: waiting at the records screen" "$waiting % of a core, $(ratio "$waiting" "${bare[wait 10]:-0}") the 10 ms wait loop"
+    w=$(xdotool search --onlyvisible --pid "$window_pid" | head -n1)
+    geometry=$(xdotool getwindowgeometry --shell "$w")
+    eval "$geometry"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool key 1
+    sleep 1.5
+    playing=$(percent_during "$window_pid" play_keys)
+    base_run=$([ "$way" = software ] && echo "surface 16" || echo "renderer 16")
+    row "karpo $name: playing floor 1 (8 steps a second)" "$playing % of a core, $(ratio "$playing" "${bare[$base_run]:-0}") the bare $base_run"
+    sleep 0.3
     xdotool key q
-    for _ in $(seq 50); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$window_pid" 2>/dev/null; then
-      kill "$window_pid"
-      row "  (the window did not end on q)" ""
-    elif [ "$(head -c 20 "$work/window/karpo.dat" 2>/dev/null | tr -d ' ')" = "Bench" ]; then
-      row "  (q on the floor saved the player: the walk was on the floor)" ""
-    else
-      row "  (no saved player: the walk may not have been on a floor)" ""
+    for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.05; done
+    stop "$window_pid"; window_pid=
+    keys=$(sed -n 's/^karpo: keys taken to their frame presented: //p' "$work/game.err")
+    if [ -n "$keys" ]; then
+      row "karpo $name: key taken to its frame presented" "${keys%%; from*}"
+      row "karpo $name: presents while playing" "${keys#*; from the first key taken to the last }"
     fi
-    window_pid=
-  else
-    row "window figures" "not measured (no window appeared)"
-  fi
+  done
 else
-  row "window figures" "not measured (Xvfb or xdotool missing)"
+  row "window figures" "not measured (Xvfb, xdotool, sdl2-config or a C compiler missing; see cc.log)"
 fi
 
 # --------------------------------------------------------------- one complete headless game

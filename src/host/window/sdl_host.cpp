@@ -57,6 +57,7 @@ SdlHost::SdlHost(Display& display, std::unique_ptr<SdlScreen> screen)
 }
 
 SdlHost::~SdlHost() {
+  sayKeyTimes();
   display_.attachHost(nullptr);
   screen_.reset();
   SDL_Quit();
@@ -78,7 +79,31 @@ void SdlHost::fetchKeys(Display& display) {
   keys_.atEmptyPoll(display, pace_.gameTime());
 }
 
-void SdlHost::keyTaken(const KeyText& /*key*/) { notePoll(); }
+void SdlHost::keyTaken(const KeyText& /*key*/) {
+  notePoll();
+  if (!startMs_) return;
+  const double now = steadyMilliseconds();
+  keyTakenMs_ = now;
+  if (!firstKeyMs_) {
+    firstKeyMs_ = now;
+    presentsAtFirstKey_ = presents_;
+  }
+  lastKeyMs_ = now;
+  presentsAtLastKey_ = presents_;
+}
+
+void SdlHost::sayKeyTimes() const {
+  if (keyLatencies_.empty()) return;
+  std::vector<double> sorted = keyLatencies_;
+  std::sort(sorted.begin(), sorted.end());
+  const auto at = [&](double share) { return sorted[static_cast<std::size_t>(share * (sorted.size() - 1) + 0.5)]; };
+  const double span = (lastKeyMs_ - *firstKeyMs_) / 1000;
+  const auto presents = static_cast<double>(presentsAtLastKey_ - presentsAtFirstKey_);
+  std::fprintf(stderr,
+               "karpo: keys taken to their frame presented: %zu keys, median %.2f ms, 90th percentile %.2f ms, "
+               "worst %.2f ms; from the first key taken to the last %.2f s, %.0f presents (%.1f a second)\n",
+               sorted.size(), at(0.5), at(0.9), sorted.back(), span, presents, span > 0 ? presents / span : 0.0);
+}
 
 void SdlHost::letTimePass(Display& display, int milliseconds) {
   pace_.advance(milliseconds);
@@ -234,6 +259,10 @@ void SdlHost::presentIfDue(double nowMs) {
   ++presents_;
   redraw_ = false;
   gate_.presented(nowMs);
+  if (keyTakenMs_) {
+    keyLatencies_.push_back(steadyMilliseconds() - *keyTakenMs_);
+    keyTakenMs_.reset();
+  }
   if (startMs_ && presents_ == 1) {
     // The game's own work runs from runGame's start to its first wait, when this present came.
     const double done = steadyMilliseconds();

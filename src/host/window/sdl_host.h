@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "host/common/key_hand_over.h"
@@ -96,6 +97,13 @@ class SdlHost : public DisplayHost {
   bool pictureWanted_ = false;                            // F12 while recording: at the next poll
 
   std::optional<double> startMs_, gameStartMs_;  // for timeFirstFrame
+  // KARPO_TIMING=1 also follows each key taken to the present after it, said when the host ends.
+  std::optional<double> keyTakenMs_;
+  std::vector<double> keyLatencies_;
+  std::optional<double> firstKeyMs_;
+  double lastKeyMs_ = 0;
+  std::uint64_t presentsAtFirstKey_ = 0, presentsAtLastKey_ = 0;
+  void sayKeyTimes() const;
 
   std::optional<TimeOfDay> clockStart_;  // what the clock read at game time 0
   std::optional<TimeOfDay> firstReading_;
