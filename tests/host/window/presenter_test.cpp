@@ -196,6 +196,8 @@ TEST_P(PresenterHost, ShowsTheSamePictureInEveryLayout) {
 
 TEST_P(PresenterHost, UpdatesOfTheChangedTilesReachTheScreen) {
   resize(1000, 700);  // fitted: every update goes through the smooth pass
+  // Partly off the screen (1600 x 1000): the part in view must still be right.
+  SDL_SetWindowPosition(host->screen().window(), 800, 500);
   display.wait(100);
   host->screen().update(display, true);
   host->screen().present();
@@ -230,8 +232,9 @@ TEST_P(PresenterHost, UpdatesOfTheChangedTilesReachTheScreen) {
   const std::vector<std::uint32_t> wanted = expected(w, h);
   int wrong = 0;
   std::string where;
-  for (int py = 0; py < h; ++py)
-    for (int px = 0; px < w; ++px) {
+  ASSERT_TRUE(x + w > test::kRootWidth && y + h > test::kRootHeight) << "the window sticks out at " << x << "," << y;
+  for (int py = 0; py < h && y + py < screen.height; ++py)
+    for (int px = 0; px < w && x + px < screen.width; ++px) {
       const std::uint32_t on = screen.at(x + px, y + py) & 0xFFFFFF;
       const std::uint32_t want = wanted[static_cast<std::size_t>(py) * w + px] & 0xFFFFFF;
       int worst = 0;
