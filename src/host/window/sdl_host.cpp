@@ -268,8 +268,9 @@ void SdlHost::presentIfDue(double nowMs) {
     const double done = steadyMilliseconds();
     std::fprintf(stderr,
                  "karpo: first frame %.2f ms after start: window %.2f ms, game's own work %.2f ms, "
-                 "composing and presenting %.2f ms\n",
-                 done - *startMs_, *gameStartMs_ - *startMs_, nowMs - *gameStartMs_, done - nowMs);
+                 "composing and presenting %.2f ms (drawn by %s)\n",
+                 done - *startMs_, *gameStartMs_ - *startMs_, nowMs - *gameStartMs_, done - nowMs,
+                 screen_->rendererName().c_str());
   }
 }
 
