@@ -344,8 +344,16 @@ TEST_P(PresentingProgram, AfterTypingTheScreenShowsTheComposedPicture) {
       if (entry.path().extension() == ".png") saved = entry.path();
     return !saved.empty();
   }));
-  const test::PictureDifference difference = test::comparePictures(test::readPicture(saved), gamePicture());
+  const Picture composed = test::readPicture(saved);
+  const test::PictureDifference difference = test::comparePictures(composed, gamePicture());
   EXPECT_EQ(difference.count, 0) << difference.first;
+  // Full screen and back: the whole picture again, fitted to 1600 x 1000, then to the window.
+  for (int width : {test::kRootWidth, 1280}) {
+    ASSERT_TRUE(test::xdotool("key F11"));
+    ASSERT_TRUE(test::eventually([&] { return program->geometry(window).width == width; }));
+    EXPECT_TRUE(test::eventually([&] { return differencesFromFitted(composed, program->geometry(window)) == 0; }))
+        << width << ": " << differencesFromFitted(composed, program->geometry(window)) << " pixels differ";
+  }
   program->signal(SIGTERM);
   EXPECT_EQ(program->wait(), 0);
 }
