@@ -351,5 +351,22 @@ TEST(Battle, AThousandBattlesLeaveHeapAndStackWhereTheyWere) {
   EXPECT_LE(test::heapInUse(), heapAfterWarmUp + 4096);
 }
 
+// Waiting for "g" after a throw is idle for the host (the window sleeps there).
+TEST(Battle, WaitingForGIsIdle) {
+  BattleRig rig;
+  rig.meet(1);
+  ThrowPlan plan = rig.plan();
+  plan.throwFor(Outcome::won);
+  auto keys = plan.keys();
+  keys.pop_back();  // no "g" yet
+  rig.keys(keys);
+  rig.host.addBatch({KeyText("x")}, rig.host.now() + 20000);
+  const long idleBefore = rig.host.idleMs;
+  rig.playUntilKeysRunOut(Step::battle);
+  EXPECT_EQ(rig.game.screen, Screen::battle);
+  EXPECT_EQ(rig.game.state.battleWins, 1);
+  EXPECT_GE(rig.host.idleMs - idleBefore, 15000);
+}
+
 }  // namespace
 }  // namespace karpo

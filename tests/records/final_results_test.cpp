@@ -196,5 +196,17 @@ TEST(Quitting, QuitRequestThroughTheGameLoop) {
   EXPECT_EQ(rig.readRecord(1), (PlayerRecord{fitName("TARO"), 12, 4}));
 }
 
+// The choice after the closing scene is idle for the host (the window sleeps there); the scene's
+// own pauses are not.
+TEST(FinalResults, WaitingAtTheChoiceIsIdle) {
+  PlayedRig rig(PlayerRecord{"TARO", 10, 4}, 30, 6);
+  const long before = rig.host.now();
+  rig.host.addBatch(keysOf("x"), before + 20000);
+  rig.playUntilKeysRunOut(Step::finalResults);
+  EXPECT_EQ(rig.game.screen, Screen::results);
+  EXPECT_GE(rig.host.idleMs, 15000);
+  EXPECT_LE(rig.host.idleMs, rig.host.now() - before - 8 * kResultsPosePause.milliseconds);
+}
+
 }  // namespace
 }  // namespace karpo

@@ -271,5 +271,19 @@ TEST(RecordsScreen, FileFailureEndsTheScreen) {
   }
 }
 
+// A screen that only waits for a key tells the host so (the window sleeps there): a key that comes
+// 20 s late finds the game idle all that while, at the choice and on the name line.
+TEST(RecordsScreen, WaitingForAKeyIsIdle) {
+  const std::pair<const char*, std::string> cases[] = {{"the choice", ""}, {"the name line", "01"}};
+  for (const auto& [what, first] : cases) {
+    GameRig rig;
+    if (!first.empty()) rig.keys(first);
+    rig.host.addBatch(keysOf("K"), 20000);
+    rig.playUntilKeysRunOut(Step::startUp);
+    EXPECT_EQ(rig.game.screen, Screen::records) << what;
+    EXPECT_GE(rig.host.idleMs, 15000) << what;
+  }
+}
+
 }  // namespace
 }  // namespace karpo

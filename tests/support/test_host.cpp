@@ -59,6 +59,11 @@ void TestHost::letTimePass(Display& display, int milliseconds) {
   if (onTimePass) onTimePass(display, milliseconds);
 }
 
+void TestHost::idleUntilKey(Display& display, int milliseconds) {
+  idleMs += milliseconds;
+  letTimePass(display, milliseconds);
+}
+
 TimeOfDay TestHost::timeOfDay() { return clockRuns ? clockAfter(clock, nowMs_) : clock; }
 
 void TestHost::keyTaken(const KeyText& key) {
