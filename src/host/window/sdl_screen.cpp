@@ -35,7 +35,6 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
   if (scale < options.scale)
     std::fprintf(stderr, "karpo: scale %d does not fit the desktop (%d x %d); using scale %d\n", options.scale,
                  usableWidth, usableHeight, scale);
-  screen->openedScale_ = scale;
   const WindowSize size = windowSizeFor(scale, options.aspect);
   screen->windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height};
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -47,8 +47,6 @@ class SdlScreen {
   Aspect aspect() const { return aspect_; }
   void toggleScaling();
   Scaling scaling() const { return scaling_; }
-  // The scale the window opened at (smaller than asked when the desktop is too small for it).
-  int openedScale() const { return openedScale_; }
   // The render targets were lost (SDL_RENDER_TARGETS_RESET): make them again.
   void targetsLost();
 
@@ -74,7 +72,6 @@ class SdlScreen {
   bool composed_ = false;             // the frame has had its first full compose
   Aspect aspect_ = Aspect::square;
   Scaling scaling_ = Scaling::fit;
-  int openedScale_ = 1;
   SDL_Rect windowed_{};  // where the window was before it went full screen
   // The window before an aspect toggle resized it, and the size that toggle gave it: the next
   // toggle puts the window back while it still has that size.
