@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "display/display.h"
 #include "display/shift_jis.h"
 
@@ -71,22 +73,28 @@ struct Decimal {
 };
 
 Decimal decimalDigits(double value) {
-  char buffer[64];
-  std::to_chars_result r;
+  // fmt writes the shortest form that reads back the same, as "66.666", "5e-324" or "1.5e+300".
   const auto single = static_cast<float>(value);
-  if (std::isfinite(single) && static_cast<double>(single) == value)
-    r = std::to_chars(buffer, buffer + sizeof buffer, single, std::chars_format::scientific);
-  else
-    r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view text(buffer, static_cast<std::size_t>(r.ptr - buffer));
-  // d[.ddd]e±XX
+  const std::string text = std::isfinite(single) && static_cast<double>(single) == value
+                               ? fmt::format("{}", single)
+                               : fmt::format("{}", value);
   Decimal d;
-  const std::size_t e = text.find('e');
-  for (std::size_t i = 0; i < e; ++i)
-    if (text[i] != '.') d.digits += text[i];
+  const std::size_t e = std::min(text.find('e'), text.size());
+  std::size_t point = e;
+  for (std::size_t i = 0; i < e; ++i) {
+    if (text[i] == '.')
+      point = i;
+    else
+      d.digits += text[i];
+  }
   int exponent = 0;
-  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
-  d.pointAt = exponent + 1;
+  if (e < text.size())
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  d.pointAt = static_cast<int>(point) + exponent;
+  // One digit at least, none wasted at either end: 0.001 is "1" with the point 2 places before it.
+  while (d.digits.size() > 1 && d.digits.front() == '0') d.digits.erase(0, 1), --d.pointAt;
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  if (d.digits == "0") d.pointAt = 1;
   return d;
 }
 

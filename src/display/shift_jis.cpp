@@ -1,65 +1,49 @@
-// Shift-JIS through glibc's iconv, code page 932 (it has the NEC and IBM extensions and the
-// full-width forms that typed text brings).
+// Shift-JIS as code page 932 (it has the NEC and IBM extensions and the full-width forms that typed
+// text brings), through tables read out of glibc's iconv when the game is built, so that every
+// build converts alike.
 #include "display/shift_jis.h"
 
-#include <iconv.h>
+#include <algorithm>
 
-#include <cerrno>
+#include "display/cp932_table.h"
 
 namespace karpo {
 
 namespace {
-
-// One converter per direction and thread, opened on first use and kept for the program's life.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // The whole input converted, or nothing when any part of it has no form on the other side.
-  std::optional<std::string> convert(std::string_view in) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    std::string out(in.size() * 2 + 8, '\0');
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    char* dst = out.data();
-    std::size_t dstLeft = out.size();
-    while (srcLeft > 0) {
-      if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1)) break;
-      if (errno != E2BIG) return std::nullopt;  // EILSEQ, EINVAL: refused, never guessed
-      const std::size_t used = out.size() - dstLeft;
-      out.resize(out.size() * 2);
-      dst = out.data() + used;
-      dstLeft = out.size() - used;
-    }
-    out.resize(out.size() - dstLeft);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-Converter& toSjis() {
-  thread_local Converter c("CP932", "UTF-8");
-  return c;
-}
-
-Converter& fromSjis() {
-  thread_local Converter c("UTF-8", "CP932");
-  return c;
-}
 
 bool isAscii(std::string_view s) {
   for (char c : s)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
 }
+
+// The scalar value of the whole UTF-8 sequence `character` (utf8CharLength long), or nothing for an
+// overlong form, a surrogate or a value beyond U+10FFFF.
+std::optional<std::uint32_t> scalarOf(std::string_view character) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(character[k]); };
+  static constexpr std::uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  static constexpr unsigned kLeadBits[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  const std::size_t length = character.size();
+  std::uint32_t cp = b(0) & kLeadBits[length];
+  for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (b(k) & 0x3F);
+  if (cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  return cp;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int leadIndex(std::uint8_t lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1); }
 
 }  // namespace
 
@@ -71,14 +55,35 @@ std::string sjis(std::string_view utf8) {
 
 std::optional<std::string> utf8ToSjis(std::string_view utf8) {
   if (isAscii(utf8)) return std::string(utf8);
-  return toSjis().convert(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t length = utf8CharLength(utf8, i);
+    if (length == 0) return std::nullopt;  // broken UTF-8
+    const auto cp = scalarOf(utf8.substr(i, length));
+    i += length;
+    if (!cp) return std::nullopt;
+    const auto* end = cp932::kForms + cp932::kFormCount;
+    const auto* form = std::lower_bound(cp932::kForms, end, *cp,
+                                        [](const cp932::Form& f, std::uint32_t v) { return f.codePoint < v; });
+    if (form == end || form->codePoint != *cp) return std::nullopt;  // refused, never guessed
+    if (form->code == cp932::kWritesNothing) continue;
+    if (form->code > 0xFF) out += static_cast<char>(form->code >> 8);
+    out += static_cast<char>(form->code & 0xFF);
+  }
+  return out;
 }
 
 std::optional<std::string> sjisCharToUtf8(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > 2 || sjisCharLength(bytes, 0) != bytes.size()) return std::nullopt;
-  if (bytes.size() == 1 && isSjisLeadByte(static_cast<std::uint8_t>(bytes[0]))) return std::nullopt;
-  auto out = fromSjis().convert(bytes);
-  if (out && out->empty()) return std::nullopt;
+  const auto first = static_cast<std::uint8_t>(bytes[0]);
+  const std::uint16_t cp =
+      bytes.size() == 1
+          ? cp932::kSingle[first]
+          : cp932::kPairs[leadIndex(first) * cp932::kTrailCount + (static_cast<std::uint8_t>(bytes[1]) - 0x40)];
+  if (cp == cp932::kNoCharacter) return std::nullopt;
+  std::string out;
+  appendUtf8(out, cp);
   return out;
 }
 

@@ -1,5 +1,5 @@
-// Shift-JIS, the character set of every text of the game: conversions to and from UTF-8 (glibc iconv,
-// code page 932) and the byte classes the text layer needs.
+// Shift-JIS, the character set of every text of the game: conversions to and from UTF-8 (code
+// page 932 as glibc's iconv has it) and the byte classes the text layer needs.
 #pragma once
 
 #include <cstdint>

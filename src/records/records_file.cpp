@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -22,14 +21,17 @@ namespace {
 std::atomic<RecordsFile::WriteFunction> writeFunction{nullptr};
 
 void putDouble(std::uint8_t* out, double value) {
-  auto bits = std::bit_cast<std::uint64_t>(value);
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
   for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
 double getDouble(const std::uint8_t* in) {
   std::uint64_t bits = 0;
   for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(in[i]) << (8 * i);
-  return std::bit_cast<double>(bits);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
 off_t slotOffset(int n) { return static_cast<off_t>(n - 1) * static_cast<off_t>(kSlotSize); }

@@ -1,0 +1,28 @@
+// Code page 932 as tables, made at build time from glibc's iconv (tools/cp932gen.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace karpo::cp932 {
+
+inline constexpr std::uint16_t kNoCharacter = 0xFFFF;
+inline constexpr int kLeadCount = 60;    // 0x81..0x9F, 0xE0..0xFC
+inline constexpr int kTrailCount = 189;  // 0x40..0xFC
+
+// The character of each single byte (kNoCharacter for a lead byte or a byte that is none).
+extern const std::uint16_t kSingle[256];
+// The character of each pair, by lead byte in order and then trail byte from 0x40.
+extern const std::uint16_t kPairs[kLeadCount * kTrailCount];
+
+// Each Unicode character that has a form, in rising order: one byte as 0x00XX, a pair as lead << 8 | trail,
+// kWritesNothing for a character iconv takes but drops (the language tags).
+inline constexpr std::uint16_t kWritesNothing = 0xFFFF;
+struct Form {
+  std::uint32_t codePoint;
+  std::uint16_t code;
+};
+extern const std::size_t kFormCount;
+extern const Form kForms[];
+
+}  // namespace karpo::cp932
