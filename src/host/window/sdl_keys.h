@@ -1,54 +1,18 @@
-// What the window's keyboard gives the game.
-//
-// Typed characters come from SDL's text input, so the layout, shift and caps lock decide them
-// ("Q" with shift): ASCII as one-byte key texts, anything else (an input method, a compose key)
-// converted to Shift-JIS, one key text per character. A character with no Shift-JIS form (an emoji)
-// gives no key at all: the game could not show it.
-//
-// Keys that type nothing come from key presses: the cursor keys as NUL + "H", "P", "M", "K"; Enter
-// "\r", Backspace "\b", Escape 0x1B, Tab "\t". The other special keys give NUL and the code the same
-// keys gave on the PCs of the time, which the game ignores:
-//
-//   F1..F9  0x3B..0x43    Home 0x47   PageUp 0x49     End 0x4F   PageDown 0x51
-//   Insert  0x52          Delete 0x53
-//
-// The keypad with num lock off walks like the cursor keys (8 2 6 4) and gives Home, End, PageUp,
-// PageDown, Insert and Delete on 7 1 9 3 0 and "."; with num lock on it types digits.
-//
-// F10, Shift+F10, F11, Alt+Enter and F12 belong to the window (picture shape, scaling fit or whole,
-// full screen, saving the picture) and never reach the game.
+// What the window's keyboard gives the game: SDL's key codes named as every host names its keys,
+// then the shared mapping (host/common/key_mapping.h) and SDL's text input.
 #pragma once
 
 #include <SDL.h>
 
-#include <optional>
-#include <string_view>
-#include <vector>
-
-#include "display/key_text.h"
+#include "host/common/key_mapping.h"
 
 namespace karpo {
 
-inline constexpr char kCodeF1 = 0x3B;  // F1..F9 follow in order
-inline constexpr char kCodeHome = 0x47;
-inline constexpr char kCodePageUp = 0x49;
-inline constexpr char kCodeEnd = 0x4F;
-inline constexpr char kCodePageDown = 0x51;
-inline constexpr char kCodeInsert = 0x52;
-inline constexpr char kCodeDelete = 0x53;
-
-enum class WindowCommand { none, toggleFullscreen, toggleAspect, toggleScaling, savePicture };
-
-struct KeyPress {
-  std::optional<KeyText> key;  // what the game gets, if anything
-  WindowCommand command = WindowCommand::none;
-};
+// SDL's key code as the hosts' key; `other` for the keys that only type.
+HostKey hostKeyOf(SDL_Keycode key);
 
 // A key press (SDL_KEYDOWN). `repeat` is the keyboard's own repeat: keys repeat for the game, the
 // window's commands do not.
 KeyPress mapKeyPress(SDL_Keycode key, Uint16 modifiers, bool repeat);
-
-// The characters of one SDL_TEXTINPUT (UTF-8), one key text each.
-std::vector<KeyText> mapTypedText(std::string_view utf8);
 
 }  // namespace karpo
