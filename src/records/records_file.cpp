@@ -186,6 +186,8 @@ void RecordsFile::writeSlot(int n, const PlayerRecord& record) {
   if (r < 0) {
     int error = errno;
     if (error == ENOSPC || error == EDQUOT) fail(RecordsFailure::diskFull, path_, "write", error);
+    // Someone else holds the slot after all (a mandatory lock; in the browser, another page's).
+    if (error == EAGAIN) fail(RecordsFailure::locked, path_, "write", error);
     fail(RecordsFailure::other, path_, "write", error);
   }
   if (static_cast<std::size_t>(r) < kSlotSize)

@@ -25,6 +25,8 @@ class GamePace {
   double deadline() const { return startMs_ + static_cast<double>(gameMs_); }
   // After a stall, moves the start so that the deadline lies no more than kMaxLagMs behind `now`.
   void forgiveStall(double nowMs);
+  // Game time stood still for this long (a page in a background tab): the deadlines move with it.
+  void postpone(double milliseconds) { startMs_ += milliseconds; }
 
  private:
   double startMs_;

@@ -1,0 +1,254 @@
+// (Written for the build's JavaScript optimizer, which takes no destructuring in for-of loops.)
+// The page around the game: its keys, its canvas, its records in the browser's storage. Runs inside
+// karpo.js before the game starts; the game reaches it through Module.karpo (web_host.cpp, web_main.cpp).
+
+(function () {
+  "use strict";
+  const kSlotSize = 128;
+  const kNameSize = 20;
+  const kKeyPrefix = "karpo.dat/";  // one storage entry per slot: "karpo.dat/3" holds slot 3
+  const kFilePath = "/karpo.dat";   // the game's records file, as the game sees it
+
+  // The hosts' key numbers (src/host/common/key_mapping.h, HostKey).
+  const kNamedKeys = {
+    ArrowUp: 1, ArrowDown: 2, ArrowRight: 3, ArrowLeft: 4, Enter: 5, NumpadEnter: 6, Backspace: 7,
+    Escape: 8, Tab: 9, Home: 10, End: 11, PageUp: 12, PageDown: 13, Insert: 14, Delete: 15,
+    NumpadDecimal: 50,
+  };
+  function hostKeyOf(event) {
+    const code = event.code;
+    if (code in kNamedKeys) return kNamedKeys[code];
+    let m = /^F([1-9]|1[0-2])$/.exec(code);
+    if (m) return 19 + Number(m[1]);
+    m = /^Numpad([0-9])$/.exec(code);
+    if (m) return 40 + Number(m[1]);
+    return 0;
+  }
+
+  const karpo = {
+    events: [],        // key events the game has not taken yet
+    wake: null,        // set while the game sleeps and a key should wake it
+    stats: { pictures: 0, pixels: 0 },
+  };
+  Module.karpo = karpo;
+
+  function now() { return performance.now(); }
+  function queue(event) {
+    karpo.events.push(event);
+    if (karpo.wake) karpo.wake();
+  }
+
+  // ------------------------------------------------------------ records in the browser's storage
+  function hex(bytes) {
+    let s = "";
+    for (const b of bytes) s += (b < 16 ? "0" : "") + b.toString(16);
+    return s;
+  }
+  function unhex(s) {
+    if (typeof s !== "string" || s.length !== kSlotSize * 2 || /[^0-9a-f]/.test(s)) return null;
+    const out = new Uint8Array(kSlotSize);
+    for (let i = 0; i < kSlotSize; ++i) out[i] = parseInt(s.substr(i * 2, 2), 16);
+    return out;
+  }
+  function storedSlots() {
+    const slots = new Map();
+    for (let i = 0; i < localStorage.length; ++i) {
+      const key = localStorage.key(i);
+      if (!key || !key.startsWith(kKeyPrefix)) continue;
+      const n = Number(key.slice(kKeyPrefix.length));
+      const bytes = unhex(localStorage.getItem(key));
+      if (Number.isInteger(n) && n >= 1 && bytes) slots.set(n, bytes);
+    }
+    return slots;
+  }
+  // The records file as the desktop game would have it: every slot up to the last one written.
+  function recordsBytes() {
+    const slots = storedSlots();
+    let last = 0;
+    for (const n of slots.keys()) last = Math.max(last, n);
+    const out = new Uint8Array(last * kSlotSize);
+    slots.forEach((bytes, n) => out.set(bytes, (n - 1) * kSlotSize));
+    return { bytes: out, any: slots.size > 0 };
+  }
+  // The game's copy of the file follows the storage (another page may have written a slot).
+  function refreshFile() {
+    const records = recordsBytes();
+    if (records.any || FS.analyzePath(kFilePath).exists) FS.writeFile(kFilePath, records.bytes);
+  }
+  karpo.recordsBytes = () => recordsBytes().bytes;
+
+  karpo.storeSlot = async function (n, bytes) {
+    const keep = () => {
+      try {
+        localStorage.setItem(kKeyPrefix + n, hex(bytes));
+        return 1;
+      } catch (e) {
+        return -1;  // the storage is full
+      }
+    };
+    // Two pages never write one slot at once: a slot another page holds is refused, as a slot
+    // another program has locked is on the desktop.
+    if (navigator.locks && navigator.locks.request)
+      return navigator.locks.request("karpo.dat slot " + n, { ifAvailable: true },
+                                     (lock) => (lock ? keep() : 0));
+    return keep();
+  };
+
+  // A records file: whole 128-byte slots, each ending in 92 zero bytes after the name and the two
+  // counts. Returns the reason it is not one, or null.
+  function notRecords(bytes) {
+    if (bytes.length === 0) return "it is empty";
+    if (bytes.length % kSlotSize !== 0) return "its size is not a whole number of 128-byte slots";
+    for (let s = 0; s < bytes.length; s += kSlotSize)
+      for (let i = kNameSize + 16; i < kSlotSize; ++i)
+        if (bytes[s + i] !== 0) return "slot " + (s / kSlotSize + 1) + " does not end in zero bytes";
+    return null;
+  }
+  karpo.loadRecords = function (bytes) {
+    const reason = notRecords(bytes);
+    if (reason) return "Not loaded: this file is not a karpo.dat records file (" + reason + ").";
+    const old = [];
+    for (let i = 0; i < localStorage.length; ++i) {
+      const key = localStorage.key(i);
+      if (key && key.startsWith(kKeyPrefix)) old.push(key);
+    }
+    const before = new Map(old.map((k) => [k, localStorage.getItem(k)]));
+    try {
+      for (const key of old) localStorage.removeItem(key);
+      for (let s = 0; s < bytes.length; s += kSlotSize)
+        localStorage.setItem(kKeyPrefix + (s / kSlotSize + 1), hex(bytes.subarray(s, s + kSlotSize)));
+    } catch (e) {
+      for (let s = 0; s < bytes.length; s += kSlotSize) localStorage.removeItem(kKeyPrefix + (s / kSlotSize + 1));
+      before.forEach((v, k) => localStorage.setItem(k, v));
+      refreshFile();
+      return "Not loaded: the browser has no room for the records.";
+    }
+    refreshFile();
+    return "Loaded karpo.dat (" + bytes.length / kSlotSize + " slots): the records screen shows them when next drawn.";
+  };
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    refreshFile();
+    window.addEventListener("storage", (e) => {
+      if (e.key === null || e.key.startsWith(kKeyPrefix)) refreshFile();
+    });
+  });
+
+  // ------------------------------------------------------------ the canvas
+  let canvas, context, fourThree = false, layoutOut = 0;
+  karpo.putPicture = function (ptr, x, y, w, h) {
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, 640 * 400 * 4), 640, 400);
+    context.putImageData(image, 0, 0, x, y, w, h);
+    karpo.stats.pictures += 1;
+    karpo.stats.pixels += w * h;
+  };
+  // The picture's size on the page: the window's arithmetic, in the screen's own pixels.
+  function layOut() {
+    if (!layoutOut || !canvas) return;
+    const stage = document.getElementById("stage");
+    const ratio = window.devicePixelRatio || 1;
+    Module._karpo_layout(Math.floor(stage.clientWidth * ratio), Math.floor(stage.clientHeight * ratio),
+                         fourThree ? 1 : 0, layoutOut);
+    const out = HEAP32.subarray(layoutOut >> 2, (layoutOut >> 2) + 4);
+    canvas.style.width = out[2] / ratio + "px";
+    canvas.style.height = out[3] / ratio + "px";
+  }
+  Module.onRuntimeInitialized = () => {
+    layoutOut = Module._malloc(16);
+    layOut();
+  };
+  karpo.pageCommand = function (command) {
+    if (command === 1) {  // full screen
+      if (document.fullscreenElement) document.exitFullscreen();
+      else document.documentElement.requestFullscreen().catch(() => {});
+    } else if (command === 2) {  // the picture's shape
+      fourThree = !fourThree;
+      layOut();
+    }
+  };
+
+  // ------------------------------------------------------------ stepped play (web_host.h)
+  const test = { waiting: null, lastKeys: 0, ended: null, message: "" };
+  let stepResolve = null;
+  karpo.nextStep = function (gameTime) {
+    test.waiting = gameTime;
+    return new Promise((resolve) => { stepResolve = resolve; });
+  };
+  karpo.stepKeys = (count) => { test.lastKeys = count; };
+  test.go = function (ms) {
+    const resolve = stepResolve;
+    if (!resolve) return false;
+    stepResolve = null;
+    test.waiting = null;
+    resolve(ms);
+    return true;
+  };
+  test.pendingEvents = () => karpo.events.length;
+  window.karpoTest = test;
+
+  karpo.gameEnded = function (status, message) {
+    test.ended = status;
+    test.message = message;
+    status_(message ? "The game stopped: " + message : "The game is over. Reload the page to play again.");
+  };
+
+  // ------------------------------------------------------------ the page
+  function status_(text) { document.getElementById("status").textContent = text; }
+  function download(bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = "karpo.dat";
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  window.addEventListener("DOMContentLoaded", () => {
+    canvas = document.getElementById("screen");
+    context = canvas.getContext("2d", { alpha: false });
+    const typing = document.getElementById("typing");
+    const file = document.getElementById("file");
+    const focusTyping = () => typing.focus({ preventScroll: true });
+
+    document.addEventListener("keydown", (e) => {
+      if (e.isComposing || e.keyCode === 229) return;  // the input method's own keys
+      const key = hostKeyOf(e);
+      if (!key) return;  // a key that types: it comes as text
+      queue({ key, alt: e.altKey, numLock: e.getModifierState("NumLock"), repeat: e.repeat, t: now() });
+      // The browser keeps its function keys (reload, full screen, its tools).
+      if (!(key >= 20 && key <= 31) || key === 29) e.preventDefault();
+    }, true);
+    typing.addEventListener("input", (e) => {
+      if (e.isComposing) return;
+      if (e.data && (e.inputType === "insertText" || e.inputType === "insertFromPaste"))
+        queue({ text: e.data, t: now() });
+      typing.value = "";
+    });
+    // What an input method commits: a name in Japanese, for one.
+    typing.addEventListener("compositionend", (e) => {
+      if (e.data) queue({ text: e.data, t: now() });
+      typing.value = "";
+    });
+    document.addEventListener("pointerdown", (e) => {
+      if (!(e.target instanceof HTMLButtonElement)) setTimeout(focusTyping, 0);
+    });
+    document.getElementById("download").addEventListener("click", () => {
+      download(recordsBytes().bytes);
+      focusTyping();
+    });
+    document.getElementById("load").addEventListener("click", () => file.click());
+    file.addEventListener("change", async () => {
+      const chosen = file.files[0];
+      file.value = "";
+      focusTyping();
+      if (!chosen) return;
+      status_(karpo.loadRecords(new Uint8Array(await chosen.arrayBuffer())));
+    });
+    window.addEventListener("resize", layOut);
+    focusTyping();
+    layOut();
+  });
+})();

@@ -1,0 +1,78 @@
+// karpo in the browser: the game as it is, on the page's canvas, with its records in the browser's
+// storage.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "host/common/clock_text.h"
+#include "records/records_file.h"
+#include "shell/session.h"
+
+#include "host/web/web_host.h"
+
+// The page's address: "stepped" and "clock=HH:MM:SS.CC" (web_host.h).
+EM_JS(int, karpo_query_flag, (const char* name), {
+  return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0;
+});
+EM_JS(int, karpo_query_value, (const char* name, char* out, int capacity), {
+  const v = new URLSearchParams(location.search).get(UTF8ToString(name));
+  if (v === null) return 0;
+  stringToUTF8(v, out, capacity);
+  return 1;
+});
+
+// Keeps slot n in the browser's storage, under the slot's lock where the browser has locks:
+// 1 kept, 0 another page holds the slot, -1 no room.
+EM_ASYNC_JS(int, karpo_store_slot, (int n, const void* bytes, int size), {
+  return await Module.karpo.storeSlot(n, HEAPU8.slice(bytes, bytes + size));
+});
+
+EM_JS(void, karpo_game_ended, (int status, const char* message), {
+  Module.karpo.gameEnded(status, UTF8ToString(message));
+});
+
+namespace {
+
+// A slot's write goes to the browser's storage first (what survives the page), then to the copy of
+// the file the game reads from.
+ssize_t writeSlotToStorage(int fd, const void* data, std::size_t size, off_t offset) {
+  const int n = static_cast<int>(offset / static_cast<off_t>(karpo::kSlotSize)) + 1;
+  const int kept = karpo_store_slot(n, data, static_cast<int>(size));
+  if (kept == 0) {
+    errno = EAGAIN;
+    return -1;
+  }
+  if (kept < 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::pwrite(fd, data, size, offset);
+}
+
+}  // namespace
+
+int main() {
+  karpo::WebOptions options;
+  options.stepped = karpo_query_flag("stepped") != 0;
+  char clock[32];
+  if (karpo_query_value("clock", clock, sizeof clock)) {
+    options.clock = karpo::parseClockText(clock);
+    if (!options.clock) {
+      karpo_game_ended(2, "the clock in the address must read HH:MM:SS.CC");
+      return 2;
+    }
+  }
+  karpo::RecordsFile::setWriteFunction(writeSlotToStorage);
+
+  karpo::GameSession session;
+  karpo::WebHost host(session.display(), options);
+  session.attach(&host);
+  const karpo::GameEnd end = session.run();
+  // The game has put a failure's message on the text layer; the page says it too.
+  host.draw();
+  const int status = end.failed() ? 1 : 0;
+  karpo_game_ended(status, end.failed() ? end.describe().c_str() : "");
+  return status;
+}
