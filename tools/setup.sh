@@ -2,14 +2,19 @@
 # One command to play, one to test, on a fresh Debian 12 machine (run as root, or with sudo at hand).
 #   tools/setup.sh play   install what is missing, build, start the game in a window
 #   tools/setup.sh test   install what is missing, build, run every test: the suite, the suite again
-#                         built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
-#                         each fuzz target (fuzz/run.sh 10; fuzz/run.sh 600 hunts longer)
+#                         built with AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
+#                         each fuzz target (fuzz/run.sh 10; fuzz/run.sh 600 hunts longer), and the
+#                         browser build played in headless Chromium (tests/web/browser_test.py)
+#   tools/setup.sh web [PORT]   install what is missing, build the browser's site into
+#                         build-web/site and serve it on http://127.0.0.1:PORT/ (default 8000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome
-          libgtest-dev libbenchmark-dev)
-test_packages=(xvfb xauth xdotool x11-utils imagemagick clang-14 libclang-rt-14-dev)
+packages=(build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev libfmt-dev
+          xfonts-shinonome libgtest-dev libbenchmark-dev)
+web_packages=(emscripten libfmt-dev)
+test_packages=(xvfb xauth xdotool x11-utils imagemagick clang-14 libclang-rt-14-dev
+               "${web_packages[@]}" chromium chromium-driver python3-selenium)
 
 install_missing() {
   local missing=()
@@ -30,6 +35,14 @@ build() {  # build DIR [cmake options...]
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+}
+
+# The browser's build: the site (index.html, karpo.js, karpo.wasm) in build-web/site.
+build_web() {
+  # Debian's emscripten finds its JavaScript tools (acorn) through NODE_PATH.
+  export NODE_PATH=/usr/share/nodejs
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-web -j "$jobs"
 }
 
 case "${1:-}" in
@@ -55,9 +68,20 @@ case "${1:-}" in
 
     echo "== the fuzz targets, 10 seconds each" >&2
     KARPO_FUZZ_JOBS=$jobs fuzz/run.sh 10
+
+    echo "== the browser build, played in headless Chromium against the headless runner" >&2
+    build_web
+    /usr/bin/python3 tests/web/browser_test.py --karpo build/src/host/karpo --site build-web/site
+    ;;
+  web)
+    install_missing "${packages[@]}" "${web_packages[@]}"
+    build_web
+    port=${2:-8000}
+    echo "karpo in the browser: http://127.0.0.1:$port/ (the site is build-web/site; Ctrl+C stops)" >&2
+    exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
     ;;
   *)
-    echo "usage: tools/setup.sh play|test" >&2
+    echo "usage: tools/setup.sh play|test|web [PORT]" >&2
     exit 2
     ;;
 esac

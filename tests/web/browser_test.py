@@ -1,0 +1,356 @@
+#!/usr/bin/python3
+"""The browser build played in headless Chromium with real key events, against the headless runner.
+
+    browser_test.py --karpo build/src/host/karpo --site build-web/site [--work DIR]
+
+Each key script in tests/web is played twice: by `karpo --headless` and by the page in stepped mode
+(src/host/web/web_host.h), where the game waits at each step of the script for the test's key
+events. Every snapshot line compares the page's canvas with the runner's screen.png pixel for pixel,
+and the records the page downloads with its own button with the runner's karpo.dat byte for byte.
+Then: the records survive a reload; a file that is not a records file is refused and changes
+nothing; a records file loaded with the page's button comes back from its download and shows on the
+records screen as the desktop shows it.
+"""
+import argparse
+import base64
+import functools
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+PLAY_CLOCK = "23:59:59.99"
+RELOAD_CLOCK = "12:00:00.00"
+# Nothing here waits on luck: each wait below is for something the page must do, with room to spare.
+PATIENCE_S = 60
+
+NAMED_KEYS = {"up": Keys.ARROW_UP, "down": Keys.ARROW_DOWN, "left": Keys.ARROW_LEFT,
+              "right": Keys.ARROW_RIGHT, "enter": Keys.ENTER, "backspace": Keys.BACKSPACE,
+              "space": " ", "esc": Keys.ESCAPE}
+
+
+class Failure(Exception):
+    pass
+
+
+# ---------------------------------------------------------------- key scripts and the native run
+
+def read_script(path):
+    """The script's commands as (command, argument) pairs, comments and blank lines left out."""
+    commands = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            command, _, rest = line.partition(" ")
+            if command != "type":
+                rest = rest.split("#")[0].strip()
+            commands.append((command, rest))
+    return commands
+
+
+def run_native(karpo, script, clock, folder):
+    os.makedirs(folder, exist_ok=True)
+    shots = os.path.join(folder, "shots")
+    shutil.rmtree(shots, ignore_errors=True)
+    result = subprocess.run([karpo, "--headless", "--clock", clock, "--keys", script, "--snapshot", shots],
+                            cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
+    if result.returncode not in (0, 3):
+        raise Failure(f"karpo --headless {script} ended with {result.returncode}: {result.stderr.decode()}")
+    return shots
+
+
+def read_png_rgb(path):
+    """The pixels of an 8-bit RGB PNG (what the headless runner writes) as bytes, row by row."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure(f"{path}: not a PNG file")
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour != 2 or interlace != 0:
+                raise Failure(f"{path}: not an 8-bit RGB PNG")
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 3
+    out = bytearray()
+    previous = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = previous[i]
+            c = previous[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out += line
+        previous = line
+    return width, height, bytes(out)
+
+
+# ---------------------------------------------------------------- the page
+
+class Page:
+    def __init__(self, site, work):
+        handler = functools.partial(QuietHandler, directory=site)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.downloads = os.path.join(work, "downloads")
+        os.makedirs(self.downloads, exist_ok=True)
+        options = webdriver.ChromeOptions()
+        options.binary_location = os.environ.get("KARPO_CHROMIUM", "/usr/bin/chromium")
+        for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--window-size=1300,1000"):
+            options.add_argument(flag)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        options.add_argument("--user-data-dir=" + os.path.join(work, "profile"))
+        options.add_experimental_option("prefs", {"download.default_directory": self.downloads,
+                                                  "download.prompt_for_download": False})
+        service = Service(os.environ.get("KARPO_CHROMEDRIVER", "/usr/bin/chromedriver"))
+        self.driver = webdriver.Chrome(service=service, options=options)
+        self.driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": self.downloads})
+
+    def close(self):
+        self.driver.quit()
+        self.server.shutdown()
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def open(self, query):
+        self.driver.get(self.base + "index.html?" + query)
+        self.until(lambda: self.js("return window.karpoTest && (karpoTest.waiting !== null || karpoTest.ended !== null)"),
+                   "the game to start")
+
+    def until(self, condition, what):
+        deadline = time.monotonic() + PATIENCE_S
+        while time.monotonic() < deadline:
+            value = condition()
+            if value:
+                return value
+            time.sleep(0.01)
+        raise Failure(f"the page never got to {what}")
+
+    def canvas_rgb(self):
+        data = self.js("""
+            const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
+            const rgb = new Uint8Array(640 * 400 * 3);
+            for (let i = 0, j = 0; i < d.length; i += 4) { rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2]; }
+            let s = '';
+            for (let i = 0; i < rgb.length; i += 0x8000) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+            return btoa(s);""")
+        return base64.b64decode(data)
+
+    def press(self, keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def compose(self, text):
+        """Text committed by an input method: a composition, then its commit."""
+        self.driver.execute_cdp_cmd("Input.imeSetComposition",
+                                    {"text": text, "selectionStart": len(text), "selectionEnd": len(text)})
+        self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
+
+    def download_records(self):
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        self.driver.find_element(By.ID, "download").click()
+        path = os.path.join(self.downloads, "karpo.dat")
+        self.until(lambda: os.path.exists(path) and not any(n.endswith(".crdownload") for n in os.listdir(self.downloads)),
+                   "a finished download of karpo.dat")
+        with open(path, "rb") as f:
+            return f.read()
+
+    def load_records(self, path):
+        self.js("document.getElementById('status').textContent = ''; document.getElementById('file').hidden = false;")
+        self.driver.find_element(By.ID, "file").send_keys(path)
+        return self.until(lambda: self.js("return document.getElementById('status').textContent"),
+                          "a word on the loaded file")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+# ---------------------------------------------------------------- playing a script in the page
+
+def compare_picture(page, shots, name, work):
+    width, height, expected = read_png_rgb(os.path.join(shots, name, "screen.png"))
+    got = page.canvas_rgb()
+    if (width, height) != (640, 400) or got == expected:
+        return
+    differing = [i // 3 for i in range(0, len(expected), 3) if got[i:i + 3] != expected[i:i + 3]]
+    out = os.path.join(work, f"browser-{name}.ppm")
+    with open(out, "wb") as f:
+        f.write(b"P6 640 400 255\n" + got)
+    first = differing[0]
+    raise Failure(f"snapshot {name}: {len(differing)} pixels differ from the headless runner's, the first at "
+                  f"({first % 640}, {first // 640}); the page's picture is in {out}")
+
+
+def keys_of(command, argument):
+    """What the page is sent for one line: selenium keys or input-method text, events, game keys."""
+    if command == "press":
+        parts = argument.split()
+        key = parts[0]
+        count = int(parts[1]) if len(parts) > 1 else 1
+        return ("keys", [NAMED_KEYS.get(key, key)] * count, count, count)
+    if all(ord(c) < 128 for c in argument):
+        return ("keys", list(argument), len(argument), len(argument))
+    return ("compose", argument, 1, len(argument))
+
+
+def play(page, script, shots, work, label):
+    commands = read_script(script)
+    i = 0
+    while True:
+        page.until(lambda: page.js("return karpoTest.waiting !== null || karpoTest.ended !== null"),
+                   f"the next step of {label} (line {i})")
+        if page.js("return karpoTest.ended") is not None:
+            if i < len(commands):
+                raise Failure(f"{label}: the game ended with {len(commands) - i} lines of the script left")
+            return
+        events = keys = 0
+        while i < len(commands) and commands[i][0] != "wait":
+            command, argument = commands[i]
+            i += 1
+            if command == "snapshot":
+                compare_picture(page, shots, argument, work)
+            elif command in ("press", "type"):
+                how, what, n_events, n_keys = keys_of(command, argument)
+                page.press(what) if how == "keys" else page.compose(what)
+                events += n_events
+                keys += n_keys
+            else:
+                raise Failure(f"{label}: the test cannot play '{command}' lines")
+        page.until(lambda: page.js("return karpoTest.pendingEvents()") >= events,
+                   f"{events} key events before line {i} of {label}")
+        if i == len(commands):
+            # The end of the script: the runner's last picture is "final", unless the game quit.
+            if os.path.isdir(os.path.join(shots, "final")):
+                compare_picture(page, shots, "final", work)
+            return
+        page.js(f"karpoTest.go({int(commands[i][1])})")
+        i += 1
+        page.until(lambda: page.js("return karpoTest.waiting !== null || karpoTest.ended !== null"),
+                   f"the step before line {i} of {label} to run")
+        got = page.js("return karpoTest.lastKeys")
+        if got != keys:
+            raise Failure(f"{label}: the game got {got} keys from the page's key events before line {i}, "
+                          f"the script has {keys}")
+
+
+def expect_bytes(got, expected, what):
+    if got != expected:
+        at = next((k for k in range(min(len(got), len(expected))) if got[k] != expected[k]), min(len(got), len(expected)))
+        raise Failure(f"{what}: {len(got)} bytes, the desktop's {len(expected)}; they part at byte {at}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--karpo", required=True, help="the desktop program, for its headless runner")
+    parser.add_argument("--site", required=True, help="the browser build's site folder")
+    parser.add_argument("--work", help="where the runs go (default: a fresh temporary folder)")
+    args = parser.parse_args()
+    work = args.work or tempfile.mkdtemp(prefix="karpo-browser-")
+    karpo = os.path.abspath(args.karpo)
+    play_keys = os.path.join(HERE, "play.keys")
+    reload_keys = os.path.join(HERE, "reload.keys")
+    native = os.path.join(work, "native")
+    shutil.rmtree(native, ignore_errors=True)
+    shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
+
+    page = Page(os.path.abspath(args.site), work)
+    try:
+        step = "a whole game"
+        shots = run_native(karpo, play_keys, PLAY_CLOCK, native)
+        page.open(f"stepped&clock={PLAY_CLOCK}")
+        play(page, play_keys, shots, work, "play.keys")
+        with open(os.path.join(native, "karpo.dat"), "rb") as f:
+            desktop = f.read()
+        expect_bytes(page.download_records(), desktop, "the records after the game")
+
+        step = "a reload"
+        shots = run_native(karpo, reload_keys, RELOAD_CLOCK, native)
+        page.open(f"stepped&clock={RELOAD_CLOCK}")
+        play(page, reload_keys, shots, work, "reload.keys")
+        with open(os.path.join(native, "karpo.dat"), "rb") as f:
+            desktop = f.read()
+        expect_bytes(page.download_records(), desktop, "the records after a reload")
+
+        step = "loading a file that is not a records file"
+        not_records = os.path.join(work, "not-records.dat")
+        with open(not_records, "wb") as f:
+            f.write(b"<!DOCTYPE html>\n" * 8)
+        said = page.load_records(not_records)
+        if not said.startswith("Not loaded"):
+            raise Failure(f"a file that is not a records file was taken: {said}")
+        expect_bytes(page.download_records(), desktop, "the records after a refused load")
+
+        step = "loading a records file"
+        loaded = os.path.join(SOURCE, "fuzz", "corpus", "fuzz_records", "nine-players")
+        with open(loaded, "rb") as f:
+            records = f.read()
+        said = page.load_records(loaded)
+        if not said.startswith("Loaded"):
+            raise Failure(f"a records file was refused: {said}")
+        expect_bytes(page.download_records(), records, "the records downloaded after a load")
+        other = os.path.join(work, "loaded")
+        shutil.rmtree(other, ignore_errors=True)
+        os.makedirs(other)
+        shutil.copy(loaded, os.path.join(other, "karpo.dat"))
+        shots = run_native(karpo, reload_keys, RELOAD_CLOCK, other)
+        page.open(f"stepped&clock={RELOAD_CLOCK}")
+        play(page, reload_keys, shots, work, "reload.keys after a load")
+        with open(os.path.join(other, "karpo.dat"), "rb") as f:
+            expect_bytes(page.download_records(), f.read(), "the loaded records after a game")
+    except Failure as failure:
+        print(f"browser test: {step}: {failure}", file=sys.stderr)
+        for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
+            print("  page:", entry.get("message"), file=sys.stderr)
+        return 1
+    finally:
+        page.close()
+    print("browser test: passed (a whole game, a reload, a refused and an accepted load)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
