@@ -18,6 +18,13 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define KARPO_COMPOSER_X86 1
+#define KARPO_COMPOSER_SSSE3 1
+#define KARPO_TARGET_SSSE3 __attribute__((target("ssse3")))
+#elif defined(__wasm_simd128__) && defined(__SSSE3__)
+// WebAssembly SIMD: the compiler's SSSE3 header builds the same 16-pixel path from its shuffles.
+#include <tmmintrin.h>
+#define KARPO_COMPOSER_SSSE3 1
+#define KARPO_TARGET_SSSE3
 #endif
 
 namespace karpo {
@@ -124,7 +131,7 @@ bool layOutBand(const TextCell* cells, BandText& band) {
   if (!chooseGlyphs(cells, glyphs, colours)) return false;
   for (int g = 0; g < kGroups; ++g) {
     const std::uint8_t* const* four = glyphs + 4 * g;
-#ifdef KARPO_COMPOSER_X86
+#ifdef KARPO_COMPOSER_SSSE3
     // Four cells of 16 rows turned into 16 rows of four cells.
     const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(four[0]));
     const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(four[1]));
@@ -176,7 +183,7 @@ void bandPlain(const std::uint8_t* src, std::uint32_t* out, int pitch, const Ban
   }
 }
 
-#ifdef KARPO_COMPOSER_X86
+#ifdef KARPO_COMPOSER_SSSE3
 // For each pixel, 0xFF where its cell's text colour has the component, 0 where not: [0] blue,
 // [1] green, [2] red (text colour bits 1, 2 and 4), for one band in the order of its pass.
 struct TextComponents {
@@ -189,14 +196,16 @@ inline __m128i takeLit(__m128i component, const std::uint8_t* text, __m128i lit)
   return _mm_or_si128(component, _mm_and_si128(lit, _mm_load_si128(reinterpret_cast<const __m128i*>(text))));
 }
 
+#ifdef KARPO_COMPOSER_X86
 __attribute__((target("avx2"))) inline __m256i takeLit(__m256i component, const std::uint8_t* text,
                                                        __m256i lit) {
   return _mm256_or_si256(component,
                          _mm256_and_si256(lit, _mm256_load_si256(reinterpret_cast<const __m256i*>(text))));
 }
+#endif
 
 // Page indices are always 0..15, so each shuffle picks one component of sixteen pixels at once.
-__attribute__((target("ssse3"))) void bandSsse3(const std::uint8_t* src, std::uint32_t* out, int pitch,
+KARPO_TARGET_SSSE3 void bandSsse3(const std::uint8_t* src, std::uint32_t* out, int pitch,
                                                 const BandText* text, const PaletteTables& t, int g0,
                                                 int g1) {
   const int xa = 32 * g0, xb = 32 * g1;
@@ -223,7 +232,7 @@ __attribute__((target("ssse3"))) void bandSsse3(const std::uint8_t* src, std::ui
   }
   // Sixteen pixels: the components through the palette, the lit glyph bits, the pixels woven.
   auto sixteen = [&](const std::uint8_t* index16, std::uint32_t* out16, __m128i lit, bool withText,
-                     int x) __attribute__((target("ssse3"))) {
+                     int x) KARPO_TARGET_SSSE3 {
     __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index16));
     if (withText) index = _mm_or_si128(index, lit);  // a shuffle gives 0 for an index with bit 7 set
     __m128i b = _mm_shuffle_epi8(blue, index);
@@ -261,6 +270,9 @@ __attribute__((target("ssse3"))) void bandSsse3(const std::uint8_t* src, std::ui
   }
 }
 
+#endif
+
+#ifdef KARPO_COMPOSER_X86
 // 32 pixels a time. The AVX2 unpacks work within each 16-byte half, so the indices are first put in
 // the order the unpacks undo: the half for pixels 0..7 takes groups of four pixels 0, 2, 4, 6 and
 // the other half groups 1, 3, 5, 7. The glyph bits and text components are spread in the same order.
@@ -325,6 +337,8 @@ __attribute__((target("avx2"))) void bandAvx2(const std::uint8_t* src, std::uint
 BandPass bandPassFor(detail::ComposerPath path) {
 #ifdef KARPO_COMPOSER_X86
   if (path == detail::ComposerPath::avx2) return bandAvx2;
+#endif
+#ifdef KARPO_COMPOSER_SSSE3
   if (path == detail::ComposerPath::ssse3) return bandSsse3;
 #endif
   (void)path;
@@ -370,6 +384,9 @@ bool detail::composerPathAvailable(ComposerPath path) {
       return __builtin_cpu_supports("ssse3");
     case ComposerPath::avx2:
       return __builtin_cpu_supports("avx2");
+#elif defined(KARPO_COMPOSER_SSSE3)
+    case ComposerPath::ssse3:
+      return true;  // built for WebAssembly SIMD, which every browser that runs the page has
 #endif
     default:
       return false;

@@ -28,7 +28,9 @@
   const karpo = {
     events: [],        // key events the game has not taken yet
     wake: null,        // set while the game sleeps and a key should wake it
-    stats: { pictures: 0, pixels: 0 },
+    // What the measuring script reads (tools/measure_web.sh): the first picture's moment, and the
+    // rectangles drawn while `log` is an array.
+    stats: { pictures: 0, pixels: 0, firstPictureMs: null, log: null },
   };
   Module.karpo = karpo;
 
@@ -142,6 +144,8 @@
     context.putImageData(image, 0, 0, x, y, w, h);
     karpo.stats.pictures += 1;
     karpo.stats.pixels += w * h;
+    if (karpo.stats.firstPictureMs === null) karpo.stats.firstPictureMs = now();
+    if (karpo.stats.log) karpo.stats.log.push([now(), x, y, w, h]);
   };
   // The picture's size on the page: the window's arithmetic, in the screen's own pixels.
   function layOut() {

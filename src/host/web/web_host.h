@@ -47,6 +47,7 @@ class WebHost : public DisplayHost {
   // Draws what changed since the last drawing.
   void draw();
   std::int64_t gameTime() const { return pace_.gameTime(); }
+  const Display& display() const { return display_; }
 
  private:
   struct HeldKey {

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
+
+#include "display/composer_detail.h"
 
 #include "host/common/clock_text.h"
 #include "records/records_file.h"
@@ -51,7 +54,25 @@ ssize_t writeSlotToStorage(int fd, const void* data, std::size_t size, off_t off
   return ::pwrite(fd, data, size, offset);
 }
 
+karpo::WebHost* theHost = nullptr;
+
 }  // namespace
+
+// The game time so far, for the measuring script (tools/measure_web.sh).
+extern "C" EMSCRIPTEN_KEEPALIVE double karpo_game_time() {
+  return theHost ? static_cast<double>(theHost->gameTime()) : 0;
+}
+
+// Milliseconds that composing the current picture `frames` times takes on the composer's plain path
+// (0) or its SIMD path (1), for the measuring script.
+extern "C" EMSCRIPTEN_KEEPALIVE double karpo_compose_ms(int simd, int frames) {
+  if (!theHost) return -1;
+  static std::vector<std::uint32_t> out(karpo::kPagePixels);
+  const auto path = simd ? karpo::detail::ComposerPath::ssse3 : karpo::detail::ComposerPath::plain;
+  const double start = emscripten_get_now();
+  for (int i = 0; i < frames; ++i) karpo::detail::composeFrameWith(theHost->display(), out.data(), karpo::kPageWidth, path);
+  return emscripten_get_now() - start;
+}
 
 int main() {
   karpo::WebOptions options;
@@ -69,6 +90,7 @@ int main() {
   karpo::GameSession session;
   karpo::WebHost host(session.display(), options);
   session.attach(&host);
+  theHost = &host;
   const karpo::GameEnd end = session.run();
   // The game has put a failure's message on the text layer; the page says it too.
   host.draw();
