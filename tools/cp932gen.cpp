@@ -118,6 +118,9 @@ int main(int argc, char** argv) {
     forms.push_back({cp, code});
   }
 
+  iconv_close(decoder);
+  iconv_close(encoder);
+
   FILE* f = std::fopen(argv[1], "w");
   if (f == nullptr) {
     std::perror(argv[1]);

@@ -9,7 +9,7 @@ events. Every snapshot line compares the page's canvas with the runner's screen.
 and the records the page downloads with its own button with the runner's karpo.dat byte for byte.
 Then: the records survive a reload; a file that is not a records file is refused and changes
 nothing; a records file loaded with the page's button comes back from its download and shows on the
-records screen as the desktop shows it.
+records screen as the desktop shows it; two pages open at once, saving different slots, keep both.
 """
 import argparse
 import base64
@@ -341,6 +341,22 @@ def main():
         play(page, reload_keys, shots, work, "reload.keys after a load")
         with open(os.path.join(other, "karpo.dat"), "rb") as f:
             expect_bytes(page.download_records(), f.read(), "the loaded records after a game")
+
+        step = "two pages saving different slots"
+        first_keys, second_keys = (os.path.join(HERE, f"two-pages-{x}.keys") for x in "ab")
+        run_native(karpo, first_keys, RELOAD_CLOCK, other)
+        shots = run_native(karpo, second_keys, RELOAD_CLOCK, other)
+        first = page.driver.current_window_handle
+        page.open(f"stepped&clock={RELOAD_CLOCK}")
+        page.driver.switch_to.new_window("window")
+        second = page.driver.current_window_handle
+        page.open(f"stepped&clock={RELOAD_CLOCK}")
+        page.driver.switch_to.window(first)
+        play(page, first_keys, None, work, "two-pages-a.keys")
+        page.driver.switch_to.window(second)
+        play(page, second_keys, shots, work, "two-pages-b.keys")
+        with open(os.path.join(other, "karpo.dat"), "rb") as f:
+            expect_bytes(page.download_records(), f.read(), "the records two pages saved")
     except Failure as failure:
         print(f"browser test: {step}: {failure}", file=sys.stderr)
         for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
@@ -348,7 +364,7 @@ def main():
         return 1
     finally:
         page.close()
-    print("browser test: passed (a whole game, a reload, a refused and an accepted load)")
+    print("browser test: passed (a whole game, a reload, a refused and an accepted load, two pages)")
     return 0
 
 
