@@ -9,10 +9,12 @@ events. Every snapshot line compares the page's canvas with the runner's screen.
 and the records the page downloads with its own button with the runner's karpo.dat byte for byte.
 Then: the records survive a reload; a file that is not a records file is refused and changes
 nothing; a records file loaded with the page's button comes back from its download and shows on the
-records screen as the desktop shows it; two pages open at once, saving different slots, keep both.
+records screen as the desktop shows it; two pages open at once, saving different slots, keep both;
+a save into a slot another page holds is refused as the desktop refuses a locked slot.
 """
 import argparse
 import base64
+import fcntl
 import functools
 import http.server
 import os
@@ -73,6 +75,17 @@ def run_native(karpo, script, clock, folder):
     if result.returncode not in (0, 3):
         raise Failure(f"karpo --headless {script} ended with {result.returncode}: {result.stderr.decode()}")
     return shots
+
+
+def run_native_with_slot_held(karpo, script, clock, folder, slot):
+    """The headless runner while this process holds a read lock on the slot: reads pass, writes not."""
+    fd = os.open(os.path.join(folder, "karpo.dat"), os.O_RDWR | os.O_CREAT, 0o666)
+    try:
+        fcntl.lockf(fd, fcntl.LOCK_SH, 128, (slot - 1) * 128, os.SEEK_SET)
+        return subprocess.run([karpo, "--headless", "--clock", clock, "--keys", script], cwd=folder,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
+    finally:
+        os.close(fd)
 
 
 def read_png_rgb(path):
@@ -264,7 +277,7 @@ def play(page, script, shots, work, label):
                    f"{events} key events before line {i} of {label}")
         if i == len(commands):
             # The end of the script: the runner's last picture is "final", unless the game quit.
-            if os.path.isdir(os.path.join(shots, "final")):
+            if shots and os.path.isdir(os.path.join(shots, "final")):
                 compare_picture(page, shots, "final", work)
             return
         page.js(f"karpoTest.go({int(commands[i][1])})")
@@ -356,7 +369,27 @@ def main():
         page.driver.switch_to.window(second)
         play(page, second_keys, shots, work, "two-pages-b.keys")
         with open(os.path.join(other, "karpo.dat"), "rb") as f:
-            expect_bytes(page.download_records(), f.read(), "the records two pages saved")
+            desktop = f.read()
+        expect_bytes(page.download_records(), desktop, "the records two pages saved")
+
+        step = "a slot another page holds"
+        locked_keys = os.path.join(HERE, "locked-slot.keys")
+        result = run_native_with_slot_held(karpo, locked_keys, RELOAD_CLOCK, other, 1)
+        said_natively = result.stderr.decode().removeprefix("karpo: ").split(" (")[0]
+        if result.returncode != 1 or "ERR=70" not in said_natively:
+            raise Failure(f"the desktop game did not refuse a held slot: {result.returncode} {result.stderr!r}")
+        page.driver.close()
+        page.driver.switch_to.window(first)
+        page.open(f"stepped&clock={RELOAD_CLOCK}")
+        page.js("""navigator.locks.request('karpo.dat slot 1', () => new Promise((release) => {
+                     window.releaseSlot = release; window.slotHeld = true; }));""")
+        page.until(lambda: page.js("return window.slotHeld === true"), "holding slot 1")
+        play(page, locked_keys, None, work, "locked-slot.keys")
+        status, message = page.js("return [karpoTest.ended, karpoTest.message]")
+        if status != 1 or not message.startswith(said_natively):
+            raise Failure(f"the page ended with {status} and '{message}'; the desktop says '{said_natively}'")
+        page.js("window.releaseSlot()")
+        expect_bytes(page.download_records(), desktop, "the records after a refused save")
     except Failure as failure:
         print(f"browser test: {step}: {failure}", file=sys.stderr)
         for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
@@ -364,7 +397,7 @@ def main():
         return 1
     finally:
         page.close()
-    print("browser test: passed (a whole game, a reload, a refused and an accepted load, two pages)")
+    print("browser test: passed (a whole game, a reload, a refused and an accepted load, two pages, a held slot)")
     return 0
 
 
