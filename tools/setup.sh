@@ -41,7 +41,7 @@ build() {  # build DIR [cmake options...]
 build_web() {
   # Debian's emscripten finds its JavaScript tools (acorn) through NODE_PATH.
   export NODE_PATH=/usr/share/nodejs
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   cmake --build build-web -j "$jobs"
 }
 
@@ -70,8 +70,8 @@ case "${1:-}" in
     KARPO_FUZZ_JOBS=$jobs fuzz/run.sh 10
 
     echo "== the browser build, played in headless Chromium against the headless runner" >&2
-    build_web
-    /usr/bin/python3 tests/web/browser_test.py --karpo build/src/host/karpo --site build-web/site
+    build_web -DKARPO_WERROR=ON
+    /usr/bin/python3 tests/web/browser_test.py --karpo build/karpo --site build-web/site
     ;;
   web)
     install_missing "${packages[@]}" "${web_packages[@]}"

@@ -304,6 +304,10 @@ def main():
     args = parser.parse_args()
     work = args.work or tempfile.mkdtemp(prefix="karpo-browser-")
     karpo = os.path.abspath(args.karpo)
+    for path, what in ((karpo, "the desktop program"), (os.path.join(args.site, "karpo.wasm"), "the site")):
+        if not os.path.exists(path):
+            print(f"browser test: no {what} at {path}: build it first", file=sys.stderr)
+            return 2
     play_keys = os.path.join(HERE, "play.keys")
     reload_keys = os.path.join(HERE, "reload.keys")
     native = os.path.join(work, "native")
