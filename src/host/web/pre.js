@@ -1,6 +1,6 @@
-// (Written for the build's JavaScript optimizer, which takes no destructuring in for-of loops.)
 // The page around the game: its keys, its canvas, its records in the browser's storage. Runs inside
 // karpo.js before the game starts; the game reaches it through Module.karpo (web_host.cpp, web_main.cpp).
+// (Written for the build's JavaScript optimizer, which takes no destructuring in for-of loops.)
 
 (function () {
   "use strict";
@@ -54,12 +54,17 @@
   }
   function storedSlots() {
     const slots = new Map();
-    for (let i = 0; i < localStorage.length; ++i) {
-      const key = localStorage.key(i);
-      if (!key || !key.startsWith(kKeyPrefix)) continue;
-      const n = Number(key.slice(kKeyPrefix.length));
-      const bytes = unhex(localStorage.getItem(key));
-      if (Number.isInteger(n) && n >= 1 && bytes) slots.set(n, bytes);
+    try {
+      for (let i = 0; i < localStorage.length; ++i) {
+        const key = localStorage.key(i);
+        if (!key || !key.startsWith(kKeyPrefix)) continue;
+        const n = Number(key.slice(kKeyPrefix.length));
+        const bytes = unhex(localStorage.getItem(key));
+        if (Number.isInteger(n) && n >= 1 && bytes) slots.set(n, bytes);
+      }
+    } catch (e) {
+      // No storage for this page (the browser refuses it): the game starts with no records, and
+      // its first save says the disk is full.
     }
     return slots;
   }
@@ -109,17 +114,23 @@
   karpo.loadRecords = function (bytes) {
     const reason = notRecords(bytes);
     if (reason) return "Not loaded: this file is not a karpo.dat records file (" + reason + ").";
-    const old = [];
-    for (let i = 0; i < localStorage.length; ++i) {
-      const key = localStorage.key(i);
-      if (key && key.startsWith(kKeyPrefix)) old.push(key);
+    let old, before;
+    try {
+      old = [];
+      for (let i = 0; i < localStorage.length; ++i) {
+        const key = localStorage.key(i);
+        if (key && key.startsWith(kKeyPrefix)) old.push(key);
+      }
+      before = new Map(old.map((k) => [k, localStorage.getItem(k)]));
+    } catch (e) {
+      return "Not loaded: the browser keeps no storage for this page.";
     }
-    const before = new Map(old.map((k) => [k, localStorage.getItem(k)]));
     try {
       for (const key of old) localStorage.removeItem(key);
       for (let s = 0; s < bytes.length; s += kSlotSize)
         localStorage.setItem(kKeyPrefix + (s / kSlotSize + 1), hex(bytes.subarray(s, s + kSlotSize)));
     } catch (e) {
+      // No room: the records as they were.
       for (let s = 0; s < bytes.length; s += kSlotSize) localStorage.removeItem(kKeyPrefix + (s / kSlotSize + 1));
       before.forEach((v, k) => localStorage.setItem(k, v));
       refreshFile();
