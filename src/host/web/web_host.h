@@ -27,8 +27,10 @@
 
 namespace karpo {
 
-// A waiting screen sleeps at most this long before it catches up its polls.
-inline constexpr int kIdleWakeMs = 100;
+// A waiting screen sleeps at most this long before it catches up its polls: four wakes a second
+// while the page waits for a key. A change a screen makes with no key (the end of the title's hold)
+// is drawn up to this late; keys are never late.
+inline constexpr int kIdleWakeMs = 250;
 
 struct WebOptions {
   bool stepped = false;
