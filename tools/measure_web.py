@@ -185,6 +185,19 @@ def main():
         real, game = js("return [performance.now() - playStart[0], Module._karpo_game_time() - playStart[1]];")
         screen = js("return Module.karpo.stats.pictures")
 
+        # A background tab: another tab in front for a while, then back.
+        js("window.hiddenSeen = false; document.addEventListener('visibilitychange', () => { if (document.hidden) hiddenSeen = true; });")
+        game_before = js("return Module._karpo_game_time()")
+        karpo_tab = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        driver.get(base + "blank.html")
+        background_s = 5
+        time.sleep(background_s)
+        driver.close()
+        driver.switch_to.window(karpo_tab)
+        hidden_seen = js("return hiddenSeen")
+        game_hidden = js("return Module._karpo_game_time()") - game_before
+
         driver.get(base + "replay.html")
         time.sleep(1)
         js("replay(arguments[0])", log)
@@ -213,6 +226,8 @@ def main():
     print()
     print(f"game time against real time over {real / 1000:.1f} s of play: {game:.0f} ms / {real:.0f} ms = "
           f"{100 * game / real:.2f} %   goal >= 99 %   ({screen} pictures drawn in all)")
+    print(f"a background tab: the page was {'hidden' if hidden_seen else 'NOT hidden'}; game time moved "
+          f"{game_hidden:.0f} ms during {background_s} s behind another tab")
     return 0
 
 
