@@ -10,7 +10,8 @@ and the records the page downloads with its own button with the runner's karpo.d
 Then: the records survive a reload; a file that is not a records file is refused and changes
 nothing; a records file loaded with the page's button comes back from its download and shows on the
 records screen as the desktop shows it; two pages open at once, saving different slots, keep both;
-a save into a slot another page holds is refused as the desktop refuses a locked slot.
+keys typed into the page playing in real time reach the game; a save into a slot another page holds
+is refused as the desktop refuses a locked slot.
 """
 import argparse
 import base64
@@ -290,6 +291,20 @@ def play(page, script, shots, work, label):
                           f"the script has {keys}")
 
 
+def play_in_real_time(page, script, shots, work):
+    """The script's keys typed into the page playing in real time; each snapshot is waited for."""
+    for command, argument in read_script(script):
+        if command == "snapshot":
+            expected = read_png_rgb(os.path.join(shots, argument, "screen.png"))[2]
+            try:
+                page.until(lambda: page.canvas_rgb() == expected, f"the picture '{argument}'")
+            except Failure:
+                compare_picture(page, shots, argument, work)
+        elif command in ("press", "type"):
+            how, what, _, _ = keys_of(command, argument)
+            page.press(what) if how == "keys" else page.compose(what)
+
+
 def expect_bytes(got, expected, what):
     if got != expected:
         at = next((k for k in range(min(len(got), len(expected))) if got[k] != expected[k]), min(len(got), len(expected)))
@@ -376,14 +391,27 @@ def main():
             desktop = f.read()
         expect_bytes(page.download_records(), desktop, "the records two pages saved")
 
+        step = "playing in real time"
+        realtime_keys = os.path.join(HERE, "real-time.keys")
+        fresh = os.path.join(work, "real-time")
+        shutil.rmtree(fresh, ignore_errors=True)
+        shots = run_native(karpo, realtime_keys, RELOAD_CLOCK, fresh)
+        page.driver.switch_to.window(second)
+        page.driver.close()
+        page.driver.switch_to.window(first)
+        page.js("localStorage.clear()")
+        page.driver.get(page.base + f"index.html?clock={RELOAD_CLOCK}")
+        play_in_real_time(page, realtime_keys, shots, work)
+        page.until(lambda: page.js("return window.karpoTest && karpoTest.ended === 0"), "the end of the game after q")
+        with open(os.path.join(fresh, "karpo.dat"), "rb") as f:
+            expect_bytes(page.download_records(), f.read(), "the records of the game played in real time")
+
         step = "a slot another page holds"
         locked_keys = os.path.join(HERE, "locked-slot.keys")
-        result = run_native_with_slot_held(karpo, locked_keys, RELOAD_CLOCK, other, 1)
+        result = run_native_with_slot_held(karpo, locked_keys, RELOAD_CLOCK, fresh, 1)
         said_natively = result.stderr.decode().removeprefix("karpo: ").split(" (")[0]
         if result.returncode != 1 or "ERR=70" not in said_natively:
             raise Failure(f"the desktop game did not refuse a held slot: {result.returncode} {result.stderr!r}")
-        page.driver.close()
-        page.driver.switch_to.window(first)
         page.open(f"stepped&clock={RELOAD_CLOCK}")
         page.js("""navigator.locks.request('karpo.dat slot 1', () => new Promise((release) => {
                      window.releaseSlot = release; window.slotHeld = true; }));""")
@@ -393,7 +421,8 @@ def main():
         if status != 1 or not message.startswith(said_natively):
             raise Failure(f"the page ended with {status} and '{message}'; the desktop says '{said_natively}'")
         page.js("window.releaseSlot()")
-        expect_bytes(page.download_records(), desktop, "the records after a refused save")
+        with open(os.path.join(fresh, "karpo.dat"), "rb") as f:
+            expect_bytes(page.download_records(), f.read(), "the records after a refused save")
     except Failure as failure:
         print(f"browser test: {step}: {failure}", file=sys.stderr)
         for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
@@ -401,7 +430,7 @@ def main():
         return 1
     finally:
         page.close()
-    print("browser test: passed (a whole game, a reload, a refused and an accepted load, two pages, a held slot)")
+    print("browser test: passed (a whole game, a reload, a refused and an accepted load, two pages, real time, a held slot)")
     return 0
 
 
