@@ -13,6 +13,7 @@ import http.server
 import json
 import os
 import shutil
+import statistics
 import sys
 import tempfile
 import threading
@@ -147,17 +148,22 @@ def main():
     root = service.process.pid
     js = driver.execute_script
     try:
-        driver.get(base + "blank.html")
-        time.sleep(2)
-        blank = cpu_share(root, args.seconds)
-
-        driver.get(base + "index.html")
-        while js("return Module.karpo && Module.karpo.stats.firstPictureMs") is None:
-            time.sleep(0.05)
-        first = js("return Module.karpo.stats.firstPictureMs")
-        nav = js("const n = performance.getEntriesByType('navigation')[0]; return [n.responseEnd, n.domContentLoadedEventEnd];")
-        time.sleep(4)  # past the title, at the records screen, waiting for a key
-        records = cpu_share(root, args.seconds)
+        # The blank page and the waiting records screen in turns, three times: Chromium's own
+        # background work varies by about a per cent of a core from one window to the next.
+        blanks, idles, first, nav = [], [], None, None
+        for _ in range(3):
+            driver.get(base + "blank.html")
+            time.sleep(2)
+            blanks.append(cpu_share(root, args.seconds / 2))
+            driver.get(base + "index.html")
+            while js("return Module.karpo && Module.karpo.stats.firstPictureMs") is None:
+                time.sleep(0.05)
+            if first is None:
+                first = js("return Module.karpo.stats.firstPictureMs")
+                nav = js("const n = performance.getEntriesByType('navigation')[0]; return [n.responseEnd, n.domContentLoadedEventEnd];")
+            time.sleep(4)  # past the title, at the records screen, waiting for a key
+            idles.append(cpu_share(root, args.seconds / 2))
+        blank, records = statistics.median(blanks), statistics.median(idles)
 
         # A player registered in slot 1 and on the first floor, walking right and left on keys the
         # page itself dispatches, so that no driver traffic is counted.
@@ -214,9 +220,11 @@ def main():
     print()
     print(f"load: first frame {first:.0f} ms after navigation (site fetched {nav[0]:.0f} ms, page ready {nav[1]:.0f} ms)")
     print()
-    print(f"CPU of all Chromium processes, % of one core, {args.seconds:.0f} s each")
-    print(f"  blank page                             {blank:6.2f}")
-    print(f"  karpo at the records screen (idle)     {records:6.2f}   goal <= 1 % above the blank page")
+    print(f"CPU of all Chromium processes, % of one core, {args.seconds:.0f} s each "
+          f"(blank and idle: the median of three turns of {args.seconds / 2:.0f} s)")
+    print(f"  blank page                             {blank:6.2f}   ({', '.join(f'{v:.2f}' for v in blanks)})")
+    print(f"  karpo at the records screen (idle)     {records:6.2f}   ({', '.join(f'{v:.2f}' for v in idles)})"
+          f"   goal <= 1 % above the blank page")
     print(f"  karpo walking on a floor               {walking:6.2f}")
     print(f"  plain JS page, same regions and times  {replay:6.2f}   ({len(log)} regions, "
           f"{sum(r[3] * r[4] for r in log) / max(1, len(log)):.0f} pixels each on average)")

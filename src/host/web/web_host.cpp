@@ -28,8 +28,10 @@ EM_JS(int, karpo_next_event, (int* key, int* flags, double* arrived, char* text,
   return e.text === undefined ? 1 : 2;
 });
 
-// Sleeps this long, or (wakeOnKey) less when a key event comes first.
-EM_ASYNC_JS(void, karpo_sleep, (double ms, int wakeOnKey), {
+// Sleeps this long, or less when a key event comes first. (The game's own pauses sleep through
+// emscripten_sleep; this one is for a screen that waits for a key.)
+EM_ASYNC_JS(void, karpo_sleep_until_key, (double ms), {
+  if (Module.karpo.events.length) return;
   await new Promise((resolve) => {
     let timer = 0;
     const done = () => {
@@ -37,11 +39,8 @@ EM_ASYNC_JS(void, karpo_sleep, (double ms, int wakeOnKey), {
       if (Module.karpo.wake === done) Module.karpo.wake = null;
       resolve();
     };
-    if (wakeOnKey) {
-      if (Module.karpo.events.length) return resolve();
-      Module.karpo.wake = done;
-    }
-    timer = setTimeout(done, Math.max(0, ms));
+    Module.karpo.wake = done;
+    timer = setTimeout(done, ms);
   });
 });
 
@@ -158,7 +157,7 @@ void WebHost::letTimePass(Display& display, int milliseconds) {
   if (idle && arriving_.empty() && !handOver_.holding()) {
     // Nothing to do until a key comes: draw, then sleep, and catch up the polls afterwards.
     draw();
-    karpo_sleep(kIdleWakeMs, 1);
+    karpo_sleep_until_key(kIdleWakeMs);
     waitWhileHidden();
     return;
   }
@@ -169,7 +168,7 @@ void WebHost::letTimePass(Display& display, int milliseconds) {
     if (now >= deadline) return;
     double wake = deadline;
     if (stale()) wake = std::min(wake, gate_.nextSlot());
-    karpo_sleep(std::max(1.0, std::ceil(wake - now)), 0);
+    emscripten_sleep(static_cast<unsigned>(std::max(1.0, std::ceil(wake - now))));
     now = emscripten_get_now();
   }
 }
