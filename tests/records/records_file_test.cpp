@@ -331,6 +331,23 @@ TEST_F(RecordsFileTest, ShortWriteIsDiskFullAndLeavesTheOtherSlots) {
   EXPECT_EQ(after.substr(4 * 128), before.substr(4 * 128));
 }
 
+// The write itself refused for a lock someone else holds (a mandatory lock; in the browser, the slot
+// another page is writing): the player reads the locked-slot message, and the file is as it was.
+ssize_t refusedAsLocked(int, const void*, std::size_t, off_t) {
+  errno = EAGAIN;
+  return -1;
+}
+
+TEST_F(RecordsFileTest, AWriteRefusedForALockIsTheLockedFailure) {
+  fillNine();
+  const std::string before = readFile(path);
+  RecordsFile::setWriteFunction(refusedAsLocked);
+  RecordsFailure failure = failureOf([&] { write(4, PlayerRecord{"NEW", 99, 99}); });
+  RecordsFile::setWriteFunction(nullptr);
+  EXPECT_EQ(failure, RecordsFailure::locked);
+  EXPECT_EQ(readFile(path), before);
+}
+
 TEST_F(RecordsFileTest, FullDeviceIsDiskFull) {
   fs::create_symlink("/dev/full", path);
   RecordsFile file;
