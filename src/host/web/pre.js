@@ -84,21 +84,26 @@
   }
   karpo.recordsBytes = () => recordsBytes().bytes;
 
-  karpo.storeSlot = async function (n, bytes) {
+  // 1 kept, 0 the slot stayed held by another page for all of waitMs, -1 no room, -2 another failure.
+  karpo.storeSlot = async function (n, bytes, waitMs) {
     const keep = () => {
       try {
         localStorage.setItem(kKeyPrefix + n, hex(bytes));
         return 1;
       } catch (e) {
-        return -1;  // the storage is full
+        return e && e.name === "QuotaExceededError" ? -1 : -2;
       }
     };
-    // Two pages never write one slot at once: a slot another page holds is refused, as a slot
-    // another program has locked is on the desktop.
-    if (navigator.locks && navigator.locks.request)
-      return navigator.locks.request("karpo.dat slot " + n, { ifAvailable: true },
-                                     (lock) => (lock ? keep() : 0));
-    return keep();
+    // Two pages never write one slot at once: a slot another page holds is waited for as long as
+    // the desktop waits for a locked slot, then refused as the desktop refuses it.
+    if (!(navigator.locks && navigator.locks.request)) return keep();
+    const options = typeof AbortSignal.timeout === "function" ? { signal: AbortSignal.timeout(waitMs) }
+                                                              : { ifAvailable: true };
+    try {
+      return await navigator.locks.request("karpo.dat slot " + n, options, (lock) => (lock ? keep() : 0));
+    } catch (e) {
+      return e && (e.name === "TimeoutError" || e.name === "AbortError") ? 0 : -2;
+    }
   };
 
   // A records file: whole 128-byte slots, each ending in 92 zero bytes after the name and the two

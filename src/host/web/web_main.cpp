@@ -9,6 +9,7 @@
 
 #include "display/composer_detail.h"
 
+#include "core/pacing.h"
 #include "host/common/clock_text.h"
 #include "records/records_file.h"
 #include "shell/session.h"
@@ -26,10 +27,11 @@ EM_JS(int, karpo_query_value, (const char* name, char* out, int capacity), {
   return 1;
 });
 
-// Keeps slot n in the browser's storage, under the slot's lock where the browser has locks:
-// 1 kept, 0 another page holds the slot, -1 no room.
-EM_ASYNC_JS(int, karpo_store_slot, (int n, const void* bytes, int size), {
-  return await Module.karpo.storeSlot(n, HEAPU8.slice(bytes, bytes + size));
+// Keeps slot n in the browser's storage, under the slot's lock where the browser has locks,
+// waiting up to waitMs for it: 1 kept, 0 another page held the slot all along, -1 no room, -2 the
+// storage failed otherwise.
+EM_ASYNC_JS(int, karpo_store_slot, (int n, const void* bytes, int size, int waitMs), {
+  return await Module.karpo.storeSlot(n, HEAPU8.slice(bytes, bytes + size), waitMs);
 });
 
 EM_JS(void, karpo_game_ended, (int status, const char* message), {
@@ -42,13 +44,9 @@ namespace {
 // the file the game reads from.
 ssize_t writeSlotToStorage(int fd, const void* data, std::size_t size, off_t offset) {
   const int n = static_cast<int>(offset / static_cast<off_t>(karpo::kSlotSize)) + 1;
-  const int kept = karpo_store_slot(n, data, static_cast<int>(size));
-  if (kept == 0) {
-    errno = EAGAIN;
-    return -1;
-  }
-  if (kept < 0) {
-    errno = ENOSPC;
+  const int kept = karpo_store_slot(n, data, static_cast<int>(size), karpo::kRecordsLockWaitMs);
+  if (kept <= 0) {
+    errno = kept == 0 ? EAGAIN : kept == -1 ? ENOSPC : EIO;
     return -1;
   }
   return ::pwrite(fd, data, size, offset);
