@@ -154,28 +154,43 @@
   });
 
   // ------------------------------------------------------------ the canvas
-  let canvas, context, fourThree = false, layoutOut = 0;
+  // The game's 640 x 400 picture is kept in a canvas of its own (karpo.picture); the page shows it
+  // as the window does: columns and rows repeated a whole number of times into the shown canvas,
+  // which the browser then brings smoothly to the fitted size when the two differ.
+  let screen, shown, picture, drawn, fourThree = false, fit = true, layoutOut = 0;
+  let repeat = [1, 1];
+  function copyToScreen(x, y, w, h) {
+    shown.drawImage(picture, x, y, w, h, x * repeat[0], y * repeat[1], w * repeat[0], h * repeat[1]);
+  }
   karpo.putPicture = function (ptr, x, y, w, h) {
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, 640 * 400 * 4), 640, 400);
-    context.putImageData(image, 0, 0, x, y, w, h);
+    drawn.putImageData(image, 0, 0, x, y, w, h);
+    copyToScreen(x, y, w, h);
     karpo.stats.pictures += 1;
     karpo.stats.pixels += w * h;
     if (karpo.stats.firstPictureMs === null) karpo.stats.firstPictureMs = now();
     if (karpo.stats.log) karpo.stats.log.push([now(), x, y, w, h]);
   };
-  // The picture's size on the page: the window's arithmetic, in the screen's own pixels.
+  // The picture's place on the page: the window's arithmetic, in the screen's own pixels.
   function layOut() {
-    if (!layoutOut || !canvas) return;
+    if (!layoutOut || !screen) return;
     const stage = document.getElementById("stage");
     const ratio = window.devicePixelRatio || 1;
     Module._karpo_layout(Math.floor(stage.clientWidth * ratio), Math.floor(stage.clientHeight * ratio),
-                         fourThree ? 1 : 0, layoutOut);
-    const out = HEAP32.subarray(layoutOut >> 2, (layoutOut >> 2) + 4);
-    canvas.style.width = out[2] / ratio + "px";
-    canvas.style.height = out[3] / ratio + "px";
+                         fourThree ? 1 : 0, fit ? 1 : 0, layoutOut);
+    const out = HEAP32.subarray(layoutOut >> 2, (layoutOut >> 2) + 5);
+    repeat = [out[0], out[1]];
+    screen.width = 640 * out[0];
+    screen.height = 400 * out[1];
+    screen.style.width = out[2] / ratio + "px";
+    screen.style.height = out[3] / ratio + "px";
+    screen.style.imageRendering = out[4] ? "auto" : "pixelated";
+    shown = screen.getContext("2d", { alpha: false });
+    shown.imageSmoothingEnabled = false;
+    copyToScreen(0, 0, 640, 400);
   }
   Module.onRuntimeInitialized = () => {
-    layoutOut = Module._malloc(16);
+    layoutOut = Module._malloc(20);
     layOut();
   };
   karpo.pageCommand = function (command) {
@@ -184,6 +199,9 @@
       else document.documentElement.requestFullscreen().catch(() => {});
     } else if (command === 2) {  // the picture's shape
       fourThree = !fourThree;
+      layOut();
+    } else if (command === 3) {  // fitted or whole scales
+      fit = !fit;
       layOut();
     }
   };
@@ -227,8 +245,13 @@
   }
 
   window.addEventListener("DOMContentLoaded", () => {
-    canvas = document.getElementById("screen");
-    context = canvas.getContext("2d", { alpha: false });
+    screen = document.getElementById("screen");
+    shown = screen.getContext("2d", { alpha: false });
+    picture = document.createElement("canvas");
+    picture.width = 640;
+    picture.height = 400;
+    drawn = picture.getContext("2d", { alpha: false, willReadFrequently: true });
+    karpo.picture = picture;
     const typing = document.getElementById("typing");
     const file = document.getElementById("file");
     const focusTyping = () => typing.focus({ preventScroll: true });
@@ -237,7 +260,8 @@
       if (e.isComposing || e.keyCode === 229) return;  // the input method's own keys
       const key = hostKeyOf(e);
       if (!key) return;  // a key that types: it comes as text
-      queue({ key, alt: e.altKey, numLock: e.getModifierState("NumLock"), repeat: e.repeat, t: now() });
+      queue({ key, alt: e.altKey, shift: e.shiftKey, numLock: e.getModifierState("NumLock"), repeat: e.repeat,
+              t: now() });
       // The browser keeps its function keys (reload, full screen, its tools).
       if (!(key >= 20 && key <= 31) || key === 29) e.preventDefault();
     }, true);

@@ -22,29 +22,29 @@ EM_JS(int, karpo_next_event, (int* key, int* flags, double* arrived, char* text,
   const e = Module.karpo.events.shift();
   if (!e) return 0;
   HEAP32[key >> 2] = e.key || 0;
-  HEAP32[flags >> 2] = (e.alt ? 1 : 0) | (e.numLock ? 2 : 0) | (e.repeat ? 4 : 0);
+  HEAP32[flags >> 2] = (e.alt ? 1 : 0) | (e.numLock ? 2 : 0) | (e.repeat ? 4 : 0) | (e.shift ? 8 : 0);
   HEAPF64[arrived >> 3] = e.t;
   stringToUTF8(e.text || "", text, capacity);
   return e.text === undefined ? 1 : 2;
 });
 
-// Sleeps this long, or less when a key event comes first. (The game's own pauses sleep through
-// emscripten_sleep; this one is for a screen that waits for a key.)
+// Sleeps until a key event comes, or this long at most (less than 0: no limit). The game's own
+// pauses sleep through emscripten_sleep; this one is for a screen that only waits for a key.
 EM_ASYNC_JS(void, karpo_sleep_until_key, (double ms), {
   if (Module.karpo.events.length) return;
   await new Promise((resolve) => {
     let timer = 0;
     const done = () => {
-      clearTimeout(timer);
+      if (timer) clearTimeout(timer);
       if (Module.karpo.wake === done) Module.karpo.wake = null;
       resolve();
     };
     Module.karpo.wake = done;
-    timer = setTimeout(done, ms);
+    if (ms >= 0) timer = setTimeout(done, ms);
   });
 });
 
-// The host's commands: 1 full screen on or off, 2 the picture's shape.
+// The host's commands: 1 full screen on or off, 2 the picture's shape, 3 fitted or whole scaling.
 EM_JS(void, karpo_page_command, (int command), { Module.karpo.pageCommand(command); });
 
 EM_JS(int, karpo_page_hidden, (), { return document.hidden ? 1 : 0; });
@@ -94,7 +94,7 @@ std::uint32_t toRgba(std::uint32_t argb) {
 
 WebHost::WebHost(Display& display, const WebOptions& options)
     : display_(display), options_(options), pace_(emscripten_get_now()),
-      frame_(kPagePixels), drawn_(kPagePixels), rgba_(static_cast<std::size_t>(kPagePixels) * 4) {
+      frame_(kPagePixels), rgba_(static_cast<std::size_t>(kPagePixels) * 4) {
   display_.attachHost(this);
 }
 
@@ -109,11 +109,12 @@ void WebHost::takeEvents() {
       for (KeyText& k : mapTypedText(text)) arriving_.push_back({std::move(k), arrived});
       continue;
     }
-    const KeyPress press =
-        mapHostKey(static_cast<HostKey>(key), (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0);
+    const KeyPress press = mapHostKey(static_cast<HostKey>(key), {(flags & 1) != 0, (flags & 8) != 0, (flags & 2) != 0},
+                                      (flags & 4) != 0);
     if (press.key) arriving_.push_back({*press.key, arrived});
     if (press.command == WindowCommand::toggleFullscreen) karpo_page_command(1);
     if (press.command == WindowCommand::toggleAspect) karpo_page_command(2);
+    if (press.command == WindowCommand::toggleScaling) karpo_page_command(3);
     // F12 stays the browser's: its own tools can save the picture.
   }
 }
@@ -140,27 +141,14 @@ void WebHost::fetchKeys(Display& display) {
     arriving_.pop_front();
   }
   handOver_.atEmptyPoll(display, now);
-  if (display.keysWaiting() > 0)
-    fruitlessPoll_.reset();
-  else
-    fruitlessPoll_ = now;
 }
 
 void WebHost::letTimePass(Display& display, int milliseconds) {
-  const bool idle = milliseconds == kIdlePollMs && fruitlessPoll_ == pace_.gameTime();
   pace_.advance(milliseconds);
   if (options_.stepped) return;
   waitWhileHidden();
   double now = emscripten_get_now();
   pace_.forgiveStall(now);
-  if (now >= pace_.deadline()) return;  // late, or catching up after an idle sleep
-  if (idle && arriving_.empty() && !handOver_.holding()) {
-    // Nothing to do until a key comes: draw, then sleep, and catch up the polls afterwards.
-    draw();
-    karpo_sleep_until_key(kIdleWakeMs);
-    waitWhileHidden();
-    return;
-  }
   for (;;) {
     if (display.quitRequested()) return;
     drawIfDue(now);
@@ -169,6 +157,31 @@ void WebHost::letTimePass(Display& display, int milliseconds) {
     double wake = deadline;
     if (stale()) wake = std::min(wake, gate_.nextSlot());
     emscripten_sleep(static_cast<unsigned>(std::max(1.0, std::ceil(wake - now))));
+    now = emscripten_get_now();
+  }
+}
+
+// Nothing changes on the screen until a key comes: the page sleeps until one does (or the picture
+// is due), then the polls it slept through are caught up in game time, each key going to the first
+// poll at or after the moment it came.
+void WebHost::idleUntilKey(Display& display, int milliseconds) {
+  pace_.advance(milliseconds);
+  if (options_.stepped) return;
+  waitWhileHidden();
+  double now = emscripten_get_now();
+  for (;;) {
+    if (display.quitRequested()) return;
+    drawIfDue(now);
+    const double deadline = pace_.deadline();
+    if (now >= deadline) return;  // catching up after a sleep
+    takeEvents();
+    if (!arriving_.empty() || handOver_.holding())
+      emscripten_sleep(static_cast<unsigned>(std::max(1.0, std::ceil(deadline - now))));
+    else if (stale())
+      emscripten_sleep(static_cast<unsigned>(std::max(1.0, std::ceil(gate_.nextSlot() - now))));
+    else
+      karpo_sleep_until_key(-1);
+    waitWhileHidden();
     now = emscripten_get_now();
   }
 }
@@ -199,30 +212,24 @@ void WebHost::drawIfDue(double nowMs) {
 void WebHost::draw() {
   if (!stale()) return;
   drawnChanges_ = display_.changes();
-  composeFrame(display_, frame_.data());
-  // Only the rectangle that holds every changed pixel goes to the canvas.
-  int top = kPageHeight, bottom = -1, left = kPageWidth, right = -1;
-  for (int y = 0; y < kPageHeight; ++y) {
-    const std::uint32_t* a = frame_.data() + y * kPageWidth;
-    const std::uint32_t* b = drawn_.data() + y * kPageWidth;
-    if (std::memcmp(a, b, kPageWidth * sizeof(std::uint32_t)) == 0) continue;
-    top = std::min(top, y);
-    bottom = y;
-    int l = 0, r = kPageWidth - 1;
-    while (a[l] == b[l]) ++l;
-    while (a[r] == b[r]) --r;
-    left = std::min(left, l);
-    right = std::max(right, r);
+  std::vector<PictureRect> rects;
+  if (!composed_) {
+    composeFrame(display_, frame_.data());
+    composed_ = true;
+    rects.push_back({0, 0, kPageWidth, kPageHeight});
+  } else {
+    const ChangedTiles tiles = display_.changedTiles();
+    composeChanged(display_, tiles, frame_.data());
+    rects = changedRectangles(tiles);
   }
-  if (bottom < 0) return;
+  display_.clearChangedTiles();
+  // Only the rectangles of the changed tiles go to the canvas.
   auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
-  for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x) {
-      const int i = y * kPageWidth + x;
-      out[i] = toRgba(frame_[i]);
-      drawn_[i] = frame_[i];
-    }
-  karpo_put_picture(rgba_.data(), left, top, right - left + 1, bottom - top + 1);
+  for (const PictureRect& r : rects) {
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) out[y * kPageWidth + x] = toRgba(frame_[y * kPageWidth + x]);
+    karpo_put_picture(rgba_.data(), r.x, r.y, r.width, r.height);
+  }
 }
 
 }  // namespace karpo
@@ -231,14 +238,18 @@ void WebHost::draw() {
 
 extern "C" {
 
-// Where the picture goes in a space of width x height CSS pixels: x, y, width, height into out.
-EMSCRIPTEN_KEEPALIVE void karpo_layout(int width, int height, int fourThree, int* out) {
+// Where the picture goes in a space of width x height screen pixels, as the window places it: the
+// whole repeats of the columns and rows, the size on the screen, and whether a smooth pass brings the
+// repeated picture down to it, into out[0..4].
+EMSCRIPTEN_KEEPALIVE void karpo_layout(int width, int height, int fourThree, int fit, int* out) {
   const karpo::PictureLayout layout =
-      karpo::layoutPicture(width, height, fourThree ? karpo::Aspect::fourThree : karpo::Aspect::square);
-  out[0] = layout.x;
-  out[1] = layout.y;
+      karpo::layoutPicture(width, height, fourThree ? karpo::Aspect::fourThree : karpo::Aspect::square,
+                           fit ? karpo::Scaling::fit : karpo::Scaling::integer);
+  out[0] = layout.scale;
+  out[1] = layout.rowRepeat;
   out[2] = layout.width;
   out[3] = layout.height;
+  out[4] = layout.smooth ? 1 : 0;
 }
 
 }

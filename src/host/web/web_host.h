@@ -5,10 +5,10 @@
 // stack into the browser's event loop and winds it back when the time is up).
 //
 // Two ways to run:
-//   - play: real time. A screen that waits for a key and finds none is woken by the next key, or
-//     after kIdleWakeMs at the latest, and then catches up the polls it slept through in game time
-//     (each key goes to the first poll at or after the moment it came), so an idle page does not wake
-//     on every poll. A page in a background tab stops game time and goes on where it was.
+//   - play: real time. A screen that only waits for a key (idleUntilKey) sleeps until the next key
+//     comes, and then catches up the polls it slept through in game time (each key goes to the first
+//     poll at or after the moment it came), so an idle page does not wake at all. A page in a
+//     background tab stops game time and goes on where it was.
 //   - stepped (the page's address has "?stepped"): virtual time like the headless runner's. At a
 //     poll that finds the queue empty once the current step has run out, the host draws the picture
 //     and waits for the page's next step: the keys that came meanwhile are queued at once and the
@@ -27,11 +27,6 @@
 
 namespace karpo {
 
-// A waiting screen sleeps at most this long before it catches up its polls: four wakes a second
-// while the page waits for a key. A change a screen makes with no key (the end of the title's hold)
-// is drawn up to this late; keys are never late.
-inline constexpr int kIdleWakeMs = 250;
-
 struct WebOptions {
   bool stepped = false;
   std::optional<TimeOfDay> clock;  // the time of day at the first game start; none: the browser's
@@ -44,6 +39,7 @@ class WebHost : public DisplayHost {
 
   void fetchKeys(Display& display) override;
   void letTimePass(Display& display, int milliseconds) override;
+  void idleUntilKey(Display& display, int milliseconds) override;
   TimeOfDay timeOfDay() override;
 
   // Draws what changed since the last drawing.
@@ -68,10 +64,10 @@ class WebHost : public DisplayHost {
   PresentGate gate_{60};
   std::deque<HeldKey> arriving_;               // keys not yet due in game time
   KeyHandOver handOver_;                       // keys due, until a poll takes them
-  std::optional<std::int64_t> fruitlessPoll_;  // game time of the last poll that got nothing
   std::int64_t stepEnd_ = 0;                   // stepped: game time at which the step runs out
   std::uint64_t drawnChanges_ = ~std::uint64_t{0};
-  std::vector<std::uint32_t> frame_, drawn_;   // composed pictures: this one, the one on the canvas
+  std::vector<std::uint32_t> frame_;           // the composed picture, kept up to date tile by tile
+  bool composed_ = false;
   std::vector<std::uint8_t> rgba_;             // the canvas's bytes
   std::optional<TimeOfDay> clockStart_;
 };
