@@ -27,6 +27,10 @@ inline constexpr CountedPause kResultsPosePause{5500, 110};
 inline constexpr CountedPause kResultsWalkPause{3500, 70};
 inline constexpr CountedPause kResultsDownPause{1500, 30};
 
+// The finished title stays in view this long at every game start, unless a key comes first: the
+// time the pictures once took to draw, long enough to read the rules.
+inline constexpr int kTitleHoldMs = 3000;
+
 // A screen that waits for a key and finds none lets this much time pass before it polls again.
 inline constexpr int kIdlePollMs = 10;
 

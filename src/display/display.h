@@ -144,6 +144,9 @@ class Display {
   void queueKey(KeyText key, std::size_t count = 1);
   // The oldest waiting key, or the empty text at once when none waits.
   KeyText pollKey();
+  // Whether a key waits, asking the host for keys as pollKey does when none does; the key stays
+  // queued for the next pollKey.
+  bool keyArrived();
   std::size_t keysWaiting() const { return keysWaiting_; }
 
   // ---- time

@@ -29,6 +29,12 @@ KeyText Display::pollKey() {
   return key;
 }
 
+bool Display::keyArrived() {
+  if (keys_.empty() && host_ != nullptr) host_->fetchKeys(*this);
+  if (quitRequested_) throw QuitRequest{};
+  return !keys_.empty();
+}
+
 void Display::wait(int milliseconds) {
   if (host_ != nullptr) host_->letTimePass(*this, milliseconds);
   if (quitRequested_) throw QuitRequest{};

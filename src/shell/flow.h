@@ -8,7 +8,8 @@ namespace karpo {
 
 // The title screen: drawn and shown on page 1, then drawing goes on to the hidden page 0.
 void showTitle(Game& game);
-// Fresh state, title, sprite bank, palette, backdrop, seeding; Step::selectPlayer.
+// Fresh state, title, sprite bank, palette, backdrop, seeding, the title held in view until its time
+// is up or a key comes; Step::selectPlayer.
 Step startUp(Game& game);
 
 // Runs one step and returns the one that comes next.

@@ -1,6 +1,7 @@
 // The start of every game: the title, the pictures, the palette, the backdrop, the seed, the records.
 #include "display/shift_jis.h"
 #include "pictures/pictures.h"
+#include "core/pacing.h"
 #include "shell/flow.h"
 
 namespace karpo {
@@ -22,6 +23,14 @@ constexpr TitleLine kTitleLines[] = {
     {23, 65, "KARPO102.EXE"},
     {24, 65, kTitleCredit},
 };
+
+// The title stays in view until its time is up or a key comes; the key is left for the records screen.
+void holdTitle(Display& display) {
+  for (int held = 0; held < kTitleHoldMs; held += kIdlePollMs) {
+    if (display.keyArrived()) return;
+    display.wait(kIdlePollMs);
+  }
+}
 
 }  // namespace
 
@@ -55,6 +64,7 @@ Step startUp(Game& game) {
   game.random.seedRandom(RandomGenerator::secondsSinceMidnight(game.display.readClock()));
   s.playerX = 25;
   s.playerY = 25;
+  holdTitle(game.display);
   // The records screen runs on the text layer while the title's frame on page 1 stays in view.
   return Step::selectPlayer;
 }

@@ -289,7 +289,7 @@ TEST_P(Playthrough, FiveFloorsResultsRecordsAndQuit) {
   EXPECT_EQ(s.textRow(10).substr(27, resultsRateLine(wins, losses).size()), resultsRateLine(wins, losses));
 
   // "g": saved, and the records screen of the new game lists the new totals.
-  s = driver.look({"press g"});
+  s = driver.look({"press g", "wait 3000"});  // past the new game's title
   ASSERT_EQ(s.string("screen"), "records");
   EXPECT_EQ(s.textRow(row).substr(4, recordsLine(player.slot, shownField, wins, losses).size()),
             recordsLine(player.slot, shownField, wins, losses));

@@ -85,7 +85,8 @@ TEST(FinalResults, GSavesAndTheNewGameListsTheNewTotals) {
   PlayedRig rig(PlayerRecord{"TARO", 10, 4}, 30, 6);
   const int fetchesBefore = rig.host.fetches;
   rig.keys("g");
-  rig.lookAtFetch(fetchesBefore + 2, [&] {
+  rig.keys("x");  // ends the new game's title; the records screen drops it
+  rig.lookAtFetch(fetchesBefore + 3, [&] {
     // The new game's records screen, waiting for a choice.
     EXPECT_EQ(rig.game.screen, Screen::records);
     EXPECT_EQ(rig.row(5), "     1                   TARO       30      6      83.33");
@@ -100,7 +101,7 @@ TEST(FinalResults, GSavesAndTheNewGameListsTheNewTotals) {
   EXPECT_EQ(rig.row(6), "                          Congratulation !!");
   EXPECT_EQ(rig.readRecord(1), (PlayerRecord{fitName("TARO"), 30, 6}));
   EXPECT_EQ(rig.play(Step::startUp, Step::startFloor), Step::startFloor);
-  EXPECT_EQ(rig.host.fetches, fetchesBefore + 2);
+  EXPECT_EQ(rig.host.fetches, fetchesBefore + 3);
   EXPECT_EQ(rig.game.state.slotNumber, 2);
   EXPECT_EQ(rig.game.state.floor, 1);
 }

@@ -18,6 +18,7 @@
 #include "core/game.h"
 #include "shell/flow.h"
 #include "shell/session.h"
+#include "core/pacing.h"
 #include "support/karpo_run.h"
 #include "support/test_host.h"
 
@@ -55,6 +56,8 @@ struct GameRig {
 
   void keys(std::string_view text) { host.addBatch(keysOf(text)); }
   void keys(std::vector<KeyText> list) { host.addBatch(std::move(list)); }
+  // No key until the title of a game starting now has had its time: the records screen comes up.
+  void waitPastTitle() { host.addBatch({}, host.now() + kTitleHoldMs); }
 
   // The screen loop of runGame: runs screens from `from` until one hands over to `until` (which is
   // not run) or the game ends. A QuitRequest or the end of the keys comes out to the test.

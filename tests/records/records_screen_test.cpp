@@ -37,6 +37,7 @@ bool fileIsOpen(const std::string& path) {
 
 TEST(RecordsScreen, WithNoFileListsNineNeverWrittenSlotsAndMakesTheFile) {
   GameRig rig;
+  rig.waitPastTitle();
   rig.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(rig.game.screen, Screen::records);
   EXPECT_EQ(rig.text(3, 5, 54), sjis("NO            作業者名　   　勝ち数 負け数    勝率(%) "));
@@ -79,6 +80,7 @@ TEST(RecordsScreen, SlotLinesShowNamesCountsAndRates) {
   rig.writeRecord(6, PlayerRecord{"Di", 21, 139});  // 13.125 exactly in double precision
   rig.writeRecord(7, PlayerRecord{std::string(20, '\0'), 7, 2});
   rig.writeRecord(8, PlayerRecord{"    Ed" + std::string(14, ' '), 123456, 0});
+  rig.waitPastTitle();
   rig.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(rig.row(6), "     2                   TARO        5      3      62.50");
   EXPECT_EQ(rig.text(7, 5, 52), slotLine(3, std::string(17, ' ') + "Ann", "     1      2      33.33"));
@@ -263,6 +265,7 @@ TEST(RecordsScreen, EmptyLineRegistersAnEmptyName) {
 TEST(RecordsScreen, FileFailureEndsTheScreen) {
   GameRig rig;
   std::filesystem::create_directory(rig.recordsPath());
+  rig.waitPastTitle();
   try {
     rig.play(Step::startUp, Step::ended);
     ADD_FAILURE() << "no failure";

@@ -162,6 +162,52 @@ TEST_F(StartUpTest, AKeyTypedDuringTheTitleIsLeftForThePlayerSelection) {
   }
 }
 
+TEST_F(StartUpTest, TheFinishedTitleStaysThreeSecondsOfGameTimeWithNoKey) {
+  // When the records screen first shows, and what was on view at every moment before it.
+  long recordsFrom = -1;
+  bool titleThroughout = true;
+  auto look = [&] {
+    if (t.game.screen == Screen::records) {
+      if (recordsFrom < 0) recordsFrom = t.host.now();
+      return;
+    }
+    titleThroughout = titleThroughout && t.game.screen == Screen::title && t.display.shownPage() == 1 &&
+                      rowBytes(t.display, 16) == rowWith(18, " 暫くお待ち下さい。");
+  };
+  t.host.onFetch = [&](Display&) { look(); };
+  t.host.onTimePass = [&](Display&, int) { look(); };
+  t.host.addBatch(keysOf("1"), 5000);
+  EXPECT_EQ(startUpAndSelect(), Step::startFloor);
+  EXPECT_EQ(recordsFrom, kTitleHoldMs);
+  EXPECT_TRUE(titleThroughout);
+  EXPECT_EQ(t.host.now(), 5000);  // the records screen then waited for its key
+}
+
+TEST_F(StartUpTest, AKeyOnTheTitleEndsItAndIsTheRecordsScreensFirstKey) {
+  struct Case {
+    char key;
+    long atMs;
+    Step next;
+  };
+  for (const Case& c : {Case{'1', 0, Step::startFloor}, Case{'1', 1230, Step::startFloor},
+                        Case{'q', 2990, Step::quit}, Case{'0', 2990, Step::startFloor}}) {
+    SCOPED_TRACE(std::string(1, c.key) + " at " + std::to_string(c.atMs));
+    test::TempDir here;
+    TestGame game;
+    game.game.recordsPath = (here.path() / "karpo.dat").string();
+    std::vector<Screen> takenIn;
+    game.host.onKeyTaken = [&](const KeyText&) { takenIn.push_back(game.game.screen); };
+    game.host.addBatch(keysOf(std::string(1, c.key)), c.atMs);
+    if (c.key == '0') game.host.addBatch(keysOf("2\r2"), c.atMs);  // register slot 2 and play it
+    ASSERT_EQ(runStep(game.game, Step::startUp), Step::selectPlayer);
+    EXPECT_EQ(runStep(game.game, Step::selectPlayer), c.next);
+    EXPECT_EQ(game.host.now(), c.atMs);  // the records screen took it at once
+    ASSERT_FALSE(game.host.taken.empty());
+    EXPECT_EQ(game.host.taken.front(), KeyText::character(c.key));
+    EXPECT_EQ(takenIn.front(), Screen::records);
+  }
+}
+
 TEST_F(StartUpTest, RestartBeginsAfreshButKeepsTheDisplay) {
   t.host.addBatch(keysOf("1"));
   startUpAndSelect();

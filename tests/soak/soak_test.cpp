@@ -340,7 +340,7 @@ TEST(Soak, AThousandGamesInOneRun) {
         fail("the records screen did not load the saved totals");
       driver.playFiveFloors(scene);
       // "g": the record is saved and the game starts again.
-      scene = driver.look("press g\n");
+      scene = driver.look("press g\nwait 3000\n");  // past the new game's title
       if (scene != Screen::records) fail("no records screen after \"g\"");
       if (game == 1) {
         heapAfterWarmUp = heapBytes();

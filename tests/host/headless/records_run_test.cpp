@@ -51,7 +51,7 @@ class RecordsRun : public ::testing::Test {
 TEST_F(RecordsRun, ListsTheFileAndPlaysTheChosenSlot) {
   const std::string content = std::string(128, '\0') + slot(PlayerRecord{"TARO", 5, 3});
   test::writeFile(records(), content);
-  test::RunResult run = test::runScript("snapshot records\npress 2\nwait 50\nsnapshot floor\npress q\n", dir_.path());
+  test::RunResult run = test::runScript("wait 3000\nsnapshot records\npress 2\nwait 50\nsnapshot floor\npress q\n", dir_.path());
   EXPECT_EQ(run.status, 0) << run.err;
   Snapshot listing = shot("records");
   EXPECT_EQ(listing.string("screen"), "records");
@@ -120,7 +120,7 @@ TEST_F(RecordsRun, SigtermDuringPlaySavesTheChosenSlot) {
 
 TEST_F(RecordsRun, SigtermAtTheRecordsScreenWritesNothing) {
   test::LockStepRun run(dir_.path());
-  run.send("wait 20");
+  run.send("wait 3000");
   ASSERT_TRUE(run.snapshot("records"));
   run.signal(SIGTERM);
   test::RunResult end = run.finish();

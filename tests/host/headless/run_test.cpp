@@ -54,6 +54,7 @@ TEST_F(HeadlessRun, QuittingGivesStatusZeroWithNoFinalSnapshot) {
 
 TEST_F(HeadlessRun, SnapshotsAreAnnouncedInOrderAsTheirLinesAreRead) {
   test::RunResult run = test::runScript(
+      "wait 3000\n"
       "snapshot records\n"
       "press 1\n"
       "wait 200\n"
@@ -185,7 +186,7 @@ TEST_F(HeadlessRun, ASignalWhileWaitingForTheScriptQuitsInOrder) {
     const char* screen;
   };
   for (const Case& c : {Case{SIGTERM, "press 1", "floor"}, Case{SIGINT, "press 1", "floor"},
-                        Case{SIGTERM, "", "records"}}) {
+                        Case{SIGTERM, "", "title"}, Case{SIGTERM, "wait 3000", "records"}}) {
     SCOPED_TRACE(c.signal);
     test::TempDir dir;
     test::LockStepRun run(dir.path());

@@ -35,7 +35,7 @@ class SpineHeadless : public ::testing::Test {
 };
 
 TEST_F(SpineHeadless, RecordsScreenRunsInFrontOfTheTitleFrame) {
-  const auto run = test::runScript("snapshot records\n", dir.path());
+  const auto run = test::runScript("wait 3000\nsnapshot records\n", dir.path());
   ASSERT_EQ(run.status, 3) << run.err;
   const Snapshot s = shot("records");
   EXPECT_EQ(s.string("screen"), "records");
@@ -47,6 +47,36 @@ TEST_F(SpineHeadless, RecordsScreenRunsInFrontOfTheTitleFrame) {
   // The backdrop already lies on the hidden page.
   EXPECT_EQ(s.pixel(0, 2, 2), 10);
   EXPECT_EQ(s.pixel(0, 1, 1), 6);
+}
+
+TEST_F(SpineHeadless, TheTitleStaysThreeSecondsOfGameTimeOrUntilAKey) {
+  struct Case {
+    const char* script;
+    const char* screen;
+    int elapsedMs;
+  };
+  const Case cases[] = {
+      {"snapshot look\n", "title", 0},
+      {"wait 2990\nsnapshot look\n", "title", 2990},
+      {"wait 3000\nsnapshot look\n", "records", 3000},
+      // A key on the title is the records screen's first: slot 2 is chosen at once.
+      {"wait 1500\npress 2\nwait 16\nsnapshot look\n", "floor", 1516},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    test::TempDir here;
+    const auto run = test::runScript(c.script, here.path());
+    ASSERT_EQ(run.status, 3) << run.err;
+    const Snapshot s(test::snapshotPath(here.path(), "look"));
+    EXPECT_EQ(s.string("screen"), c.screen);
+    EXPECT_EQ(s.number("elapsedMs"), c.elapsedMs);
+    if (std::string(c.screen) == "title") {
+      EXPECT_EQ(s.textRow(16).rfind(std::string(17, ' ') + " 暫くお待ち下さい。", 0), 0u);
+    }
+    if (std::string(c.screen) == "floor") {
+      EXPECT_EQ(s.number("slotNumber"), 2);
+    }
+  }
 }
 
 TEST_F(SpineHeadless, FirstFloorWithItsBackdropLabelAndFigures) {

@@ -42,25 +42,53 @@ class RecordReplay : public test::XTest {
     return names;
   }
 
+  // The headless runner's picture after this script (in its own directory).
+  Picture headlessPicture(const std::string& script) {
+    test::TempDir here;
+    const auto run = test::runScript(script, here.path());
+    EXPECT_EQ(run.status, 3) << run.err;
+    return test::readPicture(test::snapshotPath(here.path(), "final") / "screen.png");
+  }
+
+  // Waits until the window shows this picture exactly.
+  void expectWindowShows(const Picture& expected, const char* what) {
+    test::PictureDifference difference;
+    EXPECT_TRUE(test::eventually([&] {
+      difference = test::comparePictures(windowPicture(), expected);
+      return difference.count == 0;
+    })) << what << ": " << difference.count << " pixels differ, first " << difference.first;
+  }
+
   test::TempDir played;    // the window game
   test::TempDir replayed;  // its replay
   std::unique_ptr<WindowProgram> program;
   unsigned long window = 0;
 };
 
+
 TEST_F(RecordReplay, TheWindowShowsWhatTheHeadlessRunnerDraws) {
+  // The title stays three seconds of game time, then the records screen waits for a key: the
+  // same two pictures headless.
+  const Picture title = headlessPicture("wait 1000\n");
+  const Picture records = headlessPicture("wait 3000\n");
+  ASSERT_GT(test::comparePictures(title, records).count, 0);
   start({});
-  // The records screen waits for a key; the same screen headless after two seconds of game time.
-  const auto run = test::runScript("wait 2000\n", replayed.path());
-  ASSERT_EQ(run.status, 3) << run.err;
-  const Picture headless = test::readPicture(test::snapshotPath(replayed.path(), "final") / "screen.png");
-  test::PictureDifference difference;
-  ASSERT_TRUE(test::eventually([&] {
-    difference = test::comparePictures(windowPicture(), headless);
-    return difference.count == 0;
-  })) << difference.count << " pixels differ, first " << difference.first;
+  expectWindowShows(title, "the title");
+  expectWindowShows(records, "the records screen");
   program->signal(SIGTERM);
   EXPECT_EQ(program->wait(), 0);
+}
+
+TEST_F(RecordReplay, AKeyOnTheTitleIsTheRecordsScreensFirstKey) {
+  start({});
+  expectWindowShows(headlessPicture("wait 1000\n"), "the title");
+  ASSERT_TRUE(test::xdotool("key 2"));  // slot 2, never written: play at once
+  // The floor's brick backdrop comes into view (colour 10 of the standard palette).
+  ASSERT_TRUE(test::eventually([&] { return windowPicture().at(2, 2) == 0x332200; }));
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  // Slot 2 was chosen and saved on quitting: the key was not lost to the title.
+  EXPECT_EQ(fs::file_size(played.path() / "karpo.dat"), 256u);
 }
 
 TEST_F(RecordReplay, ARecordedGameReplaysToTheSameEnd) {
