@@ -3,7 +3,7 @@
 // lock step feeds the headless runner).
 //
 // Besides running clean: an understood line is sound (keys are never empty texts, counts and waits
-// stay within their limits, a snapshot name can be a directory name, a "type" line gives one key
+// stay within their limits, a snapshot name can be a directory name, a clock is a time of day, a "type" line gives one key
 // per character), a refused one says why, a carriage return at the end changes nothing, and the
 // reader gives back exactly the lines of the input, then the end and only the end.
 #include <fcntl.h>
@@ -55,7 +55,9 @@ std::size_t utf8Characters(std::string_view s) {
 }
 
 bool sameLine(const ScriptLine& a, const ScriptLine& b) {
-  return a.kind == b.kind && a.keys == b.keys && a.repeat == b.repeat && a.waitMs == b.waitMs && a.name == b.name;
+  return a.kind == b.kind && a.keys == b.keys && a.repeat == b.repeat && a.waitMs == b.waitMs &&
+         a.name == b.name && a.clock.hour == b.clock.hour && a.clock.minute == b.clock.minute &&
+         a.clock.second == b.clock.second && a.clock.hundredths == b.clock.hundredths;
 }
 
 void checkLine(const std::string& text) {
@@ -96,6 +98,12 @@ void checkLine(const std::string& text) {
       KARPO_FUZZ_CHECK(!line->name.empty() && line->name != "." && line->name != ".." &&
                            line->name.find('/') == std::string::npos,
                        "snapshot name " + hex(line->name));
+      break;
+    case ScriptLine::Kind::clock:
+      KARPO_FUZZ_CHECK(line->clock.hour >= 0 && line->clock.hour <= 23 && line->clock.minute >= 0 &&
+                           line->clock.minute <= 59 && line->clock.second >= 0 && line->clock.second <= 59 &&
+                           line->clock.hundredths >= 0 && line->clock.hundredths <= 99,
+                       "clock out of range: " + hex(text));
       break;
   }
 }

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots from the key scripts in doc/shots/ with the headless runner, so
 # they always show the current game:  tools/screenshots.sh [path/to/karpo]
-# Each doc/shots/NAME.keys runs in a fresh directory with the clock its first line gives
-# ("# clock HH:MM:SS.CC") and must write a snapshot called NAME; its screen.png becomes
-# doc/images/NAME.png.
+# Each doc/shots/NAME.keys runs in a fresh directory (its first line, "clock HH:MM:SS.CC", sets the
+# clock) and must write a snapshot called NAME; its screen.png becomes doc/images/NAME.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 karpo=${1:-build/karpo}
@@ -13,9 +12,8 @@ mkdir -p doc/images
 for script in doc/shots/*.keys; do
   name=$(basename "$script" .keys)
   work=$(mktemp -d)
-  clock=$(sed -n '1s/^# clock //p' "$script")
   status=0
-  (cd "$work" && "$karpo" --headless --clock "${clock:-12:00:00.00}" --keys "$OLDPWD/$script" --snapshot shots >/dev/null) || status=$?
+  (cd "$work" && "$karpo" --headless --keys "$OLDPWD/$script" --snapshot shots >/dev/null) || status=$?
   if [ ! -f "$work/shots/$name/screen.png" ]; then
     echo "screenshots: $script wrote no snapshot '$name' (exit status $status)" >&2
     rm -rf "$work"

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "display/shift_jis.h"
+#include "host/common/clock_text.h"
 #include "host/common/printable.h"
 
 namespace karpo {
@@ -165,6 +166,17 @@ std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& er
     }
     line.kind = ScriptLine::Kind::snapshot;
     line.name = std::string(name);
+    return line;
+  }
+  if (command == "clock") {
+    std::optional<TimeOfDay> clock;
+    if (args.size() == 1) clock = parseClockText(args[0]);
+    if (!clock) {
+      error = "clock takes the time of day as HH:MM:SS.CC";
+      return std::nullopt;
+    }
+    line.kind = ScriptLine::Kind::clock;
+    line.clock = *clock;
     return line;
   }
   error = "unknown command '" + printable(command) + "'";

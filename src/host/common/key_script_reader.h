@@ -6,6 +6,8 @@
 //                    beyond ASCII as their Shift-JIS key texts
 //   wait MS          MS milliseconds of game time pass before any later line is read
 //   snapshot NAME    the screen is written to a snapshot directory NAME
+//   clock HH:MM:SS.CC  the time of day the clock reads at the first game start; only before the
+//                    first press, type or wait (a recording begins with it)
 #pragma once
 
 #include <cstdint>
@@ -14,18 +16,20 @@
 #include <string_view>
 #include <vector>
 
+#include "display/display.h"
 #include "display/key_text.h"
 
 namespace karpo {
 
 // One line of a key script, understood.
 struct ScriptLine {
-  enum class Kind { nothing, keys, wait, snapshot };
+  enum class Kind { nothing, keys, wait, snapshot, clock };
   Kind kind = Kind::nothing;  // nothing: a blank line or a comment
   std::vector<KeyText> keys;  // keys: press and type
   std::int64_t repeat = 1;    // keys: each of them this many times (press KEY N: one key, N times)
   std::int64_t waitMs = 0;    // wait
   std::string name;           // snapshot
+  TimeOfDay clock;            // clock
 };
 
 // The key text of a `press` key: one printable ASCII character or one of the key names.

@@ -42,7 +42,7 @@ KeyScriptWriter::~KeyScriptWriter() {
 void KeyScriptWriter::clockStart(const TimeOfDay& time) {
   if (clockWritten_) return;
   clockWritten_ = true;
-  out_ << "# clock " << clockText(time) << '\n';
+  out_ << "clock " << clockText(time) << '\n';
   for (const std::string& text : held_) out_ << text << '\n';
   held_.clear();
   out_.flush();

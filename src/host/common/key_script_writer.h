@@ -1,5 +1,5 @@
 // Writing what a window game did as a key script for the headless runner (karpo --record FILE),
-// so that `karpo --headless --clock HH:MM:SS.CC --keys FILE` plays the same game to the same end.
+// so that `karpo --headless --keys FILE` plays the same game to the same end.
 //
 // The runner reads script lines only at a key poll that finds the queue empty, and a `wait MS`
 // counts from the poll at which it was read. Such a read happens at the poll that takes a key
@@ -8,10 +8,11 @@
 // window host hands a key over only at the first poll of a given game time, so in the replay the
 // key's wait runs out exactly at the poll that took it in the window.
 //
-// The first line is `# clock HH:MM:SS.CC`, the --clock of the replay: the runner's clock reads
-// that time plus the game time since the game began, and so does the window's, whose first reading
-// is the real local time. Lines that come before the game has read its clock are held until then. Every line is flushed at once, so
-// the script is whole up to the last key even when the program is killed.
+// The first line is `clock HH:MM:SS.CC`, what the clock read at game time 0: the runner's clock
+// reads that time plus the game time since the game began, and so does the window's, whose first
+// reading is the real local time. Lines that come before the game has read its clock are held until
+// then. Every line is flushed at once, so the script is whole up to the last key even when the
+// program is killed.
 #pragma once
 
 #include <cstdint>

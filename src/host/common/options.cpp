@@ -43,11 +43,13 @@ const char* usageText() {
          "  --renderer auto|gpu|software\n"
          "                        gpu: draw through SDL's renderer; software: into the\n"
          "                        window's own surface; auto (default) chooses at start\n"
-         "  --record FILE         write the keys taken as a key script\n"
+         "  --record FILE         write the keys taken as a key script; karpo --headless\n"
+         "                        --keys FILE replays it to the same end\n"
          "\n"
          "Without a window (--headless):\n"
          "  --keys FILE           the key script; - or none: standard input\n"
-         "  --clock HH:MM:SS.CC   the time of day at the first game start (default 12:00:00.00)\n"
+         "  --clock HH:MM:SS.CC   the time of day at the first game start (default: the script's\n"
+         "                        clock line, or 12:00:00.00)\n"
          "  --snapshot DIR        where snapshots are written (made if missing)\n"
          "\n"
          "Key script lines (blank lines and lines starting with # are skipped):\n"
@@ -56,6 +58,7 @@ const char* usageText() {
          "  type TEXT             every character of TEXT\n"
          "  wait MS               MS milliseconds of game time pass before the next line is read\n"
          "  snapshot NAME         write the screen into DIR/NAME/, then print \"snapshot NAME\"\n"
+         "  clock HH:MM:SS.CC     the clock at the first game start (before any press, type, wait)\n"
          "At the end of the script the screen goes into DIR/final/.\n"
          "\n"
          "Exit status: 0 the game was quit (q, or SIGTERM, SIGINT, SIGHUP, SIGQUIT), 1 the records\n"
@@ -172,6 +175,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       options.headlessRun.clock = *value;
+      options.headlessRun.clockGiven = true;
     } else if (name == "--snapshot") {
       options.headlessRun.snapshotDir = *value;
     }

@@ -13,13 +13,15 @@
 namespace karpo {
 
 HeadlessHost::HeadlessHost(Game& game, ScriptLineReader& script, TimeOfDay clockStart,
-                           std::filesystem::path snapshotDir, int quitFd, bool (*quitRaised)())
+                           std::filesystem::path snapshotDir, int quitFd, bool (*quitRaised)(),
+                           bool clockFixed)
     : game_(game),
       script_(script),
       clockStart_(clockStart),
       snapshotDir_(std::move(snapshotDir)),
       quitFd_(quitFd),
-      quitRaised_(quitRaised) {}
+      quitRaised_(quitRaised),
+      clockFixed_(clockFixed) {}
 
 bool HeadlessHost::quitSignalled(Display& display) {
   if (quitRaised_ == nullptr || !quitRaised_()) return false;
@@ -45,42 +47,82 @@ void HeadlessHost::snapshot(const std::string& name) {
   }
 }
 
-void HeadlessHost::fetchKeys(Display& display) {
-  if (quitSignalled(display)) return;
-  // A wait still running holds every later line back; the game goes on meanwhile.
-  if (now_ < heldUntil_) return;
-  while (!ended_) {
-    std::string text, error;
-    ScriptLineReader::Status status = script_.next(text, quitFd_, error);
-    // A signal that came while the read was under way has had its handler run by now; it wins
-    // over whatever the read brought, the end of the script included.
-    if (status == ScriptLineReader::Status::interrupted || quitSignalled(display)) {
-      display.requestQuit();
-      return;
-    }
-    if (status == ScriptLineReader::Status::failed) throw ScriptFailure{error};
-    if (status == ScriptLineReader::Status::end) {
-      ended_ = true;
-      break;
-    }
-    std::optional<ScriptLine> line = parseScriptLine(text, error);
-    if (!line) throw ScriptFailure{"line " + std::to_string(script_.lineNumber()) + ": " + error};
+std::optional<ScriptLine> HeadlessHost::nextLine(Display& display) {
+  if (ended_) return std::nullopt;
+  std::string text, error;
+  ScriptLineReader::Status status = script_.next(text, quitFd_, error);
+  // A signal that came while the read was under way has had its handler run by now; it wins
+  // over whatever the read brought, the end of the script included.
+  if (status == ScriptLineReader::Status::interrupted || quitSignalled(display)) {
+    display.requestQuit();
+    return std::nullopt;
+  }
+  if (status == ScriptLineReader::Status::failed) throw ScriptFailure{error};
+  if (status == ScriptLineReader::Status::end) {
+    ended_ = true;
+    return std::nullopt;
+  }
+  std::optional<ScriptLine> line = parseScriptLine(text, error);
+  if (!line) throw ScriptFailure{"line " + std::to_string(script_.lineNumber()) + ": " + error};
+  return line;
+}
+
+// Lines are read one by one, never further than needed: a program feeding the script through a
+// pipe may wait for a snapshot's announcement before it writes the next line.
+void HeadlessHost::readLeadingLines(Display& display) {
+  leadRead_ = true;
+  while (std::optional<ScriptLine> line = nextLine(display)) {
     switch (line->kind) {
       case ScriptLine::Kind::nothing: break;
-      case ScriptLine::Kind::keys:
-        for (KeyText& key : line->keys)
-          display.queueKey(std::move(key), static_cast<std::size_t>(line->repeat));
+      case ScriptLine::Kind::clock:
+        if (!clockFixed_) clockStart_ = line->clock;
         break;
       case ScriptLine::Kind::snapshot:
         snapshot(line->name);
         if (display.quitRequested()) return;
         break;
+      case ScriptLine::Kind::keys:
+      case ScriptLine::Kind::wait: pending_ = std::move(line); return;
+    }
+  }
+}
+
+bool HeadlessHost::carryOut(Display& display, ScriptLine& line) {
+  if (line.kind == ScriptLine::Kind::keys) {
+    for (KeyText& key : line.keys) display.queueKey(std::move(key), static_cast<std::size_t>(line.repeat));
+    return true;
+  }
+  heldUntil_ = now_ + line.waitMs;
+  return now_ >= heldUntil_;
+}
+
+void HeadlessHost::fetchKeys(Display& display) {
+  if (!leadRead_) readLeadingLines(display);
+  if (quitSignalled(display) || display.quitRequested()) return;
+  // A wait still running holds every later line back; the game goes on meanwhile.
+  if (now_ < heldUntil_) return;
+  if (pending_) {
+    ScriptLine line = std::move(*pending_);
+    pending_.reset();
+    if (!carryOut(display, line)) return;
+  }
+  while (std::optional<ScriptLine> line = nextLine(display)) {
+    switch (line->kind) {
+      case ScriptLine::Kind::nothing: break;
+      case ScriptLine::Kind::snapshot:
+        snapshot(line->name);
+        if (display.quitRequested()) return;
+        break;
+      case ScriptLine::Kind::clock:
+        throw ScriptFailure{"line " + std::to_string(script_.lineNumber()) +
+                            ": clock comes only before the first press, type or wait"};
+      case ScriptLine::Kind::keys:
       case ScriptLine::Kind::wait:
-        heldUntil_ = now_ + line->waitMs;
-        if (now_ < heldUntil_) return;
+        if (!carryOut(display, *line)) return;
         break;
     }
   }
+  if (display.quitRequested()) return;
   // The end of the script with no key left for the game: the run is over.
   if (display.keysWaiting() == 0) {
     if (!snapshotDir_.empty()) snapshot("final");
@@ -93,6 +135,9 @@ void HeadlessHost::letTimePass(Display& display, int milliseconds) {
   quitSignalled(display);
 }
 
-TimeOfDay HeadlessHost::timeOfDay() { return clockAfter(clockStart_, now_); }
+TimeOfDay HeadlessHost::timeOfDay() {
+  if (!leadRead_) readLeadingLines(game_.display);
+  return clockAfter(clockStart_, now_);
+}
 
 }  // namespace karpo

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "display/display.h"
@@ -26,9 +27,12 @@ class HeadlessHost : public DisplayHost {
   // `script` is read as the game polls; `quitFd` (readable once a quit signal has come, -1 for
   // none) and `quitRaised` let a signal end a wait for the script. `snapshotDir` empty: snapshots
   // are announced but not written.
-  HeadlessHost(Game& game, ScriptLineReader& script, TimeOfDay clockStart,
-               std::filesystem::path snapshotDir, int quitFd = -1,
-               bool (*quitRaised)() = nullptr);
+  //
+  // The script's leading lines are read when the game first reads the clock, up to its first
+  // press, type or wait: a `clock` line among them sets what the clock reads then, unless
+  // `clockFixed` (--clock on the command line); a snapshot among them is written at once.
+  HeadlessHost(Game& game, ScriptLineReader& script, TimeOfDay clockStart, std::filesystem::path snapshotDir,
+               int quitFd = -1, bool (*quitRaised)() = nullptr, bool clockFixed = false);
 
   void fetchKeys(Display& display) override;
   void letTimePass(Display& display, int milliseconds) override;
@@ -41,6 +45,11 @@ class HeadlessHost : public DisplayHost {
 
  private:
   bool quitSignalled(Display& display);
+  // The next understood line, or nothing at the end of the script or when a quit came.
+  std::optional<ScriptLine> nextLine(Display& display);
+  // Carries out a line of keys or a wait; false when a wait now holds the lines after it.
+  bool carryOut(Display& display, ScriptLine& line);
+  void readLeadingLines(Display& display);
 
   Game& game_;
   ScriptLineReader& script_;
@@ -52,6 +61,9 @@ class HeadlessHost : public DisplayHost {
   std::int64_t heldUntil_ = 0;  // a wait holds later lines until then
   bool ended_ = false;
   bool announcing_ = true;  // standard output still takes the announcements
+  bool clockFixed_;
+  bool leadRead_ = false;              // the lines before the first press, type or wait are read
+  std::optional<ScriptLine> pending_;  // the press, type or wait that ended them
 };
 
 }  // namespace karpo

@@ -48,7 +48,7 @@ int runHeadless(const HeadlessOptions& options) {
   gSignals = &signals;
   GameSession session;
   HeadlessHost host(session.game(), script, *clock, options.snapshotDir, signals.fd(),
-                    quitSignalRaised);
+                    quitSignalRaised, options.clockGiven);
   session.attach(&host);
 
   int status;

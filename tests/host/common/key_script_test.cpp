@@ -82,6 +82,25 @@ TEST(KeyScriptLine, PressCountStaysACount) {
   EXPECT_EQ(line->repeat, 1000000);
 }
 
+TEST(KeyScriptLine, ClockLinesGiveTheTimeOfDay) {
+  struct Case {
+    const char* text;
+    TimeOfDay time;
+  };
+  for (const Case& c : {Case{"clock 21:00:00.00", {21, 0, 0, 0}}, Case{"clock 23:59:59.99\r", {23, 59, 59, 99}},
+                        Case{"  clock   00:01:02.03  ", {0, 1, 2, 3}}}) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    std::optional<ScriptLine> line = parseScriptLine(c.text, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->kind, Kind::clock);
+    EXPECT_EQ(line->clock.hour, c.time.hour);
+    EXPECT_EQ(line->clock.minute, c.time.minute);
+    EXPECT_EQ(line->clock.second, c.time.second);
+    EXPECT_EQ(line->clock.hundredths, c.time.hundredths);
+  }
+}
+
 TEST(KeyScriptLine, RefusesBadLinesWithAReason) {
   const char* cases[] = {
       "jump",            // no such command
@@ -109,6 +128,11 @@ TEST(KeyScriptLine, RefusesBadLinesWithAReason) {
       "type 😀",          // no Shift-JIS form
       "type \xFF",       // not UTF-8
       "type \xE3\x81",   // a cut-off UTF-8 sequence
+      "clock",
+      "clock 24:00:00.00",
+      "clock 12:00:00",
+      "clock 12:00:00.00 13:00:00.00",
+      "Clock 12:00:00.00",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);

@@ -67,7 +67,7 @@ TEST_F(Writer, WaitsCountFromThePollThatTookThePreviousKey) {
   writer.keyTaken(bytes("A"), 1500);  // taken at a poll of the same game time: no wait at all
   writer.keyTaken(KeyText::special(kCodeRight), 1516);
   EXPECT_EQ(out.str(),
-            "# clock 14:30:00.25\n"
+            "clock 14:30:00.25\n"
             "wait 1200\n"
             "press 0\n"
             "wait 300\n"
@@ -81,7 +81,7 @@ TEST_F(Writer, FirstWaitCountsFromTheFirstPoll) {
   writer.clockStart({12, 0, 0, 0});
   writer.poll(40);
   writer.keyTaken(bytes("q"), 90);
-  EXPECT_EQ(out.str(), "# clock 12:00:00.00\nwait 50\npress q\n");
+  EXPECT_EQ(out.str(), "clock 12:00:00.00\nwait 50\npress q\n");
 }
 
 TEST_F(Writer, KeysWithoutAScriptFormBecomeCommentsAndStillMoveTheCount) {
@@ -91,7 +91,7 @@ TEST_F(Writer, KeysWithoutAScriptFormBecomeCommentsAndStillMoveTheCount) {
   writer.keyTaken(KeyText::special(0x3B), 150);
   writer.keyTaken(bytes("g"), 170);
   EXPECT_EQ(out.str(),
-            "# clock 12:00:00.00\n"
+            "clock 12:00:00.00\n"
             "wait 100\n"
             "# key 09 (no script form)\n"
             "wait 50\n"
@@ -107,7 +107,7 @@ TEST_F(Writer, SnapshotsNameTheirPollAndTheNextWaitCountsFromThere) {
   writer.snapshot("karpo-20240101-120000", 400);
   writer.keyTaken(bytes("q"), 400);  // the same poll, after the picture
   EXPECT_EQ(out.str(),
-            "# clock 12:00:00.00\n"
+            "clock 12:00:00.00\n"
             "wait 100\n"
             "press 1\n"
             "wait 300\n"
@@ -122,7 +122,7 @@ TEST_F(Writer, LinesBeforeTheClockWaitForIt) {
   writer.clockStart({1, 2, 3, 4});
   writer.clockStart({5, 6, 7, 8});  // only the first reading counts
   writer.keyTaken(bytes("6"), 40);
-  EXPECT_EQ(out.str(), "# clock 01:02:03.04\nwait 30\npress 5\nwait 10\npress 6\n");
+  EXPECT_EQ(out.str(), "clock 01:02:03.04\nwait 30\npress 5\nwait 10\npress 6\n");
 }
 
 TEST(WriterEnd, HeldLinesAreWrittenWhenTheClockNeverCame) {

@@ -37,7 +37,7 @@ TEST_F(Recording, WritesTheClockAtGameTimeZeroTheKeysAndTheWaitsBetween) {
   display.wait(16);
   EXPECT_EQ(display.pollKey(), test::cursorKey(kCodeUp));
   // The clock read 12:00:00.00 at game time 500, so it read 11:59:59.50 at 0.
-  EXPECT_EQ(script(), "# clock 11:59:59.50\npress 1\nwait 266\npress up\n");
+  EXPECT_EQ(script(), "clock 11:59:59.50\npress 1\nwait 266\npress up\n");
 }
 
 TEST_F(Recording, APictureTakenAtAPollIsNamedInTheScript) {

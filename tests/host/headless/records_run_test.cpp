@@ -129,7 +129,8 @@ TEST_F(RecordsRun, SigtermAtTheRecordsScreenWritesNothing) {
   EXPECT_EQ(fs::file_size(records()), 0u);
 }
 
-// The lines of one of the README's screenshot scripts up to its snapshot: a game brought to a screen.
+// The lines of one of the README's screenshot scripts up to its snapshot (its clock line first): a game
+// brought to a screen.
 std::vector<std::string> scriptToScreen(const std::string& shot) {
   std::vector<std::string> lines;
   std::string line;
@@ -155,14 +156,13 @@ TEST(QuitSignals, EachSavesWhatQWouldAtEachScreen) {
   const std::pair<int, const char*> signals[] = {{SIGTERM, "TERM"}, {SIGINT, "INT"}, {SIGHUP, "HUP"}, {SIGQUIT, "QUIT"}};
   for (const Screen& at : screens) {
     const std::vector<std::string> lines = scriptToScreen(at.shot);
-    const std::string clock = lines.at(0).substr(std::string("# clock ").size());
     test::TempDir byQ;
-    test::runScript(joined(lines) + "press q\n", byQ.path(), {"--clock", clock});
+    test::runScript(joined(lines) + "press q\n", byQ.path());
     const std::string expected = test::readFile(byQ.path() / "karpo.dat");
     for (const auto& [number, name] : signals) {
       SCOPED_TRACE(std::string(at.shot) + ", SIG" + name);
       test::TempDir dir;
-      test::LockStepRun run(dir.path(), {"--clock", clock});
+      test::LockStepRun run(dir.path());
       for (const std::string& line : lines) run.send(line);
       ASSERT_TRUE(run.snapshot("there"));
       ASSERT_EQ(Snapshot(test::snapshotPath(dir.path(), "there")).string("screen"), at.screen);
@@ -178,11 +178,10 @@ TEST(QuitSignals, EachSavesWhatQWouldAtEachScreen) {
 // saving the game as "q" would.
 TEST(QuitSignals, AGoneReaderOfStandardOutputQuitsInOrder) {
   const std::vector<std::string> lines = scriptToScreen("results");
-  const std::string clock = lines.at(0).substr(std::string("# clock ").size());
   test::TempDir byQ;
-  test::runScript(joined(lines) + "press q\n", byQ.path(), {"--clock", clock});
+  test::runScript(joined(lines) + "press q\n", byQ.path());
   test::TempDir dir;
-  test::LockStepRun run(dir.path(), {"--clock", clock});
+  test::LockStepRun run(dir.path());
   for (const std::string& line : lines) run.send(line);
   ASSERT_TRUE(run.snapshot("results"));
   run.closeOutput();
@@ -202,13 +201,12 @@ TEST(QuitSignals, AGoneReaderOfStandardOutputQuitsInOrder) {
 TEST(TwoCopies, PlayInOneFolderWithoutRefusalOrMixedSlots) {
   std::vector<std::string> game = scriptToScreen("results");
   game.push_back("press q");
-  const std::string clock = game.at(0).substr(std::string("# clock ").size());
   std::string registrations;
   for (int i = 0; i < 5; ++i) registrations += "press 0\npress 5\ntype Bob\npress enter\n";
   const std::string other = registrations + "press 5\nwait 50\npress right 20\nwait 100\npress q\n";
 
   test::TempDir alone;
-  ASSERT_EQ(test::runScript(joined(game), alone.path(), {"--clock", clock}).status, 0);
+  ASSERT_EQ(test::runScript(joined(game), alone.path()).status, 0);
   std::string expected = test::readFile(alone.path() / "karpo.dat");
   ASSERT_EQ(expected.size(), 9 * kSlotSize);
   expected.replace(4 * kSlotSize, kSlotSize, slot(PlayerRecord{"Bob", 0, 0}));
@@ -218,7 +216,7 @@ TEST(TwoCopies, PlayInOneFolderWithoutRefusalOrMixedSlots) {
     test::TempDir dir;
     test::writeFile(dir.path() / "game.keys", joined(game));
     test::writeFile(dir.path() / "other.keys", other);
-    test::LockStepRun first(dir.path(), {"--keys", "game.keys", "--clock", clock});
+    test::LockStepRun first(dir.path(), {"--keys", "game.keys"});
     test::LockStepRun second(dir.path(), {"--keys", "other.keys"});
     const test::RunResult a = first.finish();
     const test::RunResult b = second.finish();

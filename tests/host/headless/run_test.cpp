@@ -148,6 +148,48 @@ TEST_F(HeadlessRun, TheSameScriptAndClockPlayTheSameGame) {
   EXPECT_NE(enemies[0], enemies[2]);
 }
 
+TEST_F(HeadlessRun, AClockLineSetsTheClockAndTheCommandLineWinsOverIt) {
+  struct Case {
+    const char* lead;   // lines before the game's keys
+    const char* clock;  // --clock, if given
+    const char* plays;  // the clock whose game it must play
+  };
+  const Case cases[] = {
+      {"clock 08:15:00.00\n", nullptr, "08:15:00.00"},
+      {"# a recorded game\n\nclock 08:15:00.00\n", nullptr, "08:15:00.00"},
+      {"snapshot first\nclock 08:15:00.00\n", nullptr, "08:15:00.00"},  // a snapshot may come first
+      {"clock 08:15:00.00\n", "21:40:13.57", "21:40:13.57"},
+      {"", nullptr, "12:00:00.00"},
+  };
+  const std::string keys = "press 1\nwait 3000\n";
+  auto enemiesAfter = [&](const std::string& script, std::vector<std::string> args) {
+    test::TempDir dir;
+    test::RunResult run = test::runScript(script, dir.path(), args);
+    EXPECT_EQ(run.status, 3) << run.err;
+    Snapshot final(test::snapshotPath(dir.path(), "final"));
+    return std::vector<double>{final.number("enemyAX"), final.number("enemyAY"), final.number("enemyBX"),
+                               final.number("enemyBY"), final.number("roll")};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lead);
+    std::vector<std::string> args;
+    if (c.clock != nullptr) args = {"--clock", c.clock};
+    EXPECT_EQ(enemiesAfter(c.lead + keys, args), enemiesAfter(keys, {"--clock", c.plays}));
+  }
+}
+
+TEST_F(HeadlessRun, AClockLineAfterTheFirstKeyOrWaitIsAScriptError) {
+  for (const char* script : {"press 1\nclock 08:15:00.00\n", "wait 10\nclock 08:15:00.00\n",
+                             "clock 08:15:00.00\ntype x\nclock 09:00:00.00\n"}) {
+    SCOPED_TRACE(script);
+    test::TempDir dir;
+    test::RunResult run = test::runScript(script, dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("clock comes only before the first press, type or wait"), std::string::npos)
+        << run.err;
+  }
+}
+
 // A driver that writes a line at a time and reads each snapshot before it goes on.
 TEST_F(HeadlessRun, APipedScriptPlaysInLockStep) {
   test::LockStepRun run(dir_.path());

@@ -107,13 +107,12 @@ TEST_F(RecordReplay, ARecordedGameReplaysToTheSameEnd) {
   ASSERT_EQ(program->wait(), 0) << program->errorOutput();
 
   const std::string script = test::readFile(played.path() / "game.keys");
-  ASSERT_EQ(script.rfind("# clock ", 0), 0u) << script;
-  const std::string clock = script.substr(8, 11);
+  ASSERT_EQ(script.rfind("clock ", 0), 0u) << script;
   EXPECT_NE(script.find("press right"), std::string::npos) << script;
   test::writeFile(replayed.path() / "game.keys", script);
-  const auto run = test::runKarpo(
-      {"--headless", "--clock", clock, "--keys", "game.keys", "--snapshot", "snapshots"},
-      replayed.path());
+  // The script alone replays it: its first line sets the clock the game was seeded from.
+  const auto run = test::runKarpo({"--headless", "--keys", "game.keys", "--snapshot", "snapshots"},
+                                  replayed.path());
   EXPECT_EQ(run.status, 0) << run.err;
 
   // Every picture F12 took is the replay's snapshot of the same name.
@@ -176,8 +175,7 @@ TEST_F(RecordReplay, ABattleReplaysThrowForThrow) {
 
   const std::string script = test::readFile(played.path() / "game.keys");
   test::writeFile(replayed.path() / "game.keys", script);
-  const auto run = test::runKarpo({"--headless", "--clock", script.substr(8, 11), "--keys",
-                                   "game.keys", "--snapshot", "snapshots"},
+  const auto run = test::runKarpo({"--headless", "--keys", "game.keys", "--snapshot", "snapshots"},
                                   replayed.path());
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string name = savedPictures().at(0);
