@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev libfmt-dev
-          xfonts-shinonome libgtest-dev libbenchmark-dev)
+          libglib2.0-dev xfonts-shinonome libgtest-dev libbenchmark-dev)
 web_packages=(emscripten libfmt-dev)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick clang-14 libclang-rt-14-dev
                "${web_packages[@]}" chromium chromium-driver python3-selenium)

@@ -31,6 +31,9 @@ inline constexpr CountedPause kResultsDownPause{1500, 30};
 // time the pictures once took to draw, long enough to read the rules.
 inline constexpr int kTitleHoldMs = 3000;
 
+// How long the window's title tells where F12 saved the picture (real time).
+inline constexpr int kWindowNoticeMs = 2000;
+
 // A screen that waits for a key and finds none lets this much time pass before it polls again.
 inline constexpr int kIdlePollMs = 10;
 

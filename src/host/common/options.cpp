@@ -15,12 +15,13 @@ constexpr int kLargestScale = 8;
 
 bool takesValue(std::string_view name) {
   return name == "--scale" || name == "--aspect" || name == "--record" || name == "--keys" ||
-         name == "--clock" || name == "--snapshot" || name == "--scaling" || name == "--renderer";
+         name == "--clock" || name == "--snapshot" || name == "--scaling" || name == "--renderer" ||
+         name == "--records";
 }
 
 bool isWindowOption(std::string_view name) {
   return name == "--scale" || name == "--fullscreen" || name == "--aspect" || name == "--record" ||
-         name == "--scaling" || name == "--renderer";
+         name == "--scaling" || name == "--renderer" || name == "--desktop";
 }
 
 bool isHeadlessOption(std::string_view name) {
@@ -82,12 +83,13 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       name = std::string(arg.substr(0, eq));
       value = std::string(arg.substr(eq + 1));
     }
-    if (!arg.starts_with("--")) {
+    if (!arg.starts_with("--") && arg != "-h") {
       error = "unexpected argument '" + std::string(arg) + "'";
       return std::nullopt;
     }
+    if (name == "-h") name = "--help";
     const bool known = takesValue(name) || name == "--fullscreen" || name == "--headless" ||
-                       name == "--help" || name == "--version";
+                       name == "--help" || name == "--version" || name == "--desktop";
     if (!known) {
       error = "unknown option '" + name + "'";
       return std::nullopt;
@@ -126,6 +128,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       options.headless = true;
     } else if (name == "--fullscreen") {
       options.window.fullscreen = true;
+      options.window.fullscreenGiven = true;
+    } else if (name == "--desktop") {
+      options.window.desktop = true;
+    } else if (name == "--records") {
+      options.window.recordsFile = *value;
+      options.headlessRun.recordsFile = *value;
     } else if (name == "--scale") {
       int scale = 0;
       auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), scale);
@@ -136,6 +144,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       options.window.scale = scale;
+      options.window.scaleGiven = true;
     } else if (name == "--aspect") {
       if (*value == "1:1") {
         options.window.aspect = Aspect::square;
@@ -145,6 +154,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         error = "--aspect wants 1:1 or 4:3, not '" + *value + "'";
         return std::nullopt;
       }
+      options.window.aspectGiven = true;
     } else if (name == "--scaling") {
       if (*value == "fit") {
         options.window.scaling = Scaling::fit;
@@ -154,6 +164,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         error = "--scaling wants fit or integer, not '" + *value + "'";
         return std::nullopt;
       }
+      options.window.scalingGiven = true;
     } else if (name == "--renderer") {
       if (*value == "auto") {
         options.window.renderer = RendererChoice::automatic;

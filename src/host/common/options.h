@@ -21,10 +21,15 @@ struct WindowOptions {
   Scaling scaling = Scaling::fit;  // --scaling
   RendererChoice renderer = RendererChoice::automatic;  // --renderer
   std::string recordFile;         // --record FILE: write the keys taken as a key script
+  std::string recordsFile;        // --records FILE; empty: karpo.dat here, or the desktop's
+  bool desktop = false;           // --desktop: records and pictures in the desktop's places
+  // Which settings the command line gave: those win over the remembered ones for this run.
+  bool scaleGiven = false, fullscreenGiven = false, aspectGiven = false, scalingGiven = false;
 };
 
 struct HeadlessOptions {
   std::string keysFile = "-";          // --keys FILE; "-" is standard input
+  std::string recordsFile = "karpo.dat";  // --records FILE
   std::string clock = "12:00:00.00";   // --clock HH:MM:SS.CC, or the script's clock line
   bool clockGiven = false;             // --clock was given: it wins over the script's clock line
   std::string snapshotDir;             // --snapshot DIR; empty: no snapshots

@@ -47,6 +47,7 @@ int runHeadless(const HeadlessOptions& options) {
   QuitSignals signals;
   gSignals = &signals;
   GameSession session;
+  session.game().recordsPath = options.recordsFile;
   HeadlessHost host(session.game(), script, *clock, options.snapshotDir, signals.fd(),
                     quitSignalRaised, options.clockGiven);
   session.attach(&host);

@@ -8,6 +8,7 @@
 #include "core/time_of_day.h"
 #include "host/common/printable.h"
 #include "host/window/sdl_keys.h"
+#include "core/pacing.h"
 #include "host/window/sdl_screenshot.h"
 
 namespace karpo {
@@ -67,11 +68,40 @@ void SdlHost::takePicturesAtPolls(std::function<void(const std::string&)> saved)
   pictureSaved_ = std::move(saved);
 }
 
+void SdlHost::rememberSettingsIn(SettingsFile* settings, int runScale) {
+  settings_ = settings;
+  runScale_ = runScale;
+}
+
+void SdlHost::settingChanged(void (*change)(WindowSettings&, const SdlScreen&)) {
+  if (settings_ == nullptr) return;
+  WindowSettings remembered = settings_->remembered();
+  change(remembered, *screen_);
+  settings_->save(remembered);
+}
+
+// A new window size is a new scale when the player made it: not on the way into full screen or
+// back out of it.
+void SdlHost::sizeChanged() {
+  if (settings_ == nullptr || screen_->fullscreen()) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(screen_->window(), &width, &height);
+  if (restoring_) {
+    if (*restoring_ == std::pair{width, height}) restoring_.reset();
+    return;
+  }
+  const int scale = screen_->layout().scale;
+  if (scale < 1 || scale == runScale_) return;
+  runScale_ = scale;
+  settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.scale = screen.layout().scale; });
+}
+
 // ---------------------------------------------------------------- the display's host
 
 void SdlHost::fetchKeys(Display& display) {
   drainEvents();
   notePoll();
+  endNoticeIfDue(steadyMilliseconds());
   presentIfDue(steadyMilliseconds());
   // Keys that woke an idle sleep wait until game time has caught up with their coming.
   if (sleptUntil_ && keys_.holding() && pace_.deadline() < *sleptUntil_) return;
@@ -112,11 +142,13 @@ void SdlHost::letTimePass(Display& display, int milliseconds) {
   pace_.forgiveStall(now);
   for (;;) {
     if (display.quitRequested()) return;
+    endNoticeIfDue(now);
     presentIfDue(now);
     const double deadline = pace_.deadline();
     if (now >= deadline) return;
     double wake = deadline;
     if (pictureStale()) wake = std::min(wake, gate_.nextSlot());
+    if (noticeEndsMs_) wake = std::min(wake, *noticeEndsMs_);
     const int timeout = std::max(1, static_cast<int>(std::ceil(wake - now)));
     SDL_Event event;
     const int got = SDL_WaitEventTimeout(&event, timeout);
@@ -191,6 +223,9 @@ void SdlHost::handle(const SDL_Event& event) {
           redraw_ = true;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          sizeChanged();
+          redraw_ = true;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -215,14 +250,22 @@ void SdlHost::handle(const SDL_Event& event) {
           break;
         case WindowCommand::toggleFullscreen:
           screen_->toggleFullscreen();
+          if (!screen_->fullscreen()) {
+            int width = 0, height = 0;
+            SDL_GetWindowSize(screen_->window(), &width, &height);
+            restoring_ = std::pair{width, height};
+          }
+          settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.fullscreen = screen.fullscreen(); });
           redraw_ = true;
           break;
         case WindowCommand::toggleAspect:
           screen_->toggleAspect();
+          settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.aspect = screen.aspect(); });
           redraw_ = true;
           break;
         case WindowCommand::toggleScaling:
           screen_->toggleScaling();
+          settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.scaling = screen.scaling(); });
           redraw_ = true;
           break;
         case WindowCommand::savePicture:
@@ -282,15 +325,28 @@ void SdlHost::notePoll() {
 }
 
 void SdlHost::takePicture() {
-  const std::string name = freshPictureName();
+  const std::string name = freshPictureName(picturesDir_);
   std::string error;
-  const std::string path = savePicture(display_, name, error);
+  const std::string path = savePicture(display_, picturesDir_, name, error);
   if (path.empty()) {
     tell("cannot save the picture: " + error);
+    showNotice("karpo: cannot save the picture", steadyMilliseconds());
     return;
   }
   tell("saved the picture as " + path);
+  showNotice("karpo: saved " + path, steadyMilliseconds());
   if (pictureSaved_) pictureSaved_(name);
+}
+
+void SdlHost::showNotice(const std::string& text, double nowMs) {
+  SDL_SetWindowTitle(screen_->window(), text.c_str());
+  noticeEndsMs_ = nowMs + kWindowNoticeMs;
+}
+
+void SdlHost::endNoticeIfDue(double nowMs) {
+  if (!noticeEndsMs_ || nowMs < *noticeEndsMs_) return;
+  noticeEndsMs_.reset();
+  SDL_SetWindowTitle(screen_->window(), kWindowTitle);
 }
 
 void SdlHost::holdPicture(int milliseconds) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "host/common/signals.h"
 #include "host/common/window_pacing.h"
 #include "host/window/sdl_screen.h"
+#include "host/window/settings.h"
 
 namespace karpo {
 
@@ -51,6 +53,11 @@ class SdlHost : public DisplayHost {
   // F12's pictures are taken at the next poll, where a recorded script can name the same moment,
   // and told to `saved` by name (while recording; otherwise they are taken at once).
   void takePicturesAtPolls(std::function<void(const std::string&)> saved);
+  // F12 saves its pictures in this directory (empty: the current one).
+  void savePicturesIn(std::filesystem::path dir) { picturesDir_ = std::move(dir); }
+  // What the player changes in the window (full screen, the picture's shape, its scale) is
+  // written to this file; `runScale` is the scale the window opened at.
+  void rememberSettingsIn(SettingsFile* settings, int runScale);
   // Keeps the picture in view, presenting it when needed, until a key is pressed, the window is
   // closed or this much real time has passed. Used after a records failure, once the game is over.
   void holdPicture(int milliseconds);
@@ -83,6 +90,12 @@ class SdlHost : public DisplayHost {
   // At a poll: takes a picture that F12 asked for.
   void notePoll();
   void takePicture();
+  // The window's title tells for a while where the picture went.
+  void showNotice(const std::string& text, double nowMs);
+  void endNoticeIfDue(double nowMs);
+  // After a change in the window: the settings file takes the changed setting.
+  void settingChanged(void (*change)(WindowSettings&, const SdlScreen&));
+  void sizeChanged();
 
   Display& display_;
   std::unique_ptr<SdlScreen> screen_;
@@ -110,6 +123,13 @@ class SdlHost : public DisplayHost {
 
   // SDL turns SIGTERM and SIGINT into SDL_QUIT; a hang-up and SIGQUIT quit in order the same way.
   QuitSignals hangUps_{SIGHUP, SIGQUIT};
+
+  std::filesystem::path picturesDir_;
+  std::optional<double> noticeEndsMs_;  // when the title's notice gives way to the plain title
+
+  SettingsFile* settings_ = nullptr;
+  int runScale_ = 0;
+  std::optional<std::pair<int, int>> restoring_;  // leaving full screen: the size on its way back
 };
 
 }  // namespace karpo

@@ -47,7 +47,7 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
   // The window's own surface must be the native framebuffer: SDL would otherwise put an OpenGL
   // texture behind it, and start OpenGL, on X11.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  screen->window_ = SDL_CreateWindow("karpo", place.x, place.y, place.w, place.h, flags);
+  screen->window_ = SDL_CreateWindow(kWindowTitle, place.x, place.y, place.w, place.h, flags);
   if (screen->window_ == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;

@@ -19,6 +19,8 @@
 
 namespace karpo {
 
+inline constexpr const char* kWindowTitle = "karpo";
+
 class SdlScreen {
  public:
   // Opens the window centred at the options' scale (smaller when the desktop is too small for it).

@@ -11,7 +11,7 @@
 
 namespace karpo {
 
-std::string freshPictureName() {
+std::string freshPictureName(const std::filesystem::path& dir) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -19,15 +19,16 @@ std::string freshPictureName() {
   std::strftime(stem, sizeof stem, "karpo-%Y%m%d-%H%M%S", &local);
   std::string name = stem;
   std::error_code ignored;
-  for (int n = 2; std::filesystem::exists(name + ".png", ignored); ++n)
+  for (int n = 2; std::filesystem::exists(dir / (name + ".png"), ignored); ++n)
     name = std::string(stem) + "-" + std::to_string(n);
   return name;
 }
 
-std::string savePicture(const Display& display, const std::string& name, std::string& error) {
+std::string savePicture(const Display& display, const std::filesystem::path& dir, const std::string& name,
+                        std::string& error) {
   std::vector<std::uint32_t> picture(static_cast<std::size_t>(kPagePixels));
   composeFrame(display, picture.data(), kPageWidth);
-  const std::string file = name + ".png";
+  const std::string file = (dir / (name + ".png")).string();
   if (!writePng(file, picture.data(), kPageWidth, kPageHeight, error)) return {};
   std::error_code failed;
   const auto full = std::filesystem::absolute(file, failed);

@@ -8,8 +8,10 @@
 #include "host/common/printable.h"
 #include "host/common/real_time.h"
 #include "host/common/recording_host.h"
+#include "host/window/desktop_home.h"
 #include "host/window/sdl_host.h"
 #include "host/window/sdl_window.h"
+#include "host/window/settings.h"
 #include "shell/session.h"
 
 namespace karpo {
@@ -21,23 +23,42 @@ constexpr int kFailureShownMs = 5000;
 
 }  // namespace
 
-int runWindow(const WindowOptions& options) {
+int runWindow(const WindowOptions& given) {
   const double startMs = steadyMilliseconds();
-  GameSession session;
+  SettingsFile settings(configDirectory() / "karpo.conf");
+  const WindowOptions options = applySettings(settings.load(), given);
+  std::string error;
+  // From a terminal the records stay in the current directory; the desktop's menu entry keeps
+  // them, and the pictures, in the desktop's places.
+  std::string recordsPath = "karpo.dat";
+  std::filesystem::path picturesDir;
+  if (options.desktop) {
+    const std::optional<DesktopHome> home = desktopHome(error);
+    if (!home) {
+      tell("cannot make the directory for the records: " + error);
+      return kExitFailure;
+    }
+    recordsPath = home->recordsFile.string();
+    picturesDir = home->picturesDir;
+  }
+  if (!options.recordsFile.empty()) recordsPath = options.recordsFile;
   // A recording over the records file would wipe every player's record: refused before anything
   // is opened.
-  const std::string& records = session.game().recordsPath;
-  if (!options.recordFile.empty() && namesSameFile(options.recordFile, records)) {
-    tell("--record " + options.recordFile + " names the records file " + records +
+  if (!options.recordFile.empty() && namesSameFile(options.recordFile, recordsPath)) {
+    tell("--record " + options.recordFile + " names the records file " + recordsPath +
          "; record into another file");
     return kExitUsage;
   }
-  std::string error;
+
+  GameSession session;
+  session.game().recordsPath = recordsPath;
   auto host = SdlHost::open(session.display(), options, error);
   if (!host) {
     tell(error);
     return kExitFailure;
   }
+  host->savePicturesIn(picturesDir);
+  host->rememberSettingsIn(&settings, options.fullscreen ? options.scale : host->screen().layout().scale);
   if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
     if (auto time = parseClockText(clock)) host->startClockAt(*time);
   }

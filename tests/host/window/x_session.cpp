@@ -253,12 +253,16 @@ PictureDifference comparePictures(const Picture& a, const Picture& b) {
 // ---------------------------------------------------------------- the program
 
 WindowProgram::WindowProgram(const std::vector<std::string>& args, const fs::path& workDir,
-                             const std::vector<std::string>& unset)
+                             const std::vector<std::string>& unset,
+                             const std::map<std::string, std::string>& set)
     : errFile_(workDir / "karpo-stderr.txt") {
+  const std::string config = (workDir / "config").string();
   pid_ = ::fork();
   if (pid_ == 0) {
     if (::chdir(workDir.c_str()) != 0) ::_exit(126);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     for (const std::string& name : unset) ::unsetenv(name.c_str());
+    for (const auto& [name, value] : set) ::setenv(name.c_str(), value.c_str(), 1);
     // In a sanitized build the window program's only leaks are the system libraries' own (D-Bus,
     // the X input method), left at exit: the game's leaks are looked for in the headless tests.
     const char* asan = std::getenv("ASAN_OPTIONS");

@@ -81,9 +81,12 @@ PictureDifference comparePictures(const Picture& a, const Picture& b);
 class WindowProgram {
  public:
   // Starts KARPO_BINARY with `args` in `workDir`, with the test's environment less the variables
-  // named in `unset`; standard error goes to a file in workDir.
+  // named in `unset` and with those in `set`; standard error goes to a file in workDir. The
+  // settings are kept in workDir/config (XDG_CONFIG_HOME), never in the user's own, unless `unset`
+  // or `set` says otherwise.
   WindowProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                const std::vector<std::string>& unset = {});
+                const std::vector<std::string>& unset = {},
+                const std::map<std::string, std::string>& set = {});
   ~WindowProgram();  // kills the program if it still runs
   WindowProgram(const WindowProgram&) = delete;
   WindowProgram& operator=(const WindowProgram&) = delete;
