@@ -51,6 +51,47 @@ TEST(Options, WindowOptionsAreTaken) {
   }
 }
 
+TEST(Options, TheCommandLinesOwnSettingsAreMarkedAsGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    bool scale, fullscreen, aspect;
+  };
+  const Case cases[] = {
+      {{}, false, false, false},
+      {{"--scale", "2"}, true, false, false},  // given, even when it is the default
+      {{"--fullscreen"}, false, true, false},
+      {{"--aspect", "1:1", "--record", "r.keys"}, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "none" : c.args[0]);
+    std::string error;
+    auto o = parse(c.args, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->window.scaleGiven, c.scale);
+    EXPECT_EQ(o->window.fullscreenGiven, c.fullscreen);
+    EXPECT_EQ(o->window.aspectGiven, c.aspect);
+  }
+}
+
+TEST(Options, RecordsFileDesktopAndShortHelp) {
+  std::string error;
+  auto o = parse({"--records", "mine.dat", "--desktop"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->window.recordsFile, "mine.dat");
+  EXPECT_TRUE(o->window.desktop);
+  o = parse({}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->window.recordsFile, "");
+  EXPECT_FALSE(o->window.desktop);
+  EXPECT_EQ(o->headlessRun.recordsFile, "karpo.dat");
+  o = parse({"--headless", "--records=other.dat"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->headlessRun.recordsFile, "other.dat");
+  o = parse({"-h"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->help);
+}
+
 TEST(Options, HeadlessOptionsAreTakenInAnyOrder) {
   std::string error;
   auto o = parse({"--keys", "-", "--snapshot=out", "--headless", "--clock", "23:59:59.99"}, error);
@@ -104,6 +145,11 @@ TEST(Options, UsageErrorsGiveAReason) {
       {{"--headless", "--keys", "--snapshot", "d"}, "--keys needs a value"},
       {{"--headless", "--clock", "25:00:00.00"}, "--clock wants HH:MM:SS.CC, not '25:00:00.00'"},
       {{"--headless", "--clock", "noon"}, "--clock wants HH:MM:SS.CC, not 'noon'"},
+      {{"--headless", "--desktop"}, "--desktop is for the window, not for --headless"},
+      {{"--records"}, "--records needs a value"},
+      {{"--desktop=yes"}, "--desktop takes no value"},
+      {{"-h", "--help"}, "--help is given twice"},
+      {{"-hh"}, "unexpected argument '-hh'"},
   };
   for (const Case& c : cases) {
     std::string trace;
@@ -129,6 +175,19 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.out.rfind("karpo ", 0), 0u);
   EXPECT_EQ(version.out.back(), '\n');
   EXPECT_EQ(version.err, "");
+
+  test::RunResult shortHelp = test::runKarpo({"-h"}, dir.path());
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.out, usageText());
+}
+
+TEST(CommandLine, AHeadlessRunKeepsTheRecordsWhereRecordsSays) {
+  test::TempDir dir;
+  test::RunResult run = test::runKarpo({"--headless", "--records", "elsewhere.dat", "--keys", "-"}, dir.path(),
+                                       "press 0\npress 3\ntype Ann\npress enter\npress q\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "karpo.dat"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "elsewhere.dat"), 3u * 128);
 }
 
 TEST(CommandLine, AUsageErrorGivesTheReasonAndTheUsageOnStandardErrorWithStatusTwo) {
