@@ -31,6 +31,9 @@ inline constexpr CountedPause kResultsDownPause{1500, 30};
 // time the pictures once took to draw, long enough to read the rules.
 inline constexpr int kTitleHoldMs = 3000;
 
+// The typed line's cursor is lit this long, then dark as long, again and again.
+inline constexpr int kTextCursorBlinkMs = 500;
+
 // How long the window's title tells where F12 saved the picture (real time).
 inline constexpr int kWindowNoticeMs = 2000;
 

@@ -409,9 +409,34 @@ BandPass availableBandPass(detail::ComposerPath path) {
 }
 }  // namespace
 
-void composeFrame(const Display& display, std::uint32_t* out, int pitch) {
+TextCursorMark textCursorAt(const Display& display, std::int64_t gameMs, int blinkMs) {
+  TextCursorMark mark;
+  if (!display.textCursorShown() || blinkMs <= 0) return mark;
+  mark.row = display.cursorRow();
+  mark.column = display.cursorColumn();
+  mark.colour = display.textColour();
+  const std::int64_t phase = gameMs >= 0 ? gameMs % (2 * blinkMs) : 0;
+  mark.lit = phase < blinkMs && mark.row >= 1 && mark.row <= kTextRows && mark.column >= 1 &&
+             mark.column <= kTextColumns;
+  return mark;
+}
+
+void drawTextCursor(const TextCursorMark& cursor, std::uint32_t* frame, int pitch) {
+  if (!cursor.lit || cursor.row < 1 || cursor.row > kTextRows || cursor.column < 1 ||
+      cursor.column > kTextColumns)
+    return;
+  const std::uint32_t colour = kTextColours[cursor.colour & 7];
+  for (int y = kCellHeight - 2; y < kCellHeight; ++y) {
+    std::uint32_t* row = frame + static_cast<std::ptrdiff_t>((cursor.row - 1) * kCellHeight + y) * pitch +
+                         (cursor.column - 1) * kCellWidth;
+    for (int x = 0; x < kCellWidth; ++x) row[x] = colour;
+  }
+}
+
+void composeFrame(const Display& display, std::uint32_t* out, int pitch, const TextCursorMark& cursor) {
   static const ChangedTiles all = allTiles();
   compose(display, out, pitch, bestBandPass(), all);
+  drawTextCursor(cursor, out, pitch);
 }
 
 void composeChanged(const Display& display, const ChangedTiles& tiles, std::uint32_t* frame, int pitch) {

@@ -137,6 +137,13 @@ class Display {
   // A number through a numeric picture such as "####.##" (the picture is Shift-JIS).
   void printPicture(std::string_view picture, double value, LineEnd end = LineEnd::no);
   TextCell cell(int row, int column) const { return text_[(row - 1) * kTextColumns + (column - 1)]; }
+  // A typed line is being read: the hosts show a blinking cursor at the text cursor. It is drawn
+  // over the picture only, never into the pages or the text cells.
+  void showTextCursor(bool shown) {
+    if (shown != textCursorShown_) ++changes_;
+    textCursorShown_ = shown;
+  }
+  bool textCursorShown() const { return textCursorShown_; }
   const TextGrid& textGrid() const { return text_; }
 
   // ---- keyboard
@@ -205,6 +212,7 @@ class Display {
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   bool quitRequested_ = false;
+  bool textCursorShown_ = false;
   std::uint64_t changes_ = 0;
   ChangedTiles changed_;
 };

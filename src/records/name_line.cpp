@@ -64,8 +64,25 @@ bool isShowableSjis(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+// The typed line's cursor is on view while the line is read, whichever way the reading ends.
+class CursorShown {
+ public:
+  explicit CursorShown(Display& display) : display_(display) { display_.showTextCursor(true); }
+  ~CursorShown() { display_.showTextCursor(false); }
+  CursorShown(const CursorShown&) = delete;
+  CursorShown& operator=(const CursorShown&) = delete;
+
+ private:
+  Display& display_;
+};
+
+}  // namespace
+
 TypedLine readTypedLine(Game& game) {
   Display& display = game.display;
+  const CursorShown cursor(display);
   TypedLine line;
   std::vector<std::size_t> widths;  // of each character echoed, for backspace
   for (;;) {

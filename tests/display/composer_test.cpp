@@ -290,6 +290,55 @@ TEST_F(Composer, APitchWiderThanThePageLeavesThePaddingAlone) {
   }
 }
 
+TEST(TextCursor, ShownOnlyForATypedLineLitInTheFirstHalfOfEachBlink) {
+  Display d;
+  d.selectPages(0, 0);
+  d.moveCursor(16, 14);
+  EXPECT_EQ(textCursorAt(d, 0, 500), TextCursorMark{});  // no typed line: never lit
+  d.showTextCursor(true);
+  d.setTextColour(5);
+  struct Case {
+    std::int64_t gameMs;
+    bool lit;
+  };
+  for (const Case& c : {Case{0, true}, Case{499, true}, Case{500, false}, Case{999, false}, Case{1000, true},
+                        Case{123456789500, false}}) {
+    SCOPED_TRACE(c.gameMs);
+    const TextCursorMark mark = textCursorAt(d, c.gameMs, 500);
+    EXPECT_EQ(mark.lit, c.lit);
+    EXPECT_EQ(mark.row, 16);
+    EXPECT_EQ(mark.column, 14);
+    EXPECT_EQ(mark.colour, 5);
+  }
+  d.printText("Ann");  // the cursor moves on with the line
+  EXPECT_EQ(textCursorAt(d, 0, 500).column, 17);
+  d.showTextCursor(false);
+  EXPECT_FALSE(textCursorAt(d, 0, 500).lit);
+}
+
+TEST_F(Composer, ALitCursorUnderlinesItsCellOverThePictureAndNothingElse) {
+  d.drawBox(0, 0, 639, 399, 6, BoxStyle::filled);
+  d.moveCursor(16, 10);
+  d.printText("Ann");  // the cursor stands at column 13, after the text
+  const std::vector<std::uint32_t> plain = referenceFrame(d);
+  const TextCell before = d.cell(16, 13);
+  std::vector<std::uint32_t> lit(kPagePixels, 0);
+  composeFrame(d, lit.data(), kPageWidth, TextCursorMark{true, 16, 13, 7});
+  std::vector<std::uint32_t> dark(kPagePixels, 0);
+  composeFrame(d, dark.data(), kPageWidth, TextCursorMark{false, 16, 13, 7});
+  EXPECT_EQ(dark, plain);
+  for (int y = 0; y < kPageHeight; ++y)
+    for (int x = 0; x < kPageWidth; ++x) {
+      const bool underline = x >= 12 * 8 && x < 13 * 8 && (y == 15 * 16 + 14 || y == 15 * 16 + 15);
+      ASSERT_EQ(lit[static_cast<std::size_t>(y * kPageWidth + x)],
+                underline ? 0xFFFFFFFFu : plain[static_cast<std::size_t>(y * kPageWidth + x)])
+          << x << "," << y;
+    }
+  // The pages and the text cells know nothing of it.
+  EXPECT_EQ(d.cell(16, 13), before);
+  EXPECT_EQ(d.readPixel(12 * 8, 15 * 16 + 15), 6);
+}
+
 // A busy frame: both pages and the palette at random, every cell a random byte, lead and trail
 // bytes often side by side so that double-byte characters with and without glyphs come up.
 void fillAtRandom(Display& d, unsigned seed) {

@@ -255,6 +255,29 @@ TEST(RecordsScreen, KeyThatIsNoCharacterRefusesTheLine) {
 }
 
 
+TEST(RecordsScreen, TheTypedLineShowsItsCursorOnlyWhileItIsRead) {
+  GameRig rig;
+  rig.keys(keysOf("05") + typed("Bo"));
+  rig.keys(typed("b") + kEnter + keysOf("5"));
+  rig.lookAtFetch(2, [&] {
+    EXPECT_TRUE(rig.display.textCursorShown());
+    EXPECT_EQ(rig.display.cursorRow(), 16);
+    EXPECT_EQ(rig.display.cursorColumn(), 16);
+    EXPECT_EQ(rig.row(16), "    Name = ? Bo");  // the cursor is no character of the text layer
+  });
+  EXPECT_FALSE(rig.display.textCursorShown());
+  EXPECT_EQ(rig.play(Step::startUp, Step::startFloor), Step::startFloor);
+  EXPECT_EQ(rig.host.fetches, 2);
+  EXPECT_FALSE(rig.display.textCursorShown());
+
+  // A quit while the line is read takes the cursor away too.
+  GameRig quitting;
+  quitting.keys(keysOf("05") + typed("Bo"));
+  quitting.host.whenKeysRunOut = test::WhenKeysRunOut::requestQuit;
+  EXPECT_THROW(quitting.play(Step::startUp, Step::ended), QuitRequest);
+  EXPECT_FALSE(quitting.display.textCursorShown());
+}
+
 TEST(RecordsScreen, EmptyLineRegistersAnEmptyName) {
   GameRig rig;
   rig.keys(keysOf("06") + kEnter);

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/pacing.h"
 #include "display/composer.h"
 #include "display/hex.h"
 #include "display/shift_jis.h"
@@ -210,7 +211,9 @@ bool writeSnapshot(const std::filesystem::path& dir, const Game& game, std::stri
   }
   const Display& display = game.display;
   std::vector<std::uint32_t> frame(kPagePixels);
-  composeFrame(display, frame.data(), kPageWidth);
+  // The picture as the window shows it at that game time, the typed line's cursor included.
+  composeFrame(display, frame.data(), kPageWidth,
+               textCursorAt(display, elapsedMs.value_or(0), kTextCursorBlinkMs));
   if (!writePng((dir / "screen.png").string(), frame.data(), kPageWidth, kPageHeight, error))
     return false;
   return replaceFile(dir / "page0.pgm", snapshotPgm(display, 0), error) &&

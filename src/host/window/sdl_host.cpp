@@ -162,6 +162,12 @@ void SdlHost::letTimePass(Display& display, int milliseconds) {
 }
 
 void SdlHost::idleUntilKey(Display& display, int milliseconds) {
+  // The typed line's cursor blinks with game time: the picture changes with no key, so the wait
+  // keeps the pace of any other.
+  if (display.textCursorShown()) {
+    letTimePass(display, milliseconds);
+    return;
+  }
   pace_.advance(milliseconds);
   drainEvents();
   double now = steadyMilliseconds();
@@ -295,9 +301,21 @@ void SdlHost::timeFirstFrame(double startMs, double gameStartMs) {
   gameStartMs_ = gameStartMs;
 }
 
+TextCursorMark SdlHost::cursorNow() const {
+  return textCursorAt(display_, pace_.gameTime(), kTextCursorBlinkMs);
+}
+
 void SdlHost::presentIfDue(double nowMs) {
   if (!pictureStale() || !gate_.open(nowMs)) return;
-  screen_->update(display_, redraw_);
+  // A cursor that blinked or moved: the cells it left and took are changed, so the kept frame gets
+  // them back from the composer before the cursor is drawn over it again.
+  const TextCursorMark cursor = cursorNow();
+  if (cursor != shownCursor_) {
+    for (const TextCursorMark& mark : {shownCursor_, cursor})
+      if (mark.lit) display_.markCellsChanged(mark.row, mark.column, mark.column);
+    shownCursor_ = cursor;
+  }
+  screen_->update(display_, redraw_, cursor);
   screen_->present();
   ++presents_;
   redraw_ = false;
@@ -327,7 +345,7 @@ void SdlHost::notePoll() {
 void SdlHost::takePicture() {
   const std::string name = freshPictureName(picturesDir_);
   std::string error;
-  const std::string path = savePicture(display_, picturesDir_, name, error);
+  const std::string path = savePicture(display_, cursorNow(), picturesDir_, name, error);
   if (path.empty()) {
     tell("cannot save the picture: " + error);
     showNotice("karpo: cannot save the picture", steadyMilliseconds());

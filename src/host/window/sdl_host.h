@@ -86,7 +86,9 @@ class SdlHost : public DisplayHost {
   void drainEvents();
   // Presents if the picture changed (or needs drawing again) and the refresh slot is open.
   void presentIfDue(double nowMs);
-  bool pictureStale() const { return redraw_ || display_.changedTiles().any(); }
+  bool pictureStale() const { return redraw_ || display_.changedTiles().any() || cursorNow() != shownCursor_; }
+  // The typed line's cursor as it stands at this game time.
+  TextCursorMark cursorNow() const;
   // At a poll: takes a picture that F12 asked for.
   void notePoll();
   void takePicture();
@@ -101,6 +103,7 @@ class SdlHost : public DisplayHost {
   std::unique_ptr<SdlScreen> screen_;
   GamePace pace_;
   PresentGate gate_;
+  TextCursorMark shownCursor_;  // the cursor as the kept frame has it
   std::uint64_t presents_ = 0;
   std::uint64_t wakeUps_ = 0;
   std::optional<double> sleptUntil_;  // keys came in an idle sleep that ended at this real time

@@ -67,13 +67,13 @@ SdlScreen::~SdlScreen() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
-void SdlScreen::render(const Display& display) {
-  composeFrame(display, frame_.data());
+void SdlScreen::render(const Display& display, const TextCursorMark& cursor) {
+  composeFrame(display, frame_.data(), kPageWidth, cursor);
   composed_ = true;
   redraw();
 }
 
-void SdlScreen::update(Display& display, bool whole) {
+void SdlScreen::update(Display& display, bool whole, const TextCursorMark& cursor) {
   if (!composed_) {
     composeFrame(display, frame_.data());
     composed_ = true;
@@ -81,6 +81,7 @@ void SdlScreen::update(Display& display, bool whole) {
   } else {
     composeChanged(display, display.changedTiles(), frame_.data());
   }
+  drawTextCursor(cursor, frame_.data());
   const std::vector<PictureRect> changed = whole ? std::vector<PictureRect>{} : changedRectangles(display.changedTiles());
   display.clearChangedTiles();
   presenter_->draw(frame_.data(), changed, whole, layout());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "display/composer.h"
 #include "display/display.h"
 #include "host/common/options.h"
 #include "host/common/window_layout.h"
@@ -30,12 +31,13 @@ class SdlScreen {
   SdlScreen(const SdlScreen&) = delete;
   SdlScreen& operator=(const SdlScreen&) = delete;
 
-  // Composes the display's whole picture into the kept frame and draws all of the window;
-  // present() then shows it.
-  void render(const Display& display);
-  // Brings the kept frame up to date from the display's changed tiles (clearing them) and draws
-  // only what they cover; the whole window when something asked for it (see redraw).
-  void update(Display& display, bool whole = false);
+  // Composes the display's whole picture into the kept frame, the typed line's cursor over it, and
+  // draws all of the window; present() then shows it.
+  void render(const Display& display, const TextCursorMark& cursor = {});
+  // Brings the kept frame up to date from the display's changed tiles (clearing them), draws the
+  // cursor over it, and draws only what they cover; the whole window when something asked for it
+  // (see redraw). A cursor that blinked or moved has had its cells marked changed.
+  void update(Display& display, bool whole = false, const TextCursorMark& cursor = {});
   // Draws the whole window again from the kept frame (after a resize, a change of aspect or
   // scaling, lost targets).
   void redraw();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 #include <string>
 
+#include "display/display.h"
 #include "records/records_file.h"
 #include "support/karpo_run.h"
 #include "support/lock_holder.h"
@@ -116,6 +118,45 @@ TEST_F(RecordsRun, SigtermDuringPlaySavesTheChosenSlot) {
   EXPECT_EQ(end.status, 0) << end.err;
   // The never-written slot 3 is written back nameless with no throws.
   EXPECT_EQ(test::readFile(records()), std::string(256, '\0') + slot(PlayerRecord{std::string(20, '\0'), 0, 0}));
+}
+
+// screen.png of a snapshot as 0xRRGGBB pixels, 640 x 400.
+std::vector<std::uint32_t> screenPixels(const fs::path& snapshot) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<std::uint32_t> pixels;
+  if (!png_image_begin_read_from_file(&image, (snapshot / "screen.png").c_str())) return pixels;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return pixels;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+    pixels.push_back(static_cast<std::uint32_t>(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+  return pixels;
+}
+
+TEST_F(RecordsRun, TheTypedLinesCursorBlinksInThePictureOnly) {
+  test::RunResult run = test::runScript(
+      "press 0\npress 3\ntype Bo\nwait 20\nsnapshot lit\nwait 500\nsnapshot dark\nwait 500\nsnapshot again\n",
+      dir_.path());
+  EXPECT_EQ(run.status, 3) << run.err;
+  // The cursor stands after "Bo" on row 16, column 16: the bottom two rows of that cell.
+  auto underlined = [&](const char* name) {
+    const std::vector<std::uint32_t> p = screenPixels(test::snapshotPath(dir_.path(), name));
+    if (p.size() != static_cast<std::size_t>(kPagePixels)) return -1;
+    int white = 0;
+    for (int y = 15 * 16 + 14; y < 16 * 16; ++y)
+      for (int x = 15 * 8; x < 16 * 8; ++x) white += p[static_cast<std::size_t>(y * kPageWidth + x)] == 0xFFFFFF;
+    return white;
+  };
+  EXPECT_EQ(underlined("lit"), 16);
+  EXPECT_EQ(underlined("dark"), 0);
+  EXPECT_EQ(underlined("again"), 16);
+  for (const char* name : {"lit", "dark"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(shot(name).textRow(16), padded("    Name = ? Bo"));
+  }
+  EXPECT_EQ(test::readFile(test::snapshotPath(dir_.path(), "lit") / "colours.txt"),
+            test::readFile(test::snapshotPath(dir_.path(), "dark") / "colours.txt"));
 }
 
 TEST_F(RecordsRun, SigtermAtTheRecordsScreenWritesNothing) {

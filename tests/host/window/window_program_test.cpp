@@ -176,6 +176,31 @@ TEST_F(WindowProgramTest, F12SavesTheComposedPicture) {
   EXPECT_NE(program->errorOutput().find(saved.string()), std::string::npos) << program->errorOutput();
 }
 
+TEST_F(WindowProgramTest, TheTypedLinesCursorBlinksWhereTheNextCharacterGoes) {
+  start();
+  ASSERT_TRUE(test::xdotool("key --delay 150 0 3"));
+  ASSERT_TRUE(test::xdotool("type --delay 80 Bo"));
+  // After "Name = ? Bo" on row 16 the cursor stands in column 16: its cell's bottom two rows.
+  auto underlined = [](const Picture& p) {
+    for (int y = 15 * 16 + 14; y < 16 * 16; ++y)
+      for (int x = 15 * 8; x < 16 * 8; ++x)
+        if (p.at(x, y) != kWhite) return false;
+    return true;
+  };
+  auto blank = [](const Picture& p) {
+    for (int y = 15 * 16; y < 16 * 16; ++y)
+      for (int x = 15 * 8; x < 16 * 8; ++x)
+        if (p.at(x, y) == kWhite) return false;
+    return true;
+  };
+  // With no key pressed, it comes and goes.
+  EXPECT_TRUE(waitForPicture(underlined));
+  EXPECT_TRUE(waitForPicture(blank));
+  EXPECT_TRUE(waitForPicture(underlined));
+  ASSERT_TRUE(test::xdotool("key --delay 150 Return q"));
+  EXPECT_EQ(program->wait(), 0);
+}
+
 TEST_F(WindowProgramTest, WithoutADisplayItSaysSoInOneLine) {
   WindowProgram noDisplay({}, dir.path(), {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
   EXPECT_EQ(noDisplay.wait(), 1);
@@ -336,6 +361,8 @@ TEST_P(PresentingProgram, AfterTypingTheScreenShowsTheComposedPicture) {
   ASSERT_TRUE(waitForPicture(showsRecordsScreen));
   ASSERT_TRUE(test::xdotool("key 0 1"));
   ASSERT_TRUE(test::xdotool("type --delay 80 Karpo"));
+  // Enter: the name stands in the table, with no blinking cursor left to tell two moments apart.
+  ASSERT_TRUE(test::xdotool("key Return"));
   test::eventually([] { return false; }, 300);
   ASSERT_TRUE(test::xdotool("key F12"));
   std::filesystem::path saved;
