@@ -5,7 +5,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(f bin/karpo share/applications/karpo.desktop share/man/man6/karpo.6
+foreach(f bin/karpo share/applications/karpo.desktop share/man/man6/karpo.6 share/doc/karpo/README.md
+          share/doc/karpo/doc/images/floor.png
           share/icons/hicolor/48x48/apps/karpo.png share/icons/hicolor/96x96/apps/karpo.png)
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "not installed: ${f}")
@@ -16,7 +17,7 @@ if(NOT status EQUAL 0 OR NOT version MATCHES "^karpo ")
   message(FATAL_ERROR "the installed karpo does not run: ${status} ${version}")
 endif()
 file(READ ${PREFIX}/share/applications/karpo.desktop entry)
-foreach(line "Exec=karpo" "Icon=karpo" "Type=Application")
+foreach(line "Exec=karpo --desktop\n" "Icon=karpo" "Type=Application")
   string(FIND "${entry}" "${line}" at)
   if(at LESS 0)
     message(FATAL_ERROR "the desktop entry lacks ${line}")
@@ -35,4 +36,9 @@ foreach(word "\\-\\-scale" "\\-\\-fullscreen" "\\-\\-headless" "karpo.dat" "EXIT
     message(FATAL_ERROR "the manual page does not mention ${word}")
   endif()
 endforeach()
+# SEE ALSO names the README where it was installed.
+string(FIND "${page}" "${PREFIX}/share/doc/karpo/README.md" at)
+if(at LESS 0)
+  message(FATAL_ERROR "the manual page does not name the installed README")
+endif()
 message(STATUS "installed and checked under ${PREFIX}")

@@ -32,9 +32,11 @@ bool isHeadlessOption(std::string_view name) {
 
 const char* usageText() {
   return "usage: karpo [--scale N] [--fullscreen] [--aspect 1:1|4:3] [--scaling fit|integer]\n"
-         "             [--renderer auto|gpu|software] [--record FILE]\n"
+         "             [--renderer auto|gpu|software] [--record FILE] [--records FILE]\n"
+         "             [--desktop]\n"
          "       karpo --headless [--keys FILE] [--clock HH:MM:SS.CC] [--snapshot DIR]\n"
-         "       karpo --help | --version\n"
+         "             [--records FILE]\n"
+         "       karpo -h | --help | --version\n"
          "\n"
          "In a window:\n"
          "  --scale N             start at N times 640 x 400 (1 to 8; default 2)\n"
@@ -46,6 +48,15 @@ const char* usageText() {
          "                        window's own surface; auto (default) chooses at start\n"
          "  --record FILE         write the keys taken as a key script; karpo --headless\n"
          "                        --keys FILE replays it to the same end\n"
+         "  --desktop             as the menu entry starts it: the records in\n"
+         "                        $XDG_DATA_HOME/karpo/karpo.dat (~/.local/share/karpo/), F12's\n"
+         "                        pictures in the pictures directory (or that one)\n"
+         "The window's scale, full screen and aspect are remembered in\n"
+         "$XDG_CONFIG_HOME/karpo/karpo.conf (~/.config/karpo/) when changed in the window;\n"
+         "options given here hold for this run only.\n"
+         "In the game: cursor keys walk; 0 registers a name, 1-9 choose a player; 1 2 3 throw\n"
+         "Gu Choki Pa, g goes on; q quits and saves; F10 the 4:3 picture, F11 or Alt+Enter full\n"
+         "screen, F12 saves a picture.\n"
          "\n"
          "Without a window (--headless):\n"
          "  --keys FILE           the key script; - or none: standard input\n"
@@ -60,12 +71,14 @@ const char* usageText() {
          "  wait MS               MS milliseconds of game time pass before the next line is read\n"
          "  snapshot NAME         write the screen into DIR/NAME/, then print \"snapshot NAME\"\n"
          "  clock HH:MM:SS.CC     the clock at the first game start (before any press, type, wait)\n"
-         "At the end of the script the screen goes into DIR/final/.\n"
+         "At the end of the script the screen goes into DIR/final/. The title stays 3 s of game\n"
+         "time or until a key: wait 3000 reaches the records screen without one.\n"
          "\n"
          "Exit status: 0 the game was quit (q, or SIGTERM, SIGINT, SIGHUP, SIGQUIT), 1 the records\n"
          "file failed, no window could be opened or an output could not be written, 2 a usage or\n"
          "key script error, 3 the key script ended.\n"
-         "The records are kept in karpo.dat in the current directory.\n";
+         "The records are kept in karpo.dat in the current directory unless --records or\n"
+         "--desktop says otherwise.\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "display/composer.h"
+#include "host/common/icon.h"
 
 namespace karpo {
 
@@ -54,6 +55,13 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
   }
   screen->setMinimumSize();
   if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  // The window's icon is the installed one: the walking figure.
+  IconPicture icon = drawIcon(kWindowIconScale);
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width, icon.height, 32,
+                                                                icon.width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_SetWindowIcon(screen->window_, surface);
+    SDL_FreeSurface(surface);
+  }
 
   screen->presenter_ = makePresenter(screen->window_, options.renderer, error);
   if (!screen->presenter_) return nullptr;

@@ -2,6 +2,9 @@
 #include <signal.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <sstream>
 
 #include <fstream>
 #include <iterator>
@@ -198,6 +201,41 @@ TEST_F(WindowProgramTest, TheTypedLinesCursorBlinksWhereTheNextCharacterGoes) {
   EXPECT_TRUE(waitForPicture(blank));
   EXPECT_TRUE(waitForPicture(underlined));
   ASSERT_TRUE(test::xdotool("key --delay 150 Return q"));
+  EXPECT_EQ(program->wait(), 0);
+}
+
+// The installed 48 x 48 icon as 0xAARRGGBB pixels.
+std::vector<std::uint32_t> installedIcon(int& width, int& height) {
+  const std::filesystem::path file = std::filesystem::path(KARPO_BINARY).parent_path() / "icons" / "48" / "karpo.png";
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<std::uint32_t> pixels;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return pixels;
+  image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB in a little-endian word
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  pixels.resize(static_cast<std::size_t>(width) * height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+  return pixels;
+}
+
+TEST_F(WindowProgramTest, TheWindowsIconIsTheInstalledOne) {
+  start();
+  // _NET_WM_ICON: the width, the height, then one 0xAARRGGBB number a pixel.
+  std::istringstream said(test::runCommand("xprop -id " + std::to_string(window) + " -notype 32c _NET_WM_ICON"));
+  std::string word;
+  said >> word >> word;  // "_NET_WM_ICON" "="
+  std::vector<std::uint32_t> numbers;
+  for (std::string n; std::getline(said, n, ',');) numbers.push_back(static_cast<std::uint32_t>(std::stoul(n)));
+  int width = 0, height = 0;
+  const std::vector<std::uint32_t> icon = installedIcon(width, height);
+  ASSERT_EQ(width, 48);
+  ASSERT_GE(numbers.size(), 2u) << word;
+  EXPECT_EQ(numbers[0], 48u);
+  EXPECT_EQ(numbers[1], 48u);
+  const std::vector<std::uint32_t> shown(numbers.begin() + 2, numbers.end());
+  EXPECT_EQ(shown, icon);
+  ASSERT_TRUE(test::xdotool("key q"));
   EXPECT_EQ(program->wait(), 0);
 }
 
