@@ -239,6 +239,20 @@ TEST_F(WindowProgramTest, TheWindowsIconIsTheInstalledOne) {
   EXPECT_EQ(program->wait(), 0);
 }
 
+TEST_F(WindowProgramTest, ACharacterShiftJisCannotHoldIsNotTakenIntoTheName) {
+  start();
+  ASSERT_TRUE(test::xdotool("key --delay 150 0 4"));
+  ASSERT_TRUE(test::xdotool("type --delay 100 Aë😀b"));
+  ASSERT_TRUE(test::xdotool("key --delay 150 Return 4"));
+  ASSERT_TRUE(waitForPicture(showsFloor));
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  // What the player saw on the line is what was saved: "Ab", right-justified, nothing for the two.
+  const std::string records = test::readFile(dir.path() / "karpo.dat");
+  ASSERT_GE(records.size(), 4u * 128);
+  EXPECT_EQ(records.substr(3 * 128, 20), std::string(18, ' ') + "Ab");
+}
+
 TEST_F(WindowProgramTest, WithoutADisplayItSaysSoInOneLine) {
   WindowProgram noDisplay({}, dir.path(), {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
   EXPECT_EQ(noDisplay.wait(), 1);
