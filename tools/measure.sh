@@ -6,7 +6,7 @@
 # Figures:
 #   - the composer's full frame against a plain memcpy of its output, a floor step's partial
 #     compose, setPixel and readPixel (karpo_bench, when it has been built);
-#   - the headless start to the first snapshot (the records screen);
+#   - the headless start to the first snapshot (the title);
 #   - side by side in one run under Xvfb (1600 x 1000, no GPU), CPU as a share of one core from
 #     /proc/PID/stat: the bare SDL programs of bench/sdl_baseline.c (built here with cc and
 #     sdl2-config) doing the least each way of presenting needs, and karpo on each presenter
@@ -96,7 +96,7 @@ for _ in 1 2 3 4 5; do
   times+=($(((t1 - t0) / 1000)))
 done
 median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
-row "headless start to first snapshot (median of 5)" "$(awk -v u="$median" 'BEGIN { printf "%.1f ms", u / 1000 }') (title, pictures, records screen, one snapshot written)"
+row "headless start to first snapshot (median of 5)" "$(awk -v u="$median" 'BEGIN { printf "%.1f ms", u / 1000 }') (title, pictures, one snapshot written)"
 
 # ---------------------------------------------------------------------------- window figures
 # Side by side in one run on one X server: karpo waiting and playing on each presenter, and the
@@ -184,7 +184,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl
       stop "$window_pid"; window_pid=
       continue
     fi
-    sleep 1.5
+    sleep 3.5  # past the title, which stays 3 s
     waiting=$(percent_of "$window_pid" 10)
     row "karpo $name: waiting at the records screen" "$waiting % of a core, $(ratio "$waiting" "${bare[wait 10]:-0}") the 10 ms wait loop"
     w=$(xdotool search --onlyvisible --pid "$window_pid" | head -n1)
