@@ -178,6 +178,20 @@ TEST_F(HeadlessRun, AClockLineSetsTheClockAndTheCommandLineWinsOverIt) {
   }
 }
 
+TEST_F(HeadlessRun, NeverReadsOrWritesTheWindowsSettings) {
+  test::TempDir config;
+  const std::filesystem::path conf = config.path() / "karpo" / "karpo.conf";
+  std::filesystem::create_directories(conf.parent_path());
+  test::writeFile(conf, "scale = 9\nnonsense\n");  // a window run would warn about both lines
+  ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  test::RunResult run = test::runScript("press 0\npress 1\ntype Ann\npress enter\npress q\n", dir_.path());
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(test::readFile(conf), "scale = 9\nnonsense\n");
+  EXPECT_EQ(std::filesystem::directory_iterator(conf.parent_path())->path(), conf);  // nothing beside it
+}
+
 TEST_F(HeadlessRun, AClockLineAfterTheFirstKeyOrWaitIsAScriptError) {
   for (const char* script : {"press 1\nclock 08:15:00.00\n", "wait 10\nclock 08:15:00.00\n",
                              "clock 08:15:00.00\ntype x\nclock 09:00:00.00\n"}) {

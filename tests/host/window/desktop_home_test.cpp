@@ -103,6 +103,18 @@ TEST_F(DesktopHome, PicturesGoToTheUsersPicturesDirectory) {
   EXPECT_TRUE(picturesIn(home.path() / ".local" / "share" / "karpo").empty());
 }
 
+TEST_F(DesktopHome, ADataDirectoryThatCannotBeMadeSaysSoAndEndsWithStatusOne) {
+  // A file where the data directory's parent should be.
+  test::writeFile(home.path() / ".local", "not a directory");
+  WindowProgram program(menuEntryArguments(), launcher.path(), {"XDG_DATA_HOME", "XDG_CONFIG_HOME"},
+                        {{"HOME", home.path().string()}});
+  EXPECT_EQ(program.wait(), 1);
+  const std::string said = program.errorOutput();
+  EXPECT_EQ(said.rfind("karpo: cannot make the directory for the records: ", 0), 0u) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  EXPECT_FALSE(fs::exists(launcher.path() / "karpo.dat"));
+}
+
 TEST_F(DesktopHome, FromATerminalTheRecordsStayHereOrWhereRecordsSays) {
   start({});
   ASSERT_TRUE(test::xdotool("key --delay 150 1 q"));
