@@ -176,5 +176,22 @@ TEST_F(DesktopHome, SettingsChangedInTheWindowSurviveARestartAndOptionsAreNotWri
   EXPECT_NE(after.find("\nfullscreen = yes\n"), std::string::npos) << after;
 }
 
+TEST_F(DesktopHome, AWindowResizedByThePlayerRemembersItsScale) {
+  const fs::path conf = home.path() / ".config" / "karpo" / "karpo.conf";
+  start({});
+  ASSERT_TRUE(test::xdotool("windowsize " + std::to_string(window) + " 700 450"));  // room for scale 1
+  ASSERT_TRUE(test::eventually([&] {
+    std::error_code ec;
+    return fs::exists(conf, ec) && test::readFile(conf).find("\nscale = 1\n") != std::string::npos;
+  })) << (fs::exists(conf) ? test::readFile(conf) : "no settings file");
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  start({});
+  EXPECT_EQ(program->geometry(window).width, 640);
+  EXPECT_EQ(program->geometry(window).height, 400);
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+}
+
 }  // namespace
 }  // namespace karpo
