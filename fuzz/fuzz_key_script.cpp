@@ -3,8 +3,8 @@
 // lock step feeds the headless runner).
 //
 // Besides running clean: an understood line is sound (keys are never empty texts, counts and waits
-// stay within their limits, a snapshot name can be a directory name, a clock is a time of day, a "type" line gives one key
-// per character), a refused one says why, a carriage return at the end changes nothing, and the
+// stay within their limits, a snapshot name can be a directory name, a clock is a time of day, a "type" line
+// gives one key per character), a refused one says why, a carriage return at the end changes nothing, and the
 // reader gives back exactly the lines of the input, then the end and only the end.
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,7 +1,7 @@
 // The start of every game: the title, the pictures, the palette, the backdrop, the seed, the records.
+#include "core/pacing.h"
 #include "display/shift_jis.h"
 #include "pictures/pictures.h"
-#include "core/pacing.h"
 #include "shell/flow.h"
 
 namespace karpo {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "core/game.h"
+#include "core/pacing.h"
 #include "display/display.h"
 #include "display/shift_jis.h"
 #include "records/records_file.h"
-#include "core/game.h"
 #include "shell/flow.h"
 #include "shell/session.h"
-#include "core/pacing.h"
 #include "support/karpo_run.h"
 #include "support/test_host.h"
 

@@ -254,7 +254,6 @@ TEST(RecordsScreen, KeyThatIsNoCharacterRefusesTheLine) {
   EXPECT_EQ(rig.readRecord(3).name, std::string(17, ' ') + "Ann");
 }
 
-
 TEST(RecordsScreen, TheTypedLineShowsItsCursorOnlyWhileItIsRead) {
   GameRig rig;
   rig.keys(keysOf("05") + typed("Bo"));

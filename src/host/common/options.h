@@ -28,11 +28,11 @@ struct WindowOptions {
 };
 
 struct HeadlessOptions {
-  std::string keysFile = "-";          // --keys FILE; "-" is standard input
+  std::string keysFile = "-";             // --keys FILE; "-" is standard input
   std::string recordsFile = "karpo.dat";  // --records FILE
-  std::string clock = "12:00:00.00";   // --clock HH:MM:SS.CC, or the script's clock line
-  bool clockGiven = false;             // --clock was given: it wins over the script's clock line
-  std::string snapshotDir;             // --snapshot DIR; empty: no snapshots
+  std::string clock = "12:00:00.00";      // --clock HH:MM:SS.CC, or the script's clock line
+  bool clockGiven = false;                // --clock was given: it wins over the script's clock line
+  std::string snapshotDir;                // --snapshot DIR; empty: no snapshots
 };
 
 struct Options {

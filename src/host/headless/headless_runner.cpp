@@ -48,8 +48,8 @@ int runHeadless(const HeadlessOptions& options) {
   gSignals = &signals;
   GameSession session;
   session.game().recordsPath = options.recordsFile;
-  HeadlessHost host(session.game(), script, *clock, options.snapshotDir, signals.fd(),
-                    quitSignalRaised, options.clockGiven);
+  HeadlessHost host(session.game(), script, *clock, options.snapshotDir, signals.fd(), quitSignalRaised,
+                    options.clockGiven);
   session.attach(&host);
 
   int status;

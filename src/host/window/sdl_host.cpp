@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/pacing.h"
 #include "core/time_of_day.h"
 #include "host/common/printable.h"
 #include "host/window/sdl_keys.h"
-#include "core/pacing.h"
 #include "host/window/sdl_screenshot.h"
 
 namespace karpo {
@@ -261,7 +261,8 @@ void SdlHost::handle(const SDL_Event& event) {
             SDL_GetWindowSize(screen_->window(), &width, &height);
             restoring_ = std::pair{width, height};
           }
-          settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.fullscreen = screen.fullscreen(); });
+          settingChanged(
+              [](WindowSettings& s, const SdlScreen& screen) { s.fullscreen = screen.fullscreen(); });
           redraw_ = true;
           break;
         case WindowCommand::toggleAspect:

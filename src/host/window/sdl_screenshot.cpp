@@ -24,8 +24,8 @@ std::string freshPictureName(const std::filesystem::path& dir) {
   return name;
 }
 
-std::string savePicture(const Display& display, const TextCursorMark& cursor, const std::filesystem::path& dir,
-                        const std::string& name, std::string& error) {
+std::string savePicture(const Display& display, const TextCursorMark& cursor,
+                        const std::filesystem::path& dir, const std::string& name, std::string& error) {
   std::vector<std::uint32_t> picture(static_cast<std::size_t>(kPagePixels));
   composeFrame(display, picture.data(), kPageWidth, cursor);
   const std::string file = (dir / (name + ".png")).string();

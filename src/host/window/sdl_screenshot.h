@@ -15,7 +15,7 @@ std::string freshPictureName(const std::filesystem::path& dir = {});
 
 // Composes the display's picture and writes it to NAME.png in `dir` (empty: the current
 // directory). Returns the file's full path, or an empty text with the reason in `error`.
-std::string savePicture(const Display& display, const TextCursorMark& cursor, const std::filesystem::path& dir,
-                        const std::string& name, std::string& error);
+std::string savePicture(const Display& display, const TextCursorMark& cursor,
+                        const std::filesystem::path& dir, const std::string& name, std::string& error);
 
 }  // namespace karpo

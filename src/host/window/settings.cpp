@@ -61,7 +61,8 @@ WindowSettings parseSettings(std::string_view text, std::vector<int>& ignored) {
     ++number;
     if (line.empty() || line.front() == '#') continue;
     const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos || !takeLine(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), settings))
+    if (eq == std::string_view::npos ||
+        !takeLine(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), settings))
       ignored.push_back(number);
   }
   return settings;

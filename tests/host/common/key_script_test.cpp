@@ -87,8 +87,9 @@ TEST(KeyScriptLine, ClockLinesGiveTheTimeOfDay) {
     const char* text;
     TimeOfDay time;
   };
-  for (const Case& c : {Case{"clock 21:00:00.00", {21, 0, 0, 0}}, Case{"clock 23:59:59.99\r", {23, 59, 59, 99}},
-                        Case{"  clock   00:01:02.03  ", {0, 1, 2, 3}}}) {
+  for (const Case& c :
+       {Case{"clock 21:00:00.00", {21, 0, 0, 0}}, Case{"clock 23:59:59.99\r", {23, 59, 59, 99}},
+        Case{"  clock   00:01:02.03  ", {0, 1, 2, 3}}}) {
     SCOPED_TRACE(c.text);
     std::string error;
     std::optional<ScriptLine> line = parseScriptLine(c.text, error);
@@ -103,13 +104,13 @@ TEST(KeyScriptLine, ClockLinesGiveTheTimeOfDay) {
 
 TEST(KeyScriptLine, RefusesBadLinesWithAReason) {
   const char* cases[] = {
-      "jump",            // no such command
-      "Press q",         // commands are lower case
-      "press",           // no key
-      "press qq",        // neither one character nor a name
-      "press Up",        // names are lower case
-      "press あ",         // not ASCII
-      "press q 0",       // a count of at least 1
+      "jump",       // no such command
+      "Press q",    // commands are lower case
+      "press",      // no key
+      "press qq",   // neither one character nor a name
+      "press Up",   // names are lower case
+      "press あ",   // not ASCII
+      "press q 0",  // a count of at least 1
       "press q -1",
       "press q two",
       "press q 2 3",
@@ -123,11 +124,11 @@ TEST(KeyScriptLine, RefusesBadLinesWithAReason) {
       "snapshot ..",
       "snapshot .",
       "snapshot a/b",
-      "typeabc",         // no blank after type
+      "typeabc",  // no blank after type
       "type\tabc",
-      "type 😀",          // no Shift-JIS form
-      "type \xFF",       // not UTF-8
-      "type \xE3\x81",   // a cut-off UTF-8 sequence
+      "type 😀",         // no Shift-JIS form
+      "type \xFF",      // not UTF-8
+      "type \xE3\x81",  // a cut-off UTF-8 sequence
       "clock",
       "clock 24:00:00.00",
       "clock 12:00:00",

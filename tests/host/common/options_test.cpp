@@ -183,8 +183,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 
 TEST(CommandLine, AHeadlessRunKeepsTheRecordsWhereRecordsSays) {
   test::TempDir dir;
-  test::RunResult run = test::runKarpo({"--headless", "--records", "elsewhere.dat", "--keys", "-"}, dir.path(),
-                                       "press 0\npress 3\ntype Ann\npress enter\npress q\n");
+  test::RunResult run = test::runKarpo({"--headless", "--records", "elsewhere.dat", "--keys", "-"},
+                                       dir.path(), "press 0\npress 3\ntype Ann\npress enter\npress q\n");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "karpo.dat"));
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "elsewhere.dat"), 3u * 128);

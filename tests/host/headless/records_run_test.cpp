@@ -53,7 +53,8 @@ class RecordsRun : public ::testing::Test {
 TEST_F(RecordsRun, ListsTheFileAndPlaysTheChosenSlot) {
   const std::string content = std::string(128, '\0') + slot(PlayerRecord{"TARO", 5, 3});
   test::writeFile(records(), content);
-  test::RunResult run = test::runScript("wait 3000\nsnapshot records\npress 2\nwait 50\nsnapshot floor\npress q\n", dir_.path());
+  test::RunResult run = test::runScript(
+      "wait 3000\nsnapshot records\npress 2\nwait 50\nsnapshot floor\npress q\n", dir_.path());
   EXPECT_EQ(run.status, 0) << run.err;
   Snapshot listing = shot("records");
   EXPECT_EQ(listing.string("screen"), "records");
@@ -145,7 +146,8 @@ TEST_F(RecordsRun, TheTypedLinesCursorBlinksInThePictureOnly) {
     if (p.size() != static_cast<std::size_t>(kPagePixels)) return -1;
     int white = 0;
     for (int y = 15 * 16 + 14; y < 16 * 16; ++y)
-      for (int x = 15 * 8; x < 16 * 8; ++x) white += p[static_cast<std::size_t>(y * kPageWidth + x)] == 0xFFFFFF;
+      for (int x = 15 * 8; x < 16 * 8; ++x)
+        white += p[static_cast<std::size_t>(y * kPageWidth + x)] == 0xFFFFFF;
     return white;
   };
   EXPECT_EQ(underlined("lit"), 16);

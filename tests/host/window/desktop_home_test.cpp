@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "host/common/window_layout.h"
-#include "support/karpo_run.h"
 #include "host/window/x_session.h"
+#include "support/karpo_run.h"
 
 namespace karpo {
 namespace {
@@ -155,7 +155,8 @@ TEST_F(DesktopHome, SettingsChangedInTheWindowSurviveARestartAndOptionsAreNotWri
   EXPECT_TRUE(test::eventually([&] {
     const WindowProgram::Geometry g = program->geometry(window);
     return g.width == fourThree.width && g.height == fourThree.height;
-  })) << program->geometry(window).width << " x " << program->geometry(window).height;
+  })) << program->geometry(window).width
+      << " x " << program->geometry(window).height;
   ASSERT_TRUE(test::xdotool("key q"));
   ASSERT_EQ(program->wait(), 0) << program->errorOutput();
   const std::string said = program->errorOutput();

@@ -56,7 +56,8 @@ class RecordReplay : public test::XTest {
     EXPECT_TRUE(test::eventually([&] {
       difference = test::comparePictures(windowPicture(), expected);
       return difference.count == 0;
-    })) << what << ": " << difference.count << " pixels differ, first " << difference.first;
+    })) << what
+        << ": " << difference.count << " pixels differ, first " << difference.first;
   }
 
   test::TempDir played;    // the window game
@@ -64,7 +65,6 @@ class RecordReplay : public test::XTest {
   std::unique_ptr<WindowProgram> program;
   unsigned long window = 0;
 };
-
 
 TEST_F(RecordReplay, TheWindowShowsWhatTheHeadlessRunnerDraws) {
   // The title stays three seconds of game time, then the records screen waits for a key: the
@@ -111,8 +111,8 @@ TEST_F(RecordReplay, ARecordedGameReplaysToTheSameEnd) {
   EXPECT_NE(script.find("press right"), std::string::npos) << script;
   test::writeFile(replayed.path() / "game.keys", script);
   // The script alone replays it: its first line sets the clock the game was seeded from.
-  const auto run = test::runKarpo({"--headless", "--keys", "game.keys", "--snapshot", "snapshots"},
-                                  replayed.path());
+  const auto run =
+      test::runKarpo({"--headless", "--keys", "game.keys", "--snapshot", "snapshots"}, replayed.path());
   EXPECT_EQ(run.status, 0) << run.err;
 
   // Every picture F12 took is the replay's snapshot of the same name.
@@ -175,8 +175,8 @@ TEST_F(RecordReplay, ABattleReplaysThrowForThrow) {
 
   const std::string script = test::readFile(played.path() / "game.keys");
   test::writeFile(replayed.path() / "game.keys", script);
-  const auto run = test::runKarpo({"--headless", "--keys", "game.keys", "--snapshot", "snapshots"},
-                                  replayed.path());
+  const auto run =
+      test::runKarpo({"--headless", "--keys", "game.keys", "--snapshot", "snapshots"}, replayed.path());
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string name = savedPictures().at(0);
   const fs::path shot = test::snapshotPath(replayed.path(), name);

@@ -97,10 +97,19 @@ TEST(TypedText, AsciiAndShiftJis) {
       {"half-width kana: one byte", "ｱ", {bytes("\xb1")}},
       {"yen sign: 0x5C, which the font draws as the yen", "\xc2\xa5", {bytes("\\")}},
       {"no Shift-JIS form", "\xe2\x82\xac", {}},  // the euro sign
-      {"a Latin letter CP932 lacks", "A\xc3\xab" "b", {bytes("A"), bytes("b")}},  // "ë"
-      {"emoji dropped, the rest kept", "a\xf0\x9f\x98\x80" "b", {bytes("a"), bytes("b")}},
+      {"a Latin letter CP932 lacks",
+       "A\xc3\xab"
+       "b",
+       {bytes("A"), bytes("b")}},  // "ë"
+      {"emoji dropped, the rest kept",
+       "a\xf0\x9f\x98\x80"
+       "b",
+       {bytes("a"), bytes("b")}},
       {"control characters never typed", "\r\t\x7f", {}},
-      {"broken UTF-8 skipped", "\xe3\x81" "x", {bytes("x")}},
+      {"broken UTF-8 skipped",
+       "\xe3\x81"
+       "x",
+       {bytes("x")}},
       {"nothing", "", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(mapTypedText(c.utf8), c.expected) << c.name;

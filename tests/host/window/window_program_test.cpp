@@ -206,7 +206,8 @@ TEST_F(WindowProgramTest, TheTypedLinesCursorBlinksWhereTheNextCharacterGoes) {
 
 // The installed 48 x 48 icon as 0xAARRGGBB pixels.
 std::vector<std::uint32_t> installedIcon(int& width, int& height) {
-  const std::filesystem::path file = std::filesystem::path(KARPO_BINARY).parent_path() / "icons" / "48" / "karpo.png";
+  const std::filesystem::path file =
+      std::filesystem::path(KARPO_BINARY).parent_path() / "icons" / "48" / "karpo.png";
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   std::vector<std::uint32_t> pixels;
@@ -222,11 +223,13 @@ std::vector<std::uint32_t> installedIcon(int& width, int& height) {
 TEST_F(WindowProgramTest, TheWindowsIconIsTheInstalledOne) {
   start();
   // _NET_WM_ICON: the width, the height, then one 0xAARRGGBB number a pixel.
-  std::istringstream said(test::runCommand("xprop -id " + std::to_string(window) + " -notype 32c _NET_WM_ICON"));
+  std::istringstream said(
+      test::runCommand("xprop -id " + std::to_string(window) + " -notype 32c _NET_WM_ICON"));
   std::string word;
   said >> word >> word;  // "_NET_WM_ICON" "="
   std::vector<std::uint32_t> numbers;
-  for (std::string n; std::getline(said, n, ',');) numbers.push_back(static_cast<std::uint32_t>(std::stoul(n)));
+  for (std::string n; std::getline(said, n, ',');)
+    numbers.push_back(static_cast<std::uint32_t>(std::stoul(n)));
   int width = 0, height = 0;
   const std::vector<std::uint32_t> icon = installedIcon(width, height);
   ASSERT_EQ(width, 48);
