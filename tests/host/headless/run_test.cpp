@@ -178,6 +178,43 @@ TEST_F(HeadlessRun, AClockLineSetsTheClockAndTheCommandLineWinsOverIt) {
   }
 }
 
+// The lines before the first key or wait are read when the game reads its clock: a program feeding
+// them through a pipe sees each snapshot announced before it must write the next line, and a
+// signal while the runner waits there still ends the game in order.
+TEST_F(HeadlessRun, TheLeadingLinesOfAPipedScriptPlayInLockStepToo) {
+  for (const bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "a signal at the leading lines" : "the lines go on");
+    test::TempDir dir;
+    test::LockStepRun run(dir.path());
+    ASSERT_TRUE(run.snapshot("first"));  // announced with no clock line, key or wait yet
+    EXPECT_EQ(Snapshot(test::snapshotPath(dir.path(), "first")).string("screen"), "title");
+    if (signalled) {
+      run.signal(SIGTERM);
+      test::RunResult end = run.finish();
+      EXPECT_EQ(end.status, 0) << end.err;
+      EXPECT_EQ(end.out, "snapshot first\n");
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "karpo.dat"));  // it ended before the records screen
+      continue;
+    }
+    run.send("clock 08:15:00.00");
+    run.send("press 1");
+    run.send("wait 3000");
+    ASSERT_TRUE(run.snapshot("floor"));
+    run.closeScript();
+    test::RunResult end = run.finish();
+    EXPECT_EQ(end.status, 3) << end.err;
+    // The clock line after the snapshot still set the game's clock.
+    test::TempDir same;
+    test::RunResult direct = test::runScript("press 1\nwait 3000\n", same.path(), {"--clock", "08:15:00.00"});
+    ASSERT_EQ(direct.status, 3) << direct.err;
+    Snapshot piped(test::snapshotPath(dir.path(), "floor"));
+    Snapshot alone(test::snapshotPath(same.path(), "final"));
+    EXPECT_EQ(piped.number("enemyAX"), alone.number("enemyAX"));
+    EXPECT_EQ(piped.number("enemyBY"), alone.number("enemyBY"));
+    EXPECT_EQ(piped.number("roll"), alone.number("roll"));
+  }
+}
+
 TEST_F(HeadlessRun, NeverReadsOrWritesTheWindowsSettings) {
   test::TempDir config;
   const std::filesystem::path conf = config.path() / "karpo" / "karpo.conf";
