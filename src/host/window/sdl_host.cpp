@@ -81,13 +81,11 @@ void SdlHost::settingChanged(void (*change)(WindowSettings&, const SdlScreen&)) 
 }
 
 // A new window size is a new scale when the player made it: not on the way into full screen or
-// back out of it.
+// back out of it (the first size the window reports after full screen is the way back).
 void SdlHost::sizeChanged() {
   if (settings_ == nullptr || screen_->fullscreen()) return;
-  int width = 0, height = 0;
-  SDL_GetWindowSize(screen_->window(), &width, &height);
-  if (restoring_) {
-    if (*restoring_ == std::pair{width, height}) restoring_.reset();
+  if (leavingFullscreen_) {
+    leavingFullscreen_ = false;
     return;
   }
   const int scale = screen_->layout().scale;
@@ -256,11 +254,7 @@ void SdlHost::handle(const SDL_Event& event) {
           break;
         case WindowCommand::toggleFullscreen:
           screen_->toggleFullscreen();
-          if (!screen_->fullscreen()) {
-            int width = 0, height = 0;
-            SDL_GetWindowSize(screen_->window(), &width, &height);
-            restoring_ = std::pair{width, height};
-          }
+          leavingFullscreen_ = !screen_->fullscreen();
           settingChanged(
               [](WindowSettings& s, const SdlScreen& screen) { s.fullscreen = screen.fullscreen(); });
           redraw_ = true;

@@ -132,7 +132,7 @@ class SdlHost : public DisplayHost {
 
   SettingsFile* settings_ = nullptr;
   int runScale_ = 0;
-  std::optional<std::pair<int, int>> restoring_;  // leaving full screen: the size on its way back
+  bool leavingFullscreen_ = false;  // the window is on its way back from full screen
 };
 
 }  // namespace karpo
