@@ -88,10 +88,10 @@ void SdlHost::sizeChanged() {
     leavingFullscreen_ = false;
     return;
   }
-  const int scale = screen_->layout().scale;
+  const int scale = screen_->wholeScale();
   if (scale < 1 || scale == runScale_) return;
   runScale_ = scale;
-  settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.scale = screen.layout().scale; });
+  settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.scale = screen.wholeScale(); });
 }
 
 // ---------------------------------------------------------------- the display's host

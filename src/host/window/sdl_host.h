@@ -86,7 +86,9 @@ class SdlHost : public DisplayHost {
   void drainEvents();
   // Presents if the picture changed (or needs drawing again) and the refresh slot is open.
   void presentIfDue(double nowMs);
-  bool pictureStale() const { return redraw_ || display_.changedTiles().any() || cursorNow() != shownCursor_; }
+  bool pictureStale() const {
+    return redraw_ || display_.changedTiles().any() || cursorNow() != shownCursor_;
+  }
   // The typed line's cursor as it stands at this game time.
   TextCursorMark cursorNow() const;
   // At a poll: takes a picture that F12 asked for.

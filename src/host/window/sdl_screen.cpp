@@ -97,6 +97,12 @@ void SdlScreen::update(Display& display, bool whole, const TextCursorMark& curso
 
 void SdlScreen::redraw() { presenter_->draw(frame_.data(), {}, true, layout()); }
 
+int SdlScreen::wholeScale() const {
+  int width = 0, height = 0;
+  presenter_->outputSize(width, height);
+  return layoutPicture(width, height, aspect_, Scaling::integer).scale;
+}
+
 PictureLayout SdlScreen::layout() const {
   int width = 0, height = 0;
   presenter_->outputSize(width, height);

@@ -58,6 +58,9 @@ class SdlScreen {
   int refreshRate() const;
   // The window's size in real pixels and where the picture lies in it.
   PictureLayout layout() const;
+  // The largest whole scale of the picture the window holds, whatever the scaling: its scale as the
+  // settings remember it.
+  int wholeScale() const;
   // What the back buffer holds now (after render, before present), as 0xAARRGGBB rows.
   bool readBack(std::vector<std::uint32_t>& pixels, int& width, int& height) const;
 

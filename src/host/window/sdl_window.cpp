@@ -58,7 +58,7 @@ int runWindow(const WindowOptions& given) {
     return kExitFailure;
   }
   host->savePicturesIn(picturesDir);
-  host->rememberSettingsIn(&settings, options.fullscreen ? options.scale : host->screen().layout().scale);
+  host->rememberSettingsIn(&settings, options.fullscreen ? options.scale : host->screen().wholeScale());
   if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
     if (auto time = parseClockText(clock)) host->startClockAt(*time);
   }

@@ -177,6 +177,31 @@ TEST_F(DesktopHome, SettingsChangedInTheWindowSurviveARestartAndOptionsAreNotWri
   EXPECT_NE(after.find("\nfullscreen = yes\n"), std::string::npos) << after;
 }
 
+TEST_F(DesktopHome, TheScalingChosenWithShiftF10IsRememberedAndUsed) {
+  const fs::path conf = home.path() / ".config" / "karpo" / "karpo.conf";
+  start({});
+  ASSERT_TRUE(test::xdotool("key shift+F10"));
+  ASSERT_TRUE(test::eventually([&] {
+    std::error_code ec;
+    return fs::exists(conf, ec) && test::readFile(conf).find("\nscaling = integer\n") != std::string::npos;
+  })) << (fs::exists(conf) ? test::readFile(conf) : "no settings file");
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  // The next run keeps to whole scales: in a 1000 x 700 window the picture stays 640 x 400 in the
+  // middle, so the title's frame (page column 20) is not where the fitted picture would put it.
+  start({});
+  ASSERT_TRUE(test::xdotool("windowsize " + std::to_string(window) + " 1000 700"));
+  ASSERT_TRUE(test::eventually([&] { return program->geometry(window).width == 1000; }));
+  const auto at = [&](int x, int y) {
+    const WindowProgram::Geometry g = program->geometry(window);
+    return test::screenshot().at(g.x + x, g.y + y);
+  };
+  EXPECT_TRUE(test::eventually([&] { return at(180 + 20, 150 + 100) == 0xFFFF00; }));  // whole: the frame
+  EXPECT_EQ(at(32, 100), 0u);  // fitted it would stand here
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+}
+
 TEST_F(DesktopHome, AWindowResizedByThePlayerRemembersItsScale) {
   const fs::path conf = home.path() / ".config" / "karpo" / "karpo.conf";
   start({});

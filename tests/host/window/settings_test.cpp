@@ -20,7 +20,9 @@ TEST(SettingsText, LinesGiveTheSettingsAndWhatIsNotUnderstoodIsIgnored) {
   };
   const Case cases[] = {
       {"", {}, {}},
-      {"scale = 3\nfullscreen = yes\naspect = 4:3\nscaling = integer\n", {3, true, Aspect::fourThree, Scaling::integer}, {}},
+      {"scale = 3\nfullscreen = yes\naspect = 4:3\nscaling = integer\n",
+       {3, true, Aspect::fourThree, Scaling::integer},
+       {}},
       {"# a comment\n\n  scale=5  \r\n\tfullscreen =no\n", {5, false, Aspect::square, Scaling::fit}, {}},
       {"scale = 4", {4, false, Aspect::square, Scaling::fit}, {}},  // no line end at the end
       // Broken and unknown lines, values out of range: ignored, the defaults stay.
@@ -39,8 +41,9 @@ TEST(SettingsText, LinesGiveTheSettingsAndWhatIsNotUnderstoodIsIgnored) {
 }
 
 TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
-  for (const WindowSettings& s : {WindowSettings{}, WindowSettings{7, true, Aspect::fourThree, Scaling::integer},
-                                  WindowSettings{1, false, Aspect::square, Scaling::fit}}) {
+  for (const WindowSettings& s :
+       {WindowSettings{}, WindowSettings{7, true, Aspect::fourThree, Scaling::integer},
+        WindowSettings{1, false, Aspect::square, Scaling::fit}}) {
     std::vector<int> ignored;
     EXPECT_EQ(parseSettings(settingsText(s), ignored), s);
     EXPECT_TRUE(ignored.empty());
