@@ -10,6 +10,7 @@
 #include <string>
 
 #include "display/composer.h"
+#include "core/pacing.h"
 #include "core/time_of_day.h"
 #include "host/common/key_mapping.h"
 #include "host/common/window_layout.h"
@@ -165,6 +166,11 @@ void WebHost::letTimePass(Display& display, int milliseconds) {
 // is due), then the polls it slept through are caught up in game time, each key going to the first
 // poll at or after the moment it came.
 void WebHost::idleUntilKey(Display& display, int milliseconds) {
+  // The typed line's cursor blinks with game time: the picture changes with no key.
+  if (display.textCursorShown()) {
+    letTimePass(display, milliseconds);
+    return;
+  }
   pace_.advance(milliseconds);
   if (options_.stepped) return;
   waitWhileHidden();
@@ -209,17 +215,27 @@ void WebHost::drawIfDue(double nowMs) {
   gate_.presented(nowMs);
 }
 
+TextCursorMark WebHost::cursorNow() const { return textCursorAt(display_, pace_.gameTime(), kTextCursorBlinkMs); }
+
 void WebHost::draw() {
   if (!stale()) return;
   drawnChanges_ = display_.changes();
+  // A cursor that blinked or moved: the cells it left and took are recomposed, then it is drawn.
+  const TextCursorMark cursor = cursorNow();
+  if (cursor != shownCursor_) {
+    for (const TextCursorMark& mark : {shownCursor_, cursor})
+      if (mark.lit) display_.markCellsChanged(mark.row, mark.column, mark.column);
+    shownCursor_ = cursor;
+  }
   std::vector<PictureRect> rects;
   if (!composed_) {
-    composeFrame(display_, frame_.data());
+    composeFrame(display_, frame_.data(), kPageWidth, cursor);
     composed_ = true;
     rects.push_back({0, 0, kPageWidth, kPageHeight});
   } else {
     const ChangedTiles tiles = display_.changedTiles();
     composeChanged(display_, tiles, frame_.data());
+    drawTextCursor(cursor, frame_.data());
     rects = changedRectangles(tiles);
   }
   display_.clearChangedTiles();

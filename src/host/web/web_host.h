@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "display/composer.h"
 #include "display/display.h"
 #include "host/common/key_hand_over.h"
 #include "host/common/window_pacing.h"
@@ -55,7 +56,9 @@ class WebHost : public DisplayHost {
   // The page's key events since the last call, mapped to the game's keys.
   void takeEvents();
   void drawIfDue(double nowMs);
-  bool stale() const { return display_.changes() != drawnChanges_; }
+  bool stale() const { return display_.changes() != drawnChanges_ || cursorNow() != shownCursor_; }
+  // The typed line's cursor as it stands at this game time.
+  TextCursorMark cursorNow() const;
   void waitWhileHidden();
 
   Display& display_;
@@ -66,6 +69,7 @@ class WebHost : public DisplayHost {
   KeyHandOver handOver_;                       // keys due, until a poll takes them
   std::int64_t stepEnd_ = 0;                   // stepped: game time at which the step runs out
   std::uint64_t drawnChanges_ = ~std::uint64_t{0};
+  TextCursorMark shownCursor_;  // the cursor as the kept picture has it
   std::vector<std::uint32_t> frame_;           // the composed picture, kept up to date tile by tile
   bool composed_ = false;
   std::vector<std::uint8_t> rgba_;             // the canvas's bytes
