@@ -86,12 +86,24 @@ TEST_F(WindowHost, TypedKeysComeBackAsKeyTexts) {
     // xdotool types a character beyond the keyboard map by remapping a spare key for a moment; on a
     // loaded machine the window can read the press after the map is back, and the press is lost.
     // That is xdotool's race, not the window's, so a key that never comes is typed once more.
+    // A key typed again may then come twice, the late first one and the second: only a key that
+    // comes twice when typed once is a fault.
     KeyText key;
-    for (int attempt = 0; attempt < 3 && key.empty(); ++attempt) {
+    int typed = 0;
+    for (; typed < 3 && key.empty(); ++typed) {
       test::xdotoolInBackground(c.xdotool);
-      key = nextKey(500);
+      key = nextKey(typed == 0 ? 500 : 1000);
     }
     EXPECT_EQ(key, c.expected) << c.xdotool;
+    if (typed > 1) {
+      for (int i = 0; i < 100; ++i) {
+        KeyText late = display.pollKey();
+        if (!late.empty()) {
+          EXPECT_EQ(late, c.expected) << "a key that was not typed";
+        }
+        display.wait(10);
+      }
+    }
     expectNoMoreKeys();
   }
 }
