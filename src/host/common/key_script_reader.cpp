@@ -89,6 +89,92 @@ std::optional<KeyText> keyFromName(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// Each command's line, from what follows the command word; false with the reason in `error`.
+bool parseType(std::string_view rest, ScriptLine& line, std::string& error) {
+  // Everything after the one blank that follows the command is typed, blanks included.
+  line.kind = ScriptLine::Kind::keys;
+  if (!rest.empty() && rest.front() == ' ') {
+    rest.remove_prefix(1);
+  } else if (!rest.empty()) {
+    error = "type: put one blank between type and its text";
+    return false;
+  }
+  return typedKeys(rest, line.keys, error);
+}
+
+bool parsePress(const std::vector<std::string_view>& args, ScriptLine& line, std::string& error) {
+  if (args.empty() || args.size() > 2) {
+    error = "press takes a key and an optional count";
+    return false;
+  }
+  std::optional<KeyText> key = keyFromName(args[0]);
+  if (!key) {
+    error = "press: unknown key '" + printable(args[0]) + "'";
+    return false;
+  }
+  std::int64_t count = 1;
+  if (args.size() == 2) {
+    std::optional<std::int64_t> n = wholeNumber(args[1], kMostPresses);
+    if (!n || *n < 1) {
+      error = "press: the count must be a whole number from 1 to 1000000";
+      return false;
+    }
+    count = *n;
+  }
+  line.kind = ScriptLine::Kind::keys;
+  // The count stays a count: a script's memory is its length, not the sum of its counts.
+  line.keys.push_back(std::move(*key));
+  line.repeat = count;
+  return true;
+}
+
+bool parseWait(const std::vector<std::string_view>& args, ScriptLine& line, std::string& error) {
+  std::optional<std::int64_t> ms;
+  if (args.size() == 1) ms = wholeNumber(args[0], kLongestWait);
+  if (!ms) {
+    error = "wait takes a whole number of milliseconds";
+    return false;
+  }
+  line.kind = ScriptLine::Kind::wait;
+  line.waitMs = *ms;
+  return true;
+}
+
+bool parseSnapshot(std::string_view rest, ScriptLine& line, std::string& error) {
+  std::string_view name = trim(rest);
+  bool usable = !name.empty() && name != "." && name != "..";
+  for (char c : name)
+    if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) usable = false;
+  if (!usable) {
+    error = "snapshot takes a name that can be a directory name";
+    return false;
+  }
+  if (name.size() > kLongestFileName) {
+    error = "snapshot: the name is longer than a file name can be (" + std::to_string(kLongestFileName) +
+            " bytes)";
+    return false;
+  }
+  line.kind = ScriptLine::Kind::snapshot;
+  line.name = std::string(name);
+  return true;
+}
+
+bool parseClock(const std::vector<std::string_view>& args, ScriptLine& line, std::string& error) {
+  std::optional<TimeOfDay> clock;
+  if (args.size() == 1) clock = parseClockText(args[0]);
+  if (!clock) {
+    error = "clock takes the time of day as HH:MM:SS.CC";
+    return false;
+  }
+  line.kind = ScriptLine::Kind::clock;
+  line.clock = *clock;
+  return true;
+}
+
+}  // namespace
+
 std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& error) {
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   ScriptLine line;
@@ -98,89 +184,24 @@ std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& er
 
   std::size_t commandEnd = 0;
   while (commandEnd < body.size() && !isBlank(body[commandEnd])) ++commandEnd;
-  std::string_view command = body.substr(0, commandEnd);
-  std::string_view rest = body.substr(commandEnd);
-
+  const std::string_view command = body.substr(0, commandEnd);
+  const std::string_view rest = body.substr(commandEnd);
+  bool ok = false;
   if (command == "type") {
-    // Everything after the one blank that follows the command is typed, blanks included.
-    line.kind = ScriptLine::Kind::keys;
-    if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    else if (!rest.empty()) {
-      error = "type: put one blank between type and its text";
-      return std::nullopt;
-    }
-    if (!typedKeys(rest, line.keys, error)) return std::nullopt;
-    return line;
+    ok = parseType(rest, line, error);
+  } else if (command == "snapshot") {
+    ok = parseSnapshot(rest, line, error);
+  } else if (command == "press") {
+    ok = parsePress(words(rest), line, error);
+  } else if (command == "wait") {
+    ok = parseWait(words(rest), line, error);
+  } else if (command == "clock") {
+    ok = parseClock(words(rest), line, error);
+  } else {
+    error = "unknown command '" + printable(command) + "'";
   }
-
-  std::vector<std::string_view> args = words(rest);
-  if (command == "press") {
-    if (args.empty() || args.size() > 2) {
-      error = "press takes a key and an optional count";
-      return std::nullopt;
-    }
-    std::optional<KeyText> key = keyFromName(args[0]);
-    if (!key) {
-      error = "press: unknown key '" + printable(args[0]) + "'";
-      return std::nullopt;
-    }
-    std::int64_t count = 1;
-    if (args.size() == 2) {
-      std::optional<std::int64_t> n = wholeNumber(args[1], kMostPresses);
-      if (!n || *n < 1) {
-        error = "press: the count must be a whole number from 1 to 1000000";
-        return std::nullopt;
-      }
-      count = *n;
-    }
-    line.kind = ScriptLine::Kind::keys;
-    // The count stays a count: a script's memory is its length, not the sum of its counts.
-    line.keys.push_back(std::move(*key));
-    line.repeat = count;
-    return line;
-  }
-  if (command == "wait") {
-    std::optional<std::int64_t> ms;
-    if (args.size() == 1) ms = wholeNumber(args[0], kLongestWait);
-    if (!ms) {
-      error = "wait takes a whole number of milliseconds";
-      return std::nullopt;
-    }
-    line.kind = ScriptLine::Kind::wait;
-    line.waitMs = *ms;
-    return line;
-  }
-  if (command == "snapshot") {
-    std::string_view name = trim(rest);
-    bool usable = !name.empty() && name != "." && name != "..";
-    for (char c : name)
-      if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) usable = false;
-    if (!usable) {
-      error = "snapshot takes a name that can be a directory name";
-      return std::nullopt;
-    }
-    if (name.size() > kLongestFileName) {
-      error = "snapshot: the name is longer than a file name can be (" + std::to_string(kLongestFileName) +
-              " bytes)";
-      return std::nullopt;
-    }
-    line.kind = ScriptLine::Kind::snapshot;
-    line.name = std::string(name);
-    return line;
-  }
-  if (command == "clock") {
-    std::optional<TimeOfDay> clock;
-    if (args.size() == 1) clock = parseClockText(args[0]);
-    if (!clock) {
-      error = "clock takes the time of day as HH:MM:SS.CC";
-      return std::nullopt;
-    }
-    line.kind = ScriptLine::Kind::clock;
-    line.clock = *clock;
-    return line;
-  }
-  error = "unknown command '" + printable(command) + "'";
-  return std::nullopt;
+  if (!ok) return std::nullopt;
+  return line;
 }
 
 // ---------------------------------------------------------------------------- ScriptLineReader

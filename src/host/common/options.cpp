@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <set>
+#include <utility>
 #include <string_view>
 
 #include "host/common/clock_text.h"
@@ -82,135 +83,134 @@ const char* usageText() {
          "--desktop says otherwise.\n";
 }
 
+namespace {
+
+struct Argument {
+  std::string name;   // "--scale"; "-h" becomes "--help"
+  std::string value;  // empty for an option that takes none
+};
+
+// The argument at argv[i] with its value (from "--name=value" or the next argument, which then
+// advances i); nothing, with the reason in `error`, for an argument that is not a known option
+// given once with the value it needs.
+std::optional<Argument> readArgument(int argc, char** argv, int& i, std::set<std::string>& seen,
+                                     std::string& error) {
+  const std::string_view arg = argv[i];
+  Argument a{std::string(arg), {}};
+  std::optional<std::string> value;
+  if (std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+    a.name = std::string(arg.substr(0, eq));
+    value = std::string(arg.substr(eq + 1));
+  }
+  if (!arg.starts_with("--") && arg != "-h") {
+    error = "unexpected argument '" + std::string(arg) + "'";
+    return std::nullopt;
+  }
+  if (a.name == "-h") a.name = "--help";
+  const bool known = takesValue(a.name) || a.name == "--fullscreen" || a.name == "--headless" ||
+                     a.name == "--help" || a.name == "--version" || a.name == "--desktop";
+  if (!known) {
+    error = "unknown option '" + a.name + "'";
+    return std::nullopt;
+  }
+  if (!seen.insert(a.name).second) {
+    error = a.name + " is given twice";
+    return std::nullopt;
+  }
+  if (!takesValue(a.name)) {
+    if (!value) return a;
+    error = a.name + " takes no value";
+    return std::nullopt;
+  }
+  if (!value && i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) value = argv[++i];
+  if (!value || value->empty()) {
+    error = a.name + " needs a value";
+    return std::nullopt;
+  }
+  a.value = *value;
+  return a;
+}
+
+// One of a few words: `out` takes the value named; false, with the reason, for any other word.
+template <class Value, std::size_t N>
+bool chooseWord(const Argument& a, const std::pair<const char*, Value> (&words)[N], Value& out,
+                std::string& error) {
+  for (const auto& [word, value] : words)
+    if (a.value == word) {
+      out = value;
+      return true;
+    }
+  std::string list;
+  for (std::size_t k = 0; k < N; ++k)
+    list += std::string(k == 0 ? "" : (k + 1 == N ? " or " : ", ")) + words[k].first;
+  error = a.name + " wants " + list + ", not '" + a.value + "'";
+  return false;
+}
+
+bool readScale(const Argument& a, WindowOptions& window, std::string& error) {
+  int scale = 0;
+  auto [end, ec] = std::from_chars(a.value.data(), a.value.data() + a.value.size(), scale);
+  if (ec != std::errc() || end != a.value.data() + a.value.size() || scale < 1 || scale > kLargestScale) {
+    error = "--scale wants a whole number from 1 to " + std::to_string(kLargestScale) + ", not '" + a.value + "'";
+    return false;
+  }
+  window.scale = scale;
+  window.scaleGiven = true;
+  return true;
+}
+
+// What one option sets.
+bool applyOption(const Argument& a, Options& options, std::string& error) {
+  static constexpr std::pair<const char*, Aspect> kAspects[] = {{"1:1", Aspect::square}, {"4:3", Aspect::fourThree}};
+  static constexpr std::pair<const char*, Scaling> kScalings[] = {{"fit", Scaling::fit},
+                                                                  {"integer", Scaling::integer}};
+  static constexpr std::pair<const char*, RendererChoice> kRenderers[] = {
+      {"auto", RendererChoice::automatic}, {"gpu", RendererChoice::gpu}, {"software", RendererChoice::software}};
+  WindowOptions& window = options.window;
+  HeadlessOptions& headless = options.headlessRun;
+  const std::string& name = a.name;
+  if (name == "--help") options.help = true;
+  if (name == "--version") options.version = true;
+  if (name == "--headless") options.headless = true;
+  if (name == "--fullscreen") window.fullscreen = window.fullscreenGiven = true;
+  if (name == "--desktop") window.desktop = true;
+  if (name == "--records") window.recordsFile = headless.recordsFile = a.value;
+  if (name == "--record") window.recordFile = a.value;
+  if (name == "--keys") headless.keysFile = a.value;
+  if (name == "--snapshot") headless.snapshotDir = a.value;
+  if (name == "--scale") return readScale(a, window, error);
+  if (name == "--aspect") return (window.aspectGiven = chooseWord(a, kAspects, window.aspect, error));
+  if (name == "--scaling") return (window.scalingGiven = chooseWord(a, kScalings, window.scaling, error));
+  if (name == "--renderer") return chooseWord(a, kRenderers, window.renderer, error);
+  if (name == "--clock") {
+    if (!parseClockText(a.value)) {
+      error = "--clock wants HH:MM:SS.CC, not '" + a.value + "'";
+      return false;
+    }
+    headless.clock = a.value;
+    headless.clockGiven = true;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   Options options;
   std::set<std::string> seen;
-  bool windowOptionSeen = false;
-  std::string headlessOptionSeen;
-  std::string windowOptionName;
-
+  std::string windowOption, headlessOption;  // the last of each kind given
   for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string name(arg);
-    std::optional<std::string> value;
-    if (std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      name = std::string(arg.substr(0, eq));
-      value = std::string(arg.substr(eq + 1));
-    }
-    if (!arg.starts_with("--") && arg != "-h") {
-      error = "unexpected argument '" + std::string(arg) + "'";
-      return std::nullopt;
-    }
-    if (name == "-h") name = "--help";
-    const bool known = takesValue(name) || name == "--fullscreen" || name == "--headless" ||
-                       name == "--help" || name == "--version" || name == "--desktop";
-    if (!known) {
-      error = "unknown option '" + name + "'";
-      return std::nullopt;
-    }
-    if (!seen.insert(name).second) {
-      error = name + " is given twice";
-      return std::nullopt;
-    }
-    if (takesValue(name)) {
-      if (!value) {
-        if (i + 1 >= argc || (std::string_view(argv[i + 1]).starts_with("--"))) {
-          error = name + " needs a value";
-          return std::nullopt;
-        }
-        value = argv[++i];
-      }
-      if (value->empty()) {
-        error = name + " needs a value";
-        return std::nullopt;
-      }
-    } else if (value) {
-      error = name + " takes no value";
-      return std::nullopt;
-    }
-    if (isWindowOption(name)) {
-      windowOptionSeen = true;
-      windowOptionName = name;
-    }
-    if (isHeadlessOption(name)) headlessOptionSeen = name;
-
-    if (name == "--help") {
-      options.help = true;
-    } else if (name == "--version") {
-      options.version = true;
-    } else if (name == "--headless") {
-      options.headless = true;
-    } else if (name == "--fullscreen") {
-      options.window.fullscreen = true;
-      options.window.fullscreenGiven = true;
-    } else if (name == "--desktop") {
-      options.window.desktop = true;
-    } else if (name == "--records") {
-      options.window.recordsFile = *value;
-      options.headlessRun.recordsFile = *value;
-    } else if (name == "--scale") {
-      int scale = 0;
-      auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), scale);
-      if (ec != std::errc() || end != value->data() + value->size() || scale < 1 ||
-          scale > kLargestScale) {
-        error = "--scale wants a whole number from 1 to " + std::to_string(kLargestScale) +
-                ", not '" + *value + "'";
-        return std::nullopt;
-      }
-      options.window.scale = scale;
-      options.window.scaleGiven = true;
-    } else if (name == "--aspect") {
-      if (*value == "1:1") {
-        options.window.aspect = Aspect::square;
-      } else if (*value == "4:3") {
-        options.window.aspect = Aspect::fourThree;
-      } else {
-        error = "--aspect wants 1:1 or 4:3, not '" + *value + "'";
-        return std::nullopt;
-      }
-      options.window.aspectGiven = true;
-    } else if (name == "--scaling") {
-      if (*value == "fit") {
-        options.window.scaling = Scaling::fit;
-      } else if (*value == "integer") {
-        options.window.scaling = Scaling::integer;
-      } else {
-        error = "--scaling wants fit or integer, not '" + *value + "'";
-        return std::nullopt;
-      }
-      options.window.scalingGiven = true;
-    } else if (name == "--renderer") {
-      if (*value == "auto") {
-        options.window.renderer = RendererChoice::automatic;
-      } else if (*value == "gpu") {
-        options.window.renderer = RendererChoice::gpu;
-      } else if (*value == "software") {
-        options.window.renderer = RendererChoice::software;
-      } else {
-        error = "--renderer wants auto, gpu or software, not '" + *value + "'";
-        return std::nullopt;
-      }
-    } else if (name == "--record") {
-      options.window.recordFile = *value;
-    } else if (name == "--keys") {
-      options.headlessRun.keysFile = *value;
-    } else if (name == "--clock") {
-      if (!parseClockText(*value)) {
-        error = "--clock wants HH:MM:SS.CC, not '" + *value + "'";
-        return std::nullopt;
-      }
-      options.headlessRun.clock = *value;
-      options.headlessRun.clockGiven = true;
-    } else if (name == "--snapshot") {
-      options.headlessRun.snapshotDir = *value;
-    }
+    std::optional<Argument> a = readArgument(argc, argv, i, seen, error);
+    if (!a || !applyOption(*a, options, error)) return std::nullopt;
+    if (isWindowOption(a->name)) windowOption = a->name;
+    if (isHeadlessOption(a->name)) headlessOption = a->name;
   }
-  if (options.headless && windowOptionSeen) {
-    error = windowOptionName + " is for the window, not for --headless";
+  if (options.headless && !windowOption.empty()) {
+    error = windowOption + " is for the window, not for --headless";
     return std::nullopt;
   }
-  if (!options.headless && !headlessOptionSeen.empty()) {
-    error = headlessOptionSeen + " needs --headless";
+  if (!options.headless && !headlessOption.empty()) {
+    error = headlessOption + " needs --headless";
     return std::nullopt;
   }
   return options;

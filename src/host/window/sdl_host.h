@@ -22,6 +22,7 @@
 
 #include "display/display.h"
 #include "host/common/key_hand_over.h"
+#include "host/common/key_mapping.h"
 #include "host/common/options.h"
 #include "host/common/real_time.h"
 #include "host/common/signals.h"
@@ -83,6 +84,8 @@ class SdlHost : public DisplayHost {
 
   // One SDL event: keys to the held queue, window commands, the close button.
   void handle(const SDL_Event& event);
+  void handleWindowEvent(Uint8 what);
+  void runCommand(WindowCommand command);
   void drainEvents();
   // Presents if the picture changed (or needs drawing again) and the refresh slot is open.
   void presentIfDue(double nowMs);
