@@ -45,6 +45,19 @@ __attribute__((target("avx2"))) inline __m256i takeLit(__m256i component, const 
 }
 #endif
 
+// The text colour components of pixels xa..xb-1, 16 pixels at a time.
+KARPO_TARGET_SSSE3 void spreadTextColours(const BandText& text, int xa, int xb, __m128i spreadFirst,
+                                          __m128i spreadSecond, TextComponents& text3) {
+  for (int x = xa; x < xb; x += 16) {
+    const __m128i colours = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(text.colours[x / 32])),
+                                             (x & 16) ? spreadSecond : spreadFirst);
+    for (int k = 0; k < 3; ++k) {
+      const __m128i bit = _mm_set1_epi8(static_cast<char>(1 << k));
+      _mm_store_si128(reinterpret_cast<__m128i*>(&text3.on[k][x]), _mm_cmpeq_epi8(_mm_and_si128(colours, bit), bit));
+    }
+  }
+}
+
 // Page indices are always 0..15, so each shuffle picks one component of sixteen pixels at once.
 KARPO_TARGET_SSSE3 void bandSsse3(const std::uint8_t* src, std::uint32_t* out, int pitch,
                                                 const BandText* text, const PaletteTables& t, int g0,
@@ -60,17 +73,7 @@ KARPO_TARGET_SSSE3 void bandSsse3(const std::uint8_t* src, std::uint32_t* out, i
   const __m128i spreadSecond = _mm_setr_epi8(2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
   const __m128i pixelBit = _mm_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
   TextComponents text3;
-  if (text != nullptr) {
-    for (int x = xa; x < xb; x += 16) {
-      const __m128i colours = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(text->colours[x / 32])),
-                                               (x & 16) ? spreadSecond : spreadFirst);
-      for (int k = 0; k < 3; ++k) {
-        const __m128i bit = _mm_set1_epi8(static_cast<char>(1 << k));
-        _mm_store_si128(reinterpret_cast<__m128i*>(&text3.on[k][x]),
-                        _mm_cmpeq_epi8(_mm_and_si128(colours, bit), bit));
-      }
-    }
-  }
+  if (text != nullptr) spreadTextColours(*text, xa, xb, spreadFirst, spreadSecond, text3);
   // Sixteen pixels: the components through the palette, the lit glyph bits, the pixels woven.
   auto sixteen = [&](const std::uint8_t* index16, std::uint32_t* out16, __m128i lit, bool withText,
                      int x) KARPO_TARGET_SSSE3 {
