@@ -375,17 +375,8 @@ TEST(SceneNames, AsTheSnapshotsName) {
   EXPECT_STREQ(screenName(Screen::quit), "quit");
 }
 
-class RunGameTest : public ::testing::Test {
- protected:
-  void SetUp() override { t.game.recordsPath = (dir.path() / "karpo.dat").string(); }
-  // The start-up, which hands over to the records screen, and the records screen.
-  Step startUpAndSelect() {
-    EXPECT_EQ(runStep(t.game, Step::startUp), Step::selectPlayer);
-    return runStep(t.game, Step::selectPlayer);
-  }
-  test::TempDir dir;
-  TestGame t;
-};
+// Whole games on the same rig: a game with its records file in a directory of its own.
+using RunGameTest = StartUpTest;
 
 TEST_F(RunGameTest, QOnTheFloorEndsTheGameWithStatusZero) {
   t.host.addBatch(keysOf("1"));

@@ -99,40 +99,48 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-}  // namespace
-
-std::string snapshotText(const Display& display) {
-  std::string out;
+// Every character of the text layer, row by row: `each(cells of the row, column, character)`, and
+// `rowEnd()` after each row.
+template <class Each, class RowEnd>
+void forEachCharacter(const Display& display, Each each, RowEnd rowEnd) {
   const Display::TextGrid& grid = display.textGrid();
   for (int row = 0; row < kTextRows; ++row) {
     const TextCell* cells = &grid[row * kTextColumns];
     for (int column = 0; column < kTextColumns;) {
-      RowCharacter c = characterAt(cells, column);
-      if (c.utf8.empty()) {
-        for (int i = 0; i < c.cells; ++i) out += kReplacement;
-      } else {
-        out += c.utf8;
-      }
+      const RowCharacter c = characterAt(cells, column);
+      each(cells, column, c);
       column += c.cells;
     }
-    out += '\n';
+    rowEnd();
   }
+}
+
+}  // namespace
+
+std::string snapshotText(const Display& display) {
+  std::string out;
+  forEachCharacter(
+      display,
+      [&](const TextCell*, int, const RowCharacter& c) {
+        if (c.utf8.empty()) {
+          for (int i = 0; i < c.cells; ++i) out += kReplacement;
+        } else {
+          out += c.utf8;
+        }
+      },
+      [&] { out += '\n'; });
   return out;
 }
 
 std::string snapshotColours(const Display& display) {
   std::string out;
-  const Display::TextGrid& grid = display.textGrid();
-  for (int row = 0; row < kTextRows; ++row) {
-    const TextCell* cells = &grid[row * kTextColumns];
-    for (int column = 0; column < kTextColumns;) {
-      RowCharacter c = characterAt(cells, column);
-      const char mark = c.shows ? static_cast<char>('0' + (cells[column].colour & 7)) : '.';
-      out.append(static_cast<std::size_t>(c.cells), mark);
-      column += c.cells;
-    }
-    out += '\n';
-  }
+  forEachCharacter(
+      display,
+      [&](const TextCell* cells, int column, const RowCharacter& c) {
+        const char mark = c.shows ? static_cast<char>('0' + (cells[column].colour & 7)) : '.';
+        out.append(static_cast<std::size_t>(c.cells), mark);
+      },
+      [&] { out += '\n'; });
   return out;
 }
 
