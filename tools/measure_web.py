@@ -117,11 +117,14 @@ def main():
     parser.add_argument("--site", required=True)
     parser.add_argument("--seconds", type=float, default=20, help="each CPU measurement (default 20)")
     parser.add_argument("--play", type=float, default=60, help="the game-time measurement (default 60)")
+    parser.add_argument("--before", help="another build's site, walked in the same run for comparison")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="karpo-measure-")
     site = os.path.join(work, "site")
     shutil.copytree(args.site, site)
+    if args.before:
+        shutil.copytree(args.before, os.path.join(work, "before"))
     with open(os.path.join(site, "replay.html"), "w") as f:
         f.write(REPLAY_PAGE)
     with open(os.path.join(site, "blank.html"), "w") as f:
@@ -132,9 +135,10 @@ def main():
         data = open(os.path.join(site, name), "rb").read()
         print(f"{name:<20} {len(data):>10} {len(gzip.compress(data, 9)):>10}")
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=site))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=work))
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{server.server_address[1]}/"
+    root_url = f"http://127.0.0.1:{server.server_address[1]}/"
+    base = root_url + "site/"
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -170,19 +174,22 @@ def main():
         key = "document.dispatchEvent(new KeyboardEvent('keydown', {code: arguments[0], key: arguments[0]}));"
         type_ = ("const t = document.getElementById('typing'); t.dispatchEvent(new InputEvent('input', "
                  "{data: arguments[0], inputType: 'insertText'}));")
-        for k in ("0", "1", "W", "a", "l", "k"):
-            js(type_, k)
-        js(key, "Enter")
-        time.sleep(0.5)
-        js(type_, "1")
-        time.sleep(1.5)
-        js("""Module.karpo.stats.log = [];
+        def start_walking():
+            for k in ("0", "1", "W", "a", "l", "k"):
+                js(type_, k)
+            js(key, "Enter")
+            time.sleep(0.5)
+            js(type_, "1")
+            time.sleep(1.5)
+            js(walk)
+        walk = """Module.karpo.stats.log = [];
               let n = 0;
               window.walker = setInterval(() => {
                 const code = (Math.floor(n++ / 12) % 2) ? 'ArrowLeft' : 'ArrowRight';
                 document.dispatchEvent(new KeyboardEvent('keydown', { code, key: code }));
               }, 100);
-              window.playStart = [performance.now(), Module._karpo_game_time()];""")
+              window.playStart = [performance.now(), Module._karpo_game_time()];"""
+        start_walking()
         walking = cpu_share(root, args.seconds)
         log = js("return Module.karpo.stats.log.slice()")
         plain_ms = js("return Module._karpo_compose_ms(0, 200) / 200")
@@ -203,6 +210,15 @@ def main():
         driver.switch_to.window(karpo_tab)
         hidden_seen = js("return hiddenSeen")
         game_hidden = js("return Module._karpo_game_time()") - game_before
+
+        walking_before = None
+        if args.before:
+            driver.get(root_url + "before/index.html")
+            while js("return Module.karpo && Module.karpo.stats.firstPictureMs") is None:
+                time.sleep(0.05)
+            time.sleep(4)
+            start_walking()
+            walking_before = cpu_share(root, args.seconds)
 
         driver.get(base + "replay.html")
         time.sleep(1)
@@ -226,6 +242,8 @@ def main():
     print(f"  karpo at the records screen (idle)     {records:6.2f}   ({', '.join(f'{v:.2f}' for v in idles)})"
           f"   goal <= 1 % above the blank page")
     print(f"  karpo walking on a floor               {walking:6.2f}")
+    if walking_before is not None:
+        print(f"  the same, the build given as --before  {walking_before:6.2f}   (walked after this one: {args.before})")
     print(f"  plain JS page, same regions and times  {replay:6.2f}   ({len(log)} regions, "
           f"{sum(r[3] * r[4] for r in log) / max(1, len(log)):.0f} pixels each on average)")
     print(f"  the same, woken every 16 ms            {ticking:6.2f}   (the pace of the game's main loop)")
