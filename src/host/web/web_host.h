@@ -33,12 +33,6 @@ struct WebOptions {
   std::optional<TimeOfDay> clock;  // the time of day at the first game start; none: the browser's
 };
 
-// The most pictures a second the page draws. A little above the main loop's pace (a pass every
-// 16 ms): the picture a pass changed is drawn when the pass ends, in the same turn of the browser's
-// event loop. A gate of 60 a second (16.7 ms) would stay shut for the last fraction of a millisecond
-// of every pass and cost the page a second wake-up a pass just to draw.
-inline constexpr int kPresentRate = 64;
-
 class WebHost : public DisplayHost {
  public:
   WebHost(Display& display, const WebOptions& options);
@@ -70,7 +64,7 @@ class WebHost : public DisplayHost {
   Display& display_;
   WebOptions options_;
   GamePace pace_;
-  PresentGate gate_{kPresentRate};
+  PresentGate gate_{60};
   std::deque<HeldKey> arriving_;               // keys not yet due in game time
   KeyHandOver handOver_;                       // keys due, until a poll takes them
   std::int64_t stepEnd_ = 0;                   // stepped: game time at which the step runs out
