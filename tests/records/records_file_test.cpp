@@ -360,6 +360,21 @@ std::string failed(RecordsFailure failure) {
   return "RecordsError " + std::to_string(static_cast<int>(failure));
 }
 
+// Lists the wins of every slot, then writes slot 2: the listing, then "written" or the failure (and
+// with `detail`, what the system said).
+std::string listThenWrite(const std::string& path, bool detail = false) {
+  RecordsFile file;
+  file.open(path);
+  std::string listing;
+  for (int n = 1; n <= kSlotCount; ++n) listing += std::to_string(static_cast<int>(file.readSlot(n).wins)) + " ";
+  try {
+    file.writeSlot(2, PlayerRecord{"X", 1, 1});
+    return listing + "written";
+  } catch (const RecordsError& error) {
+    return listing + failed(error.failure()) + (detail ? " " + error.detail() : std::string());
+  }
+}
+
 // Runs `body` in a child process after `setUp` (which gives back a "skip: ..." text when the
 // machine does not allow what the test needs, else an empty text); the result comes back as a text.
 std::string inChild(const std::function<std::string()>& setUp, const std::function<std::string()>& body) {
@@ -483,18 +498,7 @@ struct PermissionsTest : RecordsFileTest {
 TEST_F(PermissionsTest, ReadOnlyFileListsAndRefusesTheFirstWrite) {
   makeFile(fs::perms::owner_read);
   const std::string before = readFile(path);
-  std::string result = asOrdinaryUser([&]() -> std::string {
-    RecordsFile file;
-    file.open(path);
-    std::string listing;
-    for (int n = 1; n <= kSlotCount; ++n) listing += std::to_string(static_cast<int>(file.readSlot(n).wins)) + " ";
-    try {
-      file.writeSlot(2, PlayerRecord{"X", 1, 1});
-      return listing + "written";
-    } catch (const RecordsError& error) {
-      return listing + failed(error.failure());
-    }
-  });
+  std::string result = asOrdinaryUser([&]() -> std::string { return listThenWrite(path); });
   if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
   EXPECT_EQ(result, "10 20 30 40 50 60 70 80 90 " + failed(RecordsFailure::other));
   EXPECT_EQ(readFile(path), before);
@@ -558,16 +562,7 @@ TEST_F(RecordsFileTest, ReadOnlyMountListsAndNamesItOnTheFirstWrite) {
     if (::mount(dir.path().c_str(), dir.path().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, dir.path().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
       return std::string("skip: read-only bind mount: ") + std::strerror(errno);
-    RecordsFile file;
-    file.open(path);
-    std::string listing;
-    for (int n = 1; n <= kSlotCount; ++n) listing += std::to_string(static_cast<int>(file.readSlot(n).wins)) + " ";
-    try {
-      file.writeSlot(2, PlayerRecord{"X", 1, 1});
-      return listing + "written";
-    } catch (const RecordsError& error) {
-      return listing + failed(error.failure()) + " " + error.detail();
-    }
+    return listThenWrite(path, true);
   });
   if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
   EXPECT_EQ(result, "10 20 30 40 50 60 70 80 90 " + failed(RecordsFailure::other) + " " + path +
