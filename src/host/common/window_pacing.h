@@ -7,9 +7,16 @@
 // process was stopped, the machine slept) is forgiven rather than raced through.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace karpo {
+
+// Whole milliseconds from `nowMs` until `whenMs`, at least 1: what a host sleeps or waits for an event.
+inline int millisecondsUntil(double whenMs, double nowMs) {
+  return std::max(1, static_cast<int>(std::ceil(whenMs - nowMs)));
+}
 
 class GamePace {
  public:

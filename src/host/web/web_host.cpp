@@ -157,7 +157,7 @@ void WebHost::letTimePass(Display& display, int milliseconds) {
     if (now >= deadline) return;
     double wake = deadline;
     if (stale()) wake = std::min(wake, gate_.nextSlot());
-    emscripten_sleep(static_cast<unsigned>(std::max(1.0, std::ceil(wake - now))));
+    emscripten_sleep(static_cast<unsigned>(millisecondsUntil(wake, now)));
     now = emscripten_get_now();
   }
 }
@@ -182,9 +182,9 @@ void WebHost::idleUntilKey(Display& display, int milliseconds) {
     if (now >= deadline) return;  // catching up after a sleep
     takeEvents();
     if (!arriving_.empty() || handOver_.holding())
-      emscripten_sleep(static_cast<unsigned>(std::max(1.0, std::ceil(deadline - now))));
+      emscripten_sleep(static_cast<unsigned>(millisecondsUntil(deadline, now)));
     else if (stale())
-      emscripten_sleep(static_cast<unsigned>(std::max(1.0, std::ceil(gate_.nextSlot() - now))));
+      emscripten_sleep(static_cast<unsigned>(millisecondsUntil(gate_.nextSlot(), now)));
     else
       karpo_sleep_until_key(-1);
     waitWhileHidden();

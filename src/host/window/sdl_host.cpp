@@ -147,7 +147,7 @@ void SdlHost::letTimePass(Display& display, int milliseconds) {
     double wake = deadline;
     if (pictureStale()) wake = std::min(wake, gate_.nextSlot());
     if (noticeEndsMs_) wake = std::min(wake, *noticeEndsMs_);
-    const int timeout = std::max(1, static_cast<int>(std::ceil(wake - now)));
+    const int timeout = millisecondsUntil(wake, now);
     SDL_Event event;
     const int got = SDL_WaitEventTimeout(&event, timeout);
     ++wakeUps_;
@@ -177,9 +177,9 @@ void SdlHost::idleUntilKey(Display& display, int milliseconds) {
     int got = 0;
     if (keys_.holding()) {
       // A key is on its way to the game: the pass ends on time, as any other.
-      got = SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(pace_.deadline() - now))));
+      got = SDL_WaitEventTimeout(&event, millisecondsUntil(pace_.deadline(), now));
     } else if (pictureStale()) {
-      got = SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(gate_.nextSlot() - now))));
+      got = SDL_WaitEventTimeout(&event, millisecondsUntil(gate_.nextSlot(), now));
     } else {
       got = SDL_WaitEvent(&event);
     }
@@ -285,7 +285,7 @@ void SdlHost::holdPicture(int milliseconds) {
     presentIfDue(now);
     double wake = end;
     if (pictureStale()) wake = std::min(wake, gate_.nextSlot());
-    const int timeout = std::max(1, static_cast<int>(std::ceil(wake - now)));
+    const int timeout = millisecondsUntil(wake, now);
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout) != 1) continue;
     if (event.type == SDL_QUIT || event.type == SDL_TEXTINPUT ||

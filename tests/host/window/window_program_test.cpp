@@ -45,6 +45,14 @@ class WindowProgramTest : public test::XTest {
     return test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.width, place.height);
   }
 
+  // A PNG that F12 saved in the game's directory, or an empty path while there is none.
+  std::filesystem::path savedPicture() const {
+    std::filesystem::path saved;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().extension() == ".png") saved = entry.path();
+    return saved;
+  }
+
   // Waits until the picture shows what `shows` looks for.
   template <typename Check>
   bool waitForPicture(Check shows) {
@@ -163,11 +171,7 @@ TEST_F(WindowProgramTest, F12SavesTheComposedPicture) {
   ASSERT_TRUE(waitForPicture(showsRecordsScreen));
   ASSERT_TRUE(test::xdotool("key F12"));
   std::filesystem::path saved;
-  ASSERT_TRUE(test::eventually([&] {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-      if (entry.path().extension() == ".png") saved = entry.path();
-    return !saved.empty();
-  }));
+  ASSERT_TRUE(test::eventually([&] { return !(saved = savedPicture()).empty(); }));
   const Picture shot = test::readPicture(saved);
   ASSERT_EQ(shot.width, 640);
   ASSERT_EQ(shot.height, 400);
@@ -421,11 +425,7 @@ TEST_P(PresentingProgram, AfterTypingTheScreenShowsTheComposedPicture) {
   test::eventually([] { return false; }, 300);
   ASSERT_TRUE(test::xdotool("key F12"));
   std::filesystem::path saved;
-  ASSERT_TRUE(test::eventually([&] {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-      if (entry.path().extension() == ".png") saved = entry.path();
-    return !saved.empty();
-  }));
+  ASSERT_TRUE(test::eventually([&] { return !(saved = savedPicture()).empty(); }));
   const Picture composed = test::readPicture(saved);
   const test::PictureDifference difference = test::comparePictures(composed, gamePicture());
   EXPECT_EQ(difference.count, 0) << difference.first;
