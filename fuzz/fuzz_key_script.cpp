@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/common/key_script_reader.h"
-#include "host/common/printable.h"
+#include "host/desktop/key_script_reader.h"
+#include "host/desktop/printable.h"
 
 namespace {
 

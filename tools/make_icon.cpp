@@ -1,10 +1,10 @@
-// Draws the desktop icon from the game's own walking figure (see host/common/icon.h) as an RGBA PNG.
+// Draws the desktop icon from the game's own walking figure (see host/desktop/icon.h) as an RGBA PNG.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "host/common/icon.h"
-#include "host/common/png.h"
+#include "host/desktop/icon.h"
+#include "host/desktop/png.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

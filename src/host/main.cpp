@@ -5,9 +5,9 @@
 #include <string>
 
 #include "host/headless/headless_runner.h"
-#include "host/common/options.h"
-#include "host/common/printable.h"
-#include "host/common/process_start.h"
+#include "host/desktop/options.h"
+#include "host/desktop/printable.h"
+#include "host/desktop/process_start.h"
 #include "host/window/sdl_window.h"
 
 namespace {

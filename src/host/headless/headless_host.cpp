@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "host/common/clock_text.h"
-#include "host/common/printable.h"
-#include "host/common/snapshot.h"
+#include "host/shared/clock_text.h"
+#include "host/desktop/printable.h"
+#include "host/desktop/snapshot.h"
 
 namespace karpo {
 

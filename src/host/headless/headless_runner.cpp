@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/common/clock_text.h"
-#include "host/common/exit_status.h"
-#include "host/common/key_script_reader.h"
-#include "host/common/printable.h"
-#include "host/common/signals.h"
+#include "host/shared/clock_text.h"
+#include "host/desktop/exit_status.h"
+#include "host/desktop/key_script_reader.h"
+#include "host/desktop/printable.h"
+#include "host/desktop/signals.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/headless_runner.h"
 #include "shell/session.h"

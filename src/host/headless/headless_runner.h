@@ -1,7 +1,7 @@
 // The headless runner: keys from a script, virtual time, snapshots to files.
 #pragma once
 
-#include "host/common/options.h"
+#include "host/desktop/options.h"
 
 namespace karpo {
 

@@ -9,7 +9,7 @@
   const kKeyPrefix = "karpo.dat/";  // one storage entry per slot: "karpo.dat/3" holds slot 3
   const kFilePath = "/karpo.dat";   // the game's records file, as the game sees it
 
-  // The hosts' key numbers (src/host/common/key_mapping.h, HostKey).
+  // The hosts' key numbers (src/host/shared/key_mapping.h, HostKey).
   const kNamedKeys = {
     ArrowUp: 1, ArrowDown: 2, ArrowRight: 3, ArrowLeft: 4, Enter: 5, NumpadEnter: 6, Backspace: 7,
     Escape: 8, Tab: 9, Home: 10, End: 11, PageUp: 12, PageDown: 13, Insert: 14, Delete: 15,

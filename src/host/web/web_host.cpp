@@ -12,8 +12,8 @@
 #include "display/composer.h"
 #include "core/pacing.h"
 #include "core/time_of_day.h"
-#include "host/common/key_mapping.h"
-#include "host/common/window_layout.h"
+#include "host/shared/key_mapping.h"
+#include "host/shared/window_layout.h"
 #include "core/pacing.h"
 
 // ---------------------------------------------------------------- the page's side (web/pre.js)

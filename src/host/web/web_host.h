@@ -23,8 +23,8 @@
 
 #include "display/composer.h"
 #include "display/display.h"
-#include "host/common/key_hand_over.h"
-#include "host/common/window_pacing.h"
+#include "host/shared/key_hand_over.h"
+#include "host/shared/window_pacing.h"
 
 namespace karpo {
 

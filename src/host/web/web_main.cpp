@@ -10,7 +10,7 @@
 #include "display/composer_detail.h"
 
 #include "core/pacing.h"
-#include "host/common/clock_text.h"
+#include "host/shared/clock_text.h"
 #include "records/records_file.h"
 #include "shell/session.h"
 

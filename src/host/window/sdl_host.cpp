@@ -7,7 +7,7 @@
 
 #include "core/pacing.h"
 #include "core/time_of_day.h"
-#include "host/common/printable.h"
+#include "host/desktop/printable.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/sdl_screenshot.h"
 

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "display/display.h"
-#include "host/common/key_hand_over.h"
-#include "host/common/key_mapping.h"
-#include "host/common/options.h"
-#include "host/common/real_time.h"
-#include "host/common/signals.h"
-#include "host/common/window_pacing.h"
+#include "host/shared/key_hand_over.h"
+#include "host/shared/key_mapping.h"
+#include "host/desktop/options.h"
+#include "host/shared/real_time.h"
+#include "host/desktop/signals.h"
+#include "host/shared/window_pacing.h"
 #include "host/window/sdl_screen.h"
 #include "host/window/settings.h"
 

@@ -1,10 +1,10 @@
 // What the window's keyboard gives the game: SDL's key codes named as every host names its keys,
-// then the shared mapping (host/common/key_mapping.h) and SDL's text input.
+// then the shared mapping (host/shared/key_mapping.h) and SDL's text input.
 #pragma once
 
 #include <SDL.h>
 
-#include "host/common/key_mapping.h"
+#include "host/shared/key_mapping.h"
 
 namespace karpo {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "display/changed_tiles.h"
-#include "host/common/options.h"
-#include "host/common/window_layout.h"
+#include "host/desktop/options.h"
+#include "host/shared/window_layout.h"
 
 namespace karpo {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "display/composer.h"
-#include "host/common/icon.h"
+#include "host/desktop/icon.h"
 
 namespace karpo {
 

@@ -14,8 +14,8 @@
 
 #include "display/composer.h"
 #include "display/display.h"
-#include "host/common/options.h"
-#include "host/common/window_layout.h"
+#include "host/desktop/options.h"
+#include "host/shared/window_layout.h"
 #include "host/window/sdl_presenter.h"
 
 namespace karpo {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/composer.h"
-#include "host/common/png.h"
+#include "host/desktop/png.h"
 
 namespace karpo {
 

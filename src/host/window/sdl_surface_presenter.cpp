@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "display/display.h"
-#include "host/common/picture_scaler.h"
+#include "host/desktop/picture_scaler.h"
 #include "host/window/sdl_presenters.h"
 
 namespace karpo {

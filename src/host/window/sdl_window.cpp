@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/common/clock_text.h"
-#include "host/common/exit_status.h"
-#include "host/common/options_paths.h"
-#include "host/common/printable.h"
-#include "host/common/real_time.h"
-#include "host/common/recording_host.h"
+#include "host/shared/clock_text.h"
+#include "host/desktop/exit_status.h"
+#include "host/desktop/options_paths.h"
+#include "host/desktop/printable.h"
+#include "host/shared/real_time.h"
+#include "host/desktop/recording_host.h"
 #include "host/window/desktop_home.h"
 #include "host/window/sdl_host.h"
 #include "host/window/sdl_window.h"

@@ -1,7 +1,7 @@
 // The window host: SDL2 window, keyboard, text input, pacing in real time.
 #pragma once
 
-#include "host/common/options.h"
+#include "host/desktop/options.h"
 
 namespace karpo {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/common/options.h"
+#include "host/desktop/options.h"
 
 namespace karpo {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/common/clock_text.h"
+#include "host/shared/clock_text.h"
 #include "host/headless/headless_host.h"
 #include "support/karpo_run.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/common/window_layout.h"
+#include "host/shared/window_layout.h"
 #include "host/window/x_session.h"
 #include "support/karpo_run.h"
 

@@ -11,7 +11,7 @@
 #include "display/composer.h"
 #include "host/window/sdl_host.h"
 #include "host/window/sdl_presenter.h"
-#include "host/common/picture_scaler.h"
+#include "host/desktop/picture_scaler.h"
 #include "host/window/x_session.h"
 
 namespace karpo {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "host/common/window_layout.h"
+#include "host/shared/window_layout.h"
 #include "support/karpo_run.h"
 #include "host/window/x_session.h"
 

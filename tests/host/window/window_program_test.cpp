@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "display/display.h"
-#include "host/common/picture_scaler.h"
-#include "host/common/window_layout.h"
+#include "host/desktop/picture_scaler.h"
+#include "host/shared/window_layout.h"
 #include "support/karpo_run.h"
 #include "host/window/x_session.h"
 

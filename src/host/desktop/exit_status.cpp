@@ -1,0 +1,13 @@
+#include "host/desktop/exit_status.h"
+
+#include "host/desktop/printable.h"
+
+namespace karpo {
+
+int finishGame(const GameEnd& end) {
+  if (!end.failed()) return kExitQuit;
+  tell(end.describe());
+  return kExitFailure;
+}
+
+}  // namespace karpo

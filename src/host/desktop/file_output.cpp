@@ -1,0 +1,69 @@
+// Whole files written under a temporary name and renamed into place, see file_output.h.
+#include "host/desktop/file_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace karpo {
+
+namespace {
+
+std::atomic<unsigned> gTemporaries{0};
+
+// ".NAME.PID.N.tmp" beside the file: hidden, and never the name of a file of the game's own.
+std::filesystem::path temporaryBeside(const std::filesystem::path& path) {
+  const std::string name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
+                           std::to_string(gTemporaries.fetch_add(1)) + ".tmp";
+  return path.parent_path() / name;
+}
+
+bool writeAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool replaceFile(const std::filesystem::path& path, std::string_view content, std::string& error) {
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = temporaryBeside(path);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    error = path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  bool written = writeAll(fd, content);
+  int cause = written ? 0 : errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    cause = errno;
+  }
+  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    written = false;
+    cause = errno;
+  }
+  if (!written) {
+    ::unlink(temporary.c_str());
+    error = path.string() + ": " + std::strerror(cause);
+  }
+  return written;
+}
+
+}  // namespace karpo

@@ -1,0 +1,32 @@
+// The icon drawn from the walking figure.
+#include "host/desktop/icon.h"
+
+#include "pictures/pictures.h"
+#include "shell/session.h"
+
+namespace karpo {
+
+IconPicture drawIcon(int scale) {
+  GameSession session;
+  Display& display = session.display();
+  display.selectPages(0, 1);
+  buildSpriteBank(session.game());
+  display.applyStandardPalette();
+  const BlockImage& figure = session.game().sprites[PictureId::playerWalk];
+
+  IconPicture icon;
+  icon.width = figure.width * scale;
+  icon.height = figure.height * scale;
+  icon.argb.assign(static_cast<std::size_t>(icon.width) * icon.height, 0);
+  for (int y = 0; y < icon.height; ++y)
+    for (int x = 0; x < icon.width; ++x) {
+      const int index = figure.at(x / scale, y / scale);
+      if (index == 0) continue;
+      const auto colour = static_cast<std::uint32_t>(display.paletteEntry(index));
+      icon.argb[static_cast<std::size_t>(y) * icon.width + x] =
+          0xFF000000u | ((colour >> 8) & 15) * 17 << 16 | ((colour >> 4) & 15) * 17 << 8 | (colour & 15) * 17;
+    }
+  return icon;
+}
+
+}  // namespace karpo

@@ -1,0 +1,306 @@
+// Reading key scripts, see key_script_reader.h.
+#include "host/desktop/key_script_reader.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "display/shift_jis.h"
+#include "host/shared/clock_text.h"
+#include "host/desktop/printable.h"
+
+namespace karpo {
+
+namespace {
+
+constexpr std::size_t kLongestLine = 1 << 16;
+constexpr std::int64_t kMostPresses = 1000000;
+constexpr std::size_t kLongestFileName = NAME_MAX;  // bytes of one directory entry's name
+constexpr std::int64_t kLongestWait = 1000LL * 60 * 60 * 24 * 365;  // a year of game time
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && isBlank(s[i])) ++i;
+    std::size_t start = i;
+    while (i < s.size() && !isBlank(s[i])) ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+// A whole number 0..limit written in decimal digits only.
+std::optional<std::int64_t> wholeNumber(std::string_view s, std::int64_t limit) {
+  if (s.empty() || s.size() > 19) return std::nullopt;
+  for (char c : s)
+    if (c < '0' || c > '9') return std::nullopt;
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size() || value > limit) return std::nullopt;
+  return value;
+}
+
+bool typedKeys(std::string_view text, std::vector<KeyText>& keys, std::string& error) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length = utf8CharLength(text, i);
+    if (length == 0) {
+      error = "type: the text is not UTF-8";
+      return false;
+    }
+    const std::string_view character = text.substr(i, length);
+    std::optional<KeyText> key = typedKeyText(character);
+    if (!key) {
+      error = "type: '" + printable(character) + "' has no Shift-JIS form";
+      return false;
+    }
+    keys.push_back(std::move(*key));
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<KeyText> keyFromName(std::string_view name) {
+  if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) return KeyText::character(name[0]);
+  if (name == "up") return KeyText::special(kCodeUp);
+  if (name == "down") return KeyText::special(kCodeDown);
+  if (name == "left") return KeyText::special(kCodeLeft);
+  if (name == "right") return KeyText::special(kCodeRight);
+  if (name == "enter") return KeyText::character(kCharEnter);
+  if (name == "backspace") return KeyText::character(kCharBackspace);
+  if (name == "space") return KeyText::character(' ');
+  if (name == "esc") return KeyText::character(kCharEscape);
+  return std::nullopt;
+}
+
+namespace {
+
+// Each command's line, from what follows the command word; false with the reason in `error`.
+bool parseType(std::string_view rest, ScriptLine& line, std::string& error) {
+  // Everything after the one blank that follows the command is typed, blanks included.
+  line.kind = ScriptLine::Kind::keys;
+  if (!rest.empty() && rest.front() == ' ') {
+    rest.remove_prefix(1);
+  } else if (!rest.empty()) {
+    error = "type: put one blank between type and its text";
+    return false;
+  }
+  return typedKeys(rest, line.keys, error);
+}
+
+bool parsePress(const std::vector<std::string_view>& args, ScriptLine& line, std::string& error) {
+  if (args.empty() || args.size() > 2) {
+    error = "press takes a key and an optional count";
+    return false;
+  }
+  std::optional<KeyText> key = keyFromName(args[0]);
+  if (!key) {
+    error = "press: unknown key '" + printable(args[0]) + "'";
+    return false;
+  }
+  std::int64_t count = 1;
+  if (args.size() == 2) {
+    std::optional<std::int64_t> n = wholeNumber(args[1], kMostPresses);
+    if (!n || *n < 1) {
+      error = "press: the count must be a whole number from 1 to 1000000";
+      return false;
+    }
+    count = *n;
+  }
+  line.kind = ScriptLine::Kind::keys;
+  // The count stays a count: a script's memory is its length, not the sum of its counts.
+  line.keys.push_back(std::move(*key));
+  line.repeat = count;
+  return true;
+}
+
+bool parseWait(const std::vector<std::string_view>& args, ScriptLine& line, std::string& error) {
+  std::optional<std::int64_t> ms;
+  if (args.size() == 1) ms = wholeNumber(args[0], kLongestWait);
+  if (!ms) {
+    error = "wait takes a whole number of milliseconds";
+    return false;
+  }
+  line.kind = ScriptLine::Kind::wait;
+  line.waitMs = *ms;
+  return true;
+}
+
+bool parseSnapshot(std::string_view rest, ScriptLine& line, std::string& error) {
+  std::string_view name = trim(rest);
+  bool usable = !name.empty() && name != "." && name != "..";
+  for (char c : name)
+    if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) usable = false;
+  if (!usable) {
+    error = "snapshot takes a name that can be a directory name";
+    return false;
+  }
+  if (name.size() > kLongestFileName) {
+    error = "snapshot: the name is longer than a file name can be (" + std::to_string(kLongestFileName) +
+            " bytes)";
+    return false;
+  }
+  line.kind = ScriptLine::Kind::snapshot;
+  line.name = std::string(name);
+  return true;
+}
+
+bool parseClock(const std::vector<std::string_view>& args, ScriptLine& line, std::string& error) {
+  std::optional<TimeOfDay> clock;
+  if (args.size() == 1) clock = parseClockText(args[0]);
+  if (!clock) {
+    error = "clock takes the time of day as HH:MM:SS.CC";
+    return false;
+  }
+  line.kind = ScriptLine::Kind::clock;
+  line.clock = *clock;
+  return true;
+}
+
+}  // namespace
+
+std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& error) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  ScriptLine line;
+  std::string_view body = text;
+  while (!body.empty() && isBlank(body.front())) body.remove_prefix(1);
+  if (body.empty() || body.front() == '#') return line;
+
+  std::size_t commandEnd = 0;
+  while (commandEnd < body.size() && !isBlank(body[commandEnd])) ++commandEnd;
+  const std::string_view command = body.substr(0, commandEnd);
+  const std::string_view rest = body.substr(commandEnd);
+  bool ok = false;
+  if (command == "type") {
+    ok = parseType(rest, line, error);
+  } else if (command == "snapshot") {
+    ok = parseSnapshot(rest, line, error);
+  } else if (command == "press") {
+    ok = parsePress(words(rest), line, error);
+  } else if (command == "wait") {
+    ok = parseWait(words(rest), line, error);
+  } else if (command == "clock") {
+    ok = parseClock(words(rest), line, error);
+  } else {
+    error = "unknown command '" + printable(command) + "'";
+  }
+  if (!ok) return std::nullopt;
+  return line;
+}
+
+// ---------------------------------------------------------------------------- ScriptLineReader
+
+ScriptLineReader::~ScriptLineReader() {
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+}
+
+bool ScriptLineReader::open(const std::string& path, std::string& error) {
+  if (path == "-") {
+    adopt(STDIN_FILENO);
+    return true;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = printable(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  adopt(fd);
+  ownsFd_ = true;
+  return true;
+}
+
+void ScriptLineReader::adopt(int fd) {
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  ownsFd_ = false;
+  atEnd_ = false;
+  buffer_.clear();
+  lineNumber_ = 0;
+}
+
+// Waits for more of the script and appends what has come; false with `status` set when nothing
+// more can be had now.
+bool ScriptLineReader::fill(int interruptFd, Status& status, std::string& error) {
+  for (;;) {
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {interruptFd, POLLIN, 0}};
+    int ready = ::poll(fds, interruptFd >= 0 ? 2 : 1, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;  // a signal's byte, if any, is in its pipe by now
+      status = Status::failed;
+      error = std::string("reading the key script: ") + std::strerror(errno);
+      return false;
+    }
+    if (interruptFd >= 0 && (fds[1].revents & POLLIN)) {
+      status = Status::interrupted;
+      return false;
+    }
+    if (fds[0].revents == 0) continue;
+    char chunk[4096];
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      status = Status::failed;
+      error = std::string("reading the key script: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) {
+      atEnd_ = true;
+      return true;
+    }
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+}
+
+// Counts the line; the byte-order mark that text editors put at the start of a UTF-8 file is no
+// part of the script.
+ScriptLineReader::Status ScriptLineReader::firstLineWithoutMark(std::string& line) {
+  if (++lineNumber_ == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+  return Status::line;
+}
+
+ScriptLineReader::Status ScriptLineReader::next(std::string& line, int interruptFd,
+                                                std::string& error) {
+  if (fd_ < 0) {
+    error = "no key script is open";
+    return Status::failed;
+  }
+  for (;;) {
+    std::size_t end = buffer_.find('\n');
+    if (end != std::string::npos) {
+      line.assign(buffer_, 0, end);
+      buffer_.erase(0, end + 1);
+      return firstLineWithoutMark(line);
+    }
+    if (buffer_.size() > kLongestLine) {
+      error = "line " + std::to_string(lineNumber_ + 1) + ": the line is too long";
+      return Status::failed;
+    }
+    if (atEnd_) {
+      if (buffer_.empty()) return Status::end;
+      line.swap(buffer_);
+      buffer_.clear();
+      return firstLineWithoutMark(line);
+    }
+    Status status = Status::failed;
+    if (!fill(interruptFd, status, error)) return status;
+  }
+}
+
+}  // namespace karpo

@@ -1,0 +1,84 @@
+// The key script of a window game.
+#include "host/desktop/key_script_writer.h"
+
+#include <cstdio>
+
+#include "display/hex.h"
+#include "display/shift_jis.h"
+
+namespace karpo {
+
+std::optional<std::string> keyScriptLine(const KeyText& key) {
+  const std::string& bytes = key.bytes();
+  if (key == KeyText::special(kCodeUp)) return "press up";
+  if (key == KeyText::special(kCodeDown)) return "press down";
+  if (key == KeyText::special(kCodeRight)) return "press right";
+  if (key == KeyText::special(kCodeLeft)) return "press left";
+  if (bytes.size() == 1) {
+    const auto c = static_cast<unsigned char>(bytes[0]);
+    if (c == static_cast<unsigned char>(kCharEnter)) return "press enter";
+    if (c == static_cast<unsigned char>(kCharBackspace)) return "press backspace";
+    if (c == static_cast<unsigned char>(kCharEscape)) return "press esc";
+    if (c == ' ') return "press space";
+    if (c > 0x20 && c < 0x7F) return "press " + bytes;
+  }
+  if (bytes.empty() || static_cast<unsigned char>(bytes[0]) < 0x80) return std::nullopt;
+  // A half-width kana or a double-byte character: typed as its UTF-8 form, which the runner
+  // turns back into these very bytes.
+  auto utf8 = sjisCharToUtf8(bytes);
+  if (!utf8 || utf8->empty()) return std::nullopt;
+  auto back = utf8ToSjis(*utf8);
+  if (!back || *back != bytes) return std::nullopt;
+  return "type " + *utf8;
+}
+
+KeyScriptWriter::~KeyScriptWriter() {
+  if (clockWritten_) return;
+  // The game never read its clock: the held lines are still worth having.
+  for (const std::string& text : held_) out_ << text << '\n';
+  out_.flush();
+}
+
+void KeyScriptWriter::clockStart(const TimeOfDay& time) {
+  if (clockWritten_) return;
+  clockWritten_ = true;
+  out_ << "clock " << clockText(time) << '\n';
+  for (const std::string& text : held_) out_ << text << '\n';
+  held_.clear();
+  out_.flush();
+}
+
+void KeyScriptWriter::poll(std::int64_t gameMs) {
+  if (!countFrom_) countFrom_ = gameMs;
+}
+
+void KeyScriptWriter::keyTaken(const KeyText& key, std::int64_t gameMs) {
+  waitUntil(gameMs);
+  if (auto text = keyScriptLine(key)) {
+    line(*text);
+  } else {
+    line("# key " + hexBytes(key.bytes(), " ") + " (no script form)");
+  }
+}
+
+void KeyScriptWriter::snapshot(const std::string& name, std::int64_t gameMs) {
+  waitUntil(gameMs);
+  line("snapshot " + name);
+}
+
+void KeyScriptWriter::waitUntil(std::int64_t gameMs) {
+  if (!countFrom_) countFrom_ = gameMs;
+  if (gameMs > *countFrom_) line("wait " + std::to_string(gameMs - *countFrom_));
+  countFrom_ = gameMs;
+}
+
+void KeyScriptWriter::line(const std::string& text) {
+  if (!clockWritten_) {
+    held_.push_back(text);
+    return;
+  }
+  out_ << text << '\n';
+  out_.flush();
+}
+
+}  // namespace karpo

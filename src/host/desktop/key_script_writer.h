@@ -1,0 +1,62 @@
+// Writing what a window game did as a key script for the headless runner (karpo --record FILE),
+// so that `karpo --headless --keys FILE` plays the same game to the same end.
+//
+// The runner reads script lines only at a key poll that finds the queue empty, and a `wait MS`
+// counts from the poll at which it was read. Such a read happens at the poll that takes a key
+// (it reads the key's line and goes on up to the next wait), so each wait counts from the game
+// time of the poll that took the previous key, the first one from the game's first poll. The
+// window host hands a key over only at the first poll of a given game time, so in the replay the
+// key's wait runs out exactly at the poll that took it in the window.
+//
+// The first line is `clock HH:MM:SS.CC`, what the clock read at game time 0: the runner's clock
+// reads that time plus the game time since the game began, and so does the window's, whose first
+// reading is the real local time. Lines that come before the game has read its clock are held until
+// then. Every line is flushed at once, so the script is whole up to the last key even when the
+// program is killed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "host/shared/clock_text.h"
+
+namespace karpo {
+
+// The script line that queues this key: `press c`, `press up`, `press enter`, `type あ`, ...;
+// nothing for a key that no script line can give (Tab, F1, a byte that makes no character).
+std::optional<std::string> keyScriptLine(const KeyText& key);
+
+class KeyScriptWriter {
+ public:
+  explicit KeyScriptWriter(std::ostream& out) : out_(out) {}
+  ~KeyScriptWriter();
+  KeyScriptWriter(const KeyScriptWriter&) = delete;
+  KeyScriptWriter& operator=(const KeyScriptWriter&) = delete;
+
+  // What the clock reads at game time 0, known once the game first reads it; only the first
+  // call counts.
+  void clockStart(const TimeOfDay& time);
+  // A key poll at this game time (milliseconds since the game began).
+  void poll(std::int64_t gameMs);
+  // The game took this key at the poll of this game time.
+  void keyTaken(const KeyText& key, std::int64_t gameMs);
+  // A snapshot of the screen as it is at the poll of this game time, before a key is taken there.
+  void snapshot(const std::string& name, std::int64_t gameMs);
+
+  bool failed() const { return !out_.good(); }
+
+ private:
+  void waitUntil(std::int64_t gameMs);
+  void line(const std::string& text);
+
+  std::ostream& out_;
+  bool clockWritten_ = false;
+  std::vector<std::string> held_;          // lines that came before the clock line
+  std::optional<std::int64_t> countFrom_;  // where the next wait counts from
+};
+
+}  // namespace karpo

@@ -1,0 +1,48 @@
+// The command line of karpo.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/shared/window_layout.h"
+
+namespace karpo {
+
+// --renderer: how the picture reaches the screen. gpu: through SDL's renderer; software: the
+// window's own surface, only the changed rectangles sent; auto (default) chooses at start.
+enum class RendererChoice { automatic, gpu, software };
+
+struct WindowOptions {
+  int scale = 2;                  // --scale N: the starting whole scale
+  bool fullscreen = false;        // --fullscreen
+  Aspect aspect = Aspect::square;  // --aspect
+  Scaling scaling = Scaling::fit;  // --scaling
+  RendererChoice renderer = RendererChoice::automatic;  // --renderer
+  std::string recordFile;         // --record FILE: write the keys taken as a key script
+  std::string recordsFile;        // --records FILE; empty: karpo.dat here, or the desktop's
+  bool desktop = false;           // --desktop: records and pictures in the desktop's places
+  // Which settings the command line gave: those win over the remembered ones for this run.
+  bool scaleGiven = false, fullscreenGiven = false, aspectGiven = false, scalingGiven = false;
+};
+
+struct HeadlessOptions {
+  std::string keysFile = "-";             // --keys FILE; "-" is standard input
+  std::string recordsFile = "karpo.dat";  // --records FILE
+  std::string clock = "12:00:00.00";      // --clock HH:MM:SS.CC, or the script's clock line
+  bool clockGiven = false;                // --clock was given: it wins over the script's clock line
+  std::string snapshotDir;                // --snapshot DIR; empty: no snapshots
+};
+
+struct Options {
+  bool headless = false;
+  bool help = false;
+  bool version = false;
+  WindowOptions window;
+  HeadlessOptions headlessRun;
+};
+
+// Parses argv; on a usage error returns nothing and puts the reason in `error`.
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+const char* usageText();
+
+}  // namespace karpo

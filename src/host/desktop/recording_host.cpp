@@ -1,0 +1,70 @@
+#include "host/desktop/recording_host.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/time_of_day.h"
+#include "host/desktop/printable.h"
+
+namespace karpo {
+
+std::unique_ptr<RecordingHost> RecordingHost::open(DisplayHost& inner, const std::string& path,
+                                                   std::string& error) {
+  errno = 0;
+  auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!*file) {
+    error = "cannot write the key script " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+    return nullptr;
+  }
+  auto host = std::make_unique<RecordingHost>(inner, *file, path);
+  host->file_ = std::move(file);
+  return host;
+}
+
+RecordingHost::RecordingHost(DisplayHost& inner, std::ostream& out, std::string name)
+    : inner_(inner), writer_(out), name_(std::move(name)) {}
+
+void RecordingHost::fetchKeys(Display& display) {
+  writer_.poll(now_);
+  inner_.fetchKeys(display);
+}
+
+void RecordingHost::letTimePass(Display& display, int milliseconds) {
+  now_ += milliseconds;
+  inner_.letTimePass(display, milliseconds);
+}
+
+// The inner host may sleep in it; the game time is the same.
+void RecordingHost::idleUntilKey(Display& display, int milliseconds) {
+  now_ += milliseconds;
+  inner_.idleUntilKey(display, milliseconds);
+}
+
+TimeOfDay RecordingHost::timeOfDay() {
+  const TimeOfDay time = inner_.timeOfDay();
+  if (!clockRead_) {
+    clockRead_ = true;
+    writer_.clockStart(clockAfter(time, -now_));
+  }
+  return time;
+}
+
+void RecordingHost::keyTaken(const KeyText& key) {
+  writer_.poll(now_);
+  writer_.keyTaken(key, now_);
+  checkWritten();
+  inner_.keyTaken(key);
+}
+
+void RecordingHost::pictureTaken(const std::string& name) {
+  writer_.snapshot(name, now_);
+  checkWritten();
+}
+
+void RecordingHost::checkWritten() {
+  if (!writer_.failed() || failureTold_) return;
+  failureTold_ = true;
+  tell("cannot write the key script " + name_ + " any more");
+}
+
+}  // namespace karpo

@@ -1,0 +1,50 @@
+// --record FILE: a host that wraps another and writes the keys the game takes, with the game time
+// between them, as a key script the headless runner replays to the same end.
+//
+//   auto recorder = RecordingHost::open(windowHost, "game.keys", error);
+//   session.attach(recorder.get());   // the game talks to the recorder, the recorder to the window
+//
+// Game time is what the game has let pass through the host, so the recorder counts it itself.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "display/display.h"
+#include "host/desktop/key_script_writer.h"
+
+namespace karpo {
+
+class RecordingHost : public DisplayHost {
+ public:
+  // Nothing, with the reason in `error`, when `path` cannot be written.
+  static std::unique_ptr<RecordingHost> open(DisplayHost& inner, const std::string& path,
+                                             std::string& error);
+  // Writes the script to `out` (kept open by the caller); `name` is what messages call it.
+  RecordingHost(DisplayHost& inner, std::ostream& out, std::string name);
+
+  void fetchKeys(Display& display) override;
+  void letTimePass(Display& display, int milliseconds) override;
+  void idleUntilKey(Display& display, int milliseconds) override;
+  TimeOfDay timeOfDay() override;
+  void keyTaken(const KeyText& key) override;
+
+  // A picture of the screen taken now, at a poll: the script names the same moment.
+  void pictureTaken(const std::string& name);
+  std::int64_t gameTime() const { return now_; }
+
+ private:
+  void checkWritten();
+
+  DisplayHost& inner_;
+  std::unique_ptr<std::ofstream> file_;  // when the recorder opened the script itself
+  KeyScriptWriter writer_;
+  std::string name_;
+  std::int64_t now_ = 0;
+  bool clockRead_ = false;
+  bool failureTold_ = false;
+};
+
+}  // namespace karpo

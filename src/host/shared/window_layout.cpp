@@ -1,0 +1,81 @@
+// The picture's place and scale in the window.
+#include "host/shared/window_layout.h"
+
+#include <algorithm>
+
+#include "display/display.h"
+
+namespace karpo {
+
+namespace {
+
+constexpr int kTallHeight = 480;  // the 4:3 picture's height at scale 1
+
+int pictureHeight(Aspect aspect) { return aspect == Aspect::fourThree ? kTallHeight : kPageHeight; }
+
+}  // namespace
+
+namespace {
+
+// The largest rectangle of the picture's shape in the window, centred; repeats that reach it.
+PictureLayout fitPicture(int outputWidth, int outputHeight, Aspect aspect) {
+  const int across = aspect == Aspect::fourThree ? 4 : 16, down = aspect == Aspect::fourThree ? 3 : 10;
+  PictureLayout layout;
+  if (static_cast<long>(outputWidth) * down <= static_cast<long>(outputHeight) * across) {
+    layout.width = outputWidth;
+    layout.height = std::min(outputHeight, static_cast<int>((static_cast<long>(outputWidth) * down + across / 2) / across));
+  } else {
+    layout.height = outputHeight;
+    layout.width = std::min(outputWidth, static_cast<int>((static_cast<long>(outputHeight) * across + down / 2) / down));
+  }
+  layout.scale = std::max(1, (layout.width + kPageWidth - 1) / kPageWidth);
+  layout.rowRepeat = std::max(1, (layout.height + kPageHeight - 1) / kPageHeight);
+  layout.smooth = layout.width != kPageWidth * layout.scale || layout.height != kPageHeight * layout.rowRepeat;
+  layout.x = (outputWidth - layout.width) / 2;
+  layout.y = (outputHeight - layout.height) / 2;
+  return layout;
+}
+
+}  // namespace
+
+PictureLayout layoutPicture(int outputWidth, int outputHeight, Aspect aspect, Scaling scaling) {
+  if (scaling == Scaling::fit && outputWidth > 0 && outputHeight > 0)
+    return fitPicture(outputWidth, outputHeight, aspect);
+  PictureLayout layout;
+  const int unitHeight = pictureHeight(aspect);
+  layout.scale = std::max(1, std::min(outputWidth / kPageWidth, outputHeight / unitHeight));
+  layout.width = kPageWidth * layout.scale;
+  layout.height = unitHeight * layout.scale;
+  if (aspect == Aspect::fourThree) {
+    // The smallest whole row repeat that reaches 480 s rows: ceil(480 s / 400) = ceil(6 s / 5).
+    layout.rowRepeat = (6 * layout.scale + 4) / 5;
+    layout.smooth = layout.rowRepeat * kPageHeight != layout.height;
+  } else {
+    layout.rowRepeat = layout.scale;
+  }
+  // Centred; an odd remainder leaves the extra pixel on the right and at the bottom. A window
+  // smaller than the picture cuts it evenly on both sides.
+  layout.x = (outputWidth - layout.width) / 2;
+  layout.y = (outputHeight - layout.height) / 2;
+  if (outputWidth < layout.width) layout.x = -((layout.width - outputWidth + 1) / 2);
+  if (outputHeight < layout.height) layout.y = -((layout.height - outputHeight + 1) / 2);
+  return layout;
+}
+
+WindowSize windowSizeFor(int scale, Aspect aspect) {
+  scale = std::max(1, scale);
+  return {kPageWidth * scale, pictureHeight(aspect) * scale};
+}
+
+int openingScale(int requested, Aspect aspect, int usableWidth, int usableHeight) {
+  int scale = std::max(1, requested);
+  if (usableWidth <= 0 || usableHeight <= 0) return scale;
+  while (scale > 1) {
+    const WindowSize size = windowSizeFor(scale, aspect);
+    if (size.width <= usableWidth && size.height <= usableHeight) break;
+    --scale;
+  }
+  return scale;
+}
+
+}  // namespace karpo

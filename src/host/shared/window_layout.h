@@ -1,0 +1,56 @@
+// Where the 640 x 400 picture goes in a window of any size. Plain arithmetic, no SDL.
+//
+// Square pixels (--aspect 1:1): the largest whole scale that fits, at least 1, centred; the rest of
+// the window is a black letterbox.
+//
+// The original monitor (--aspect 4:3) showed the 640 x 400 picture on a 4:3 tube, each pixel 1.2
+// times as tall as wide: the picture becomes 640 s x 480 s for the largest whole s that fits. The
+// columns are repeated s times (crisp); the rows are first repeated a whole number of times into an
+// intermediate picture 640 s x 400 r, r the smallest whole number with 400 r >= 480 s, and that is
+// then shrunk smoothly to 480 s rows, so every source row stays sharp except at most one blended row
+// at its edges.
+//
+// Fitted (--scaling fit, the default), the picture fills the largest rectangle of its shape (16:10,
+// or 4:3) in the window by the same two steps: columns and rows repeated by the smallest whole
+// numbers that reach the rectangle's size, then one smooth pass down to it. Every source pixel so
+// keeps at least one screen pixel of its own colour, and at a whole-number size nothing is smoothed:
+// the picture is the integer one, pixel for pixel.
+#pragma once
+
+namespace karpo {
+
+enum class Aspect { square, fourThree };  // square pixels (1:1, the default) or the original monitor's 4:3
+// fit (default) fills the largest rectangle of the picture's shape, sharp; integer keeps
+// to whole scales.
+enum class Scaling { fit, integer };
+
+
+struct PictureLayout {
+  int scale = 1;      // whole repeat of the columns (and, with square pixels, of the rows)
+  int rowRepeat = 1;  // whole repeat of the rows before the smooth pass
+  int x = 0;          // the picture's top-left corner in the window's pixels (negative: cut off)
+  int y = 0;
+  int width = 640;    // the picture's size on the screen
+  int height = 400;
+  bool smooth = false;  // through the intermediate picture of 640 scale x 400 rowRepeat
+
+  bool operator==(const PictureLayout&) const = default;
+};
+
+PictureLayout layoutPicture(int outputWidth, int outputHeight, Aspect aspect,
+                            Scaling scaling = Scaling::integer);
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// The window that holds the picture at this whole scale exactly.
+WindowSize windowSizeFor(int scale, Aspect aspect);
+
+// The scale the window opens at: the one asked for (at least 1), made smaller while the window
+// would not fit the usable area of the desktop (an area of 0 x 0 means unknown).
+int openingScale(int requested, Aspect aspect, int usableWidth, int usableHeight);
+
+}  // namespace karpo

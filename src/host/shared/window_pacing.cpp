@@ -1,0 +1,15 @@
+// The window's pace.
+#include "host/shared/window_pacing.h"
+
+namespace karpo {
+
+void GamePace::forgiveStall(double nowMs) {
+  const double lag = nowMs - deadline();
+  if (lag > kMaxLagMs) startMs_ += lag - kMaxLagMs;
+}
+
+void PresentGate::setRefreshRate(int refreshRate) {
+  intervalMs_ = 1000.0 / (refreshRate > 0 ? refreshRate : 60);
+}
+
+}  // namespace karpo

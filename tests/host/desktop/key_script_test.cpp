@@ -1,0 +1,236 @@
+// Key script lines and the line reader.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "host/desktop/key_script_reader.h"
+#include "host/desktop/key_script_writer.h"
+
+namespace karpo {
+namespace {
+
+using Kind = ScriptLine::Kind;
+
+KeyText key(const char* bytes) { return KeyText(bytes); }
+
+// The keys a line puts into the queue, in order.
+std::vector<KeyText> queued(const ScriptLine& line) {
+  std::vector<KeyText> out;
+  for (const KeyText& k : line.keys)
+    for (std::int64_t i = 0; i < line.repeat; ++i) out.push_back(k);
+  return out;
+}
+
+struct GoodLine {
+  const char* text;
+  Kind kind;
+  std::vector<KeyText> keys;
+  std::int64_t waitMs = 0;
+  const char* name = "";
+};
+
+TEST(KeyScriptLine, UnderstandsEveryCommand) {
+  const std::vector<GoodLine> cases = {
+      {"", Kind::nothing, {}},
+      {"   \t ", Kind::nothing, {}},
+      {"# press q", Kind::nothing, {}},
+      {"  # indented comment", Kind::nothing, {}},
+      {"press q", Kind::keys, {key("q")}},
+      {"press Q", Kind::keys, {key("Q")}},
+      {"press ,", Kind::keys, {key(",")}},
+      {"press #", Kind::keys, {key("#")}},
+      {"press 1 3", Kind::keys, {key("1"), key("1"), key("1")}},
+      {"press  up   2  ", Kind::keys, {KeyText::special(kCodeUp), KeyText::special(kCodeUp)}},
+      {"press down", Kind::keys, {KeyText::special(kCodeDown)}},
+      {"press left", Kind::keys, {KeyText::special(kCodeLeft)}},
+      {"press right", Kind::keys, {KeyText::special(kCodeRight)}},
+      {"press enter", Kind::keys, {key("\r")}},
+      {"press backspace", Kind::keys, {key("\b")}},
+      {"press space", Kind::keys, {key(" ")}},
+      {"press esc", Kind::keys, {key("\x1B")}},
+      {"press q\r", Kind::keys, {key("q")}},  // a script saved with CR LF line ends
+      {"type Ann", Kind::keys, {key("A"), key("n"), key("n")}},
+      {"type  a b ", Kind::keys, {key(" "), key("a"), key(" "), key("b"), key(" ")}},
+      {"type", Kind::keys, {}},
+      {"type ", Kind::keys, {}},
+      // あ, ★, the half-width ｱ and the full-width tilde all become one key text each.
+      {"type あ★ｱ～", Kind::keys, {key("\x82\xA0"), key("\x81\x9A"), key("\xB1"), key("\x81\x60")}},
+      {"wait 0", Kind::wait, {}, 0},
+      {"wait 1500", Kind::wait, {}, 1500},
+      {"snapshot title", Kind::snapshot, {}, 0, "title"},
+      {"snapshot  after battle ", Kind::snapshot, {}, 0, "after battle"},
+  };
+  for (const GoodLine& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    std::optional<ScriptLine> line = parseScriptLine(c.text, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->kind, c.kind);
+    EXPECT_EQ(queued(*line), c.keys);
+    EXPECT_EQ(line->waitMs, c.waitMs);
+    EXPECT_EQ(line->name, c.name);
+  }
+}
+
+// A count is kept as a count: the line is as small for a million presses as for one.
+TEST(KeyScriptLine, PressCountStaysACount) {
+  std::string error;
+  std::optional<ScriptLine> line = parseScriptLine("press right 1000000", error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->keys, std::vector<KeyText>{KeyText::special(kCodeRight)});
+  EXPECT_EQ(line->repeat, 1000000);
+}
+
+TEST(KeyScriptLine, ClockLinesGiveTheTimeOfDay) {
+  struct Case {
+    const char* text;
+    TimeOfDay time;
+  };
+  for (const Case& c :
+       {Case{"clock 21:00:00.00", {21, 0, 0, 0}}, Case{"clock 23:59:59.99\r", {23, 59, 59, 99}},
+        Case{"  clock   00:01:02.03  ", {0, 1, 2, 3}}}) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    std::optional<ScriptLine> line = parseScriptLine(c.text, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->kind, Kind::clock);
+    EXPECT_EQ(line->clock.hour, c.time.hour);
+    EXPECT_EQ(line->clock.minute, c.time.minute);
+    EXPECT_EQ(line->clock.second, c.time.second);
+    EXPECT_EQ(line->clock.hundredths, c.time.hundredths);
+  }
+}
+
+TEST(KeyScriptLine, RefusesBadLinesWithAReason) {
+  const char* cases[] = {
+      "jump",       // no such command
+      "Press q",    // commands are lower case
+      "press",      // no key
+      "press qq",   // neither one character nor a name
+      "press Up",   // names are lower case
+      "press あ",   // not ASCII
+      "press q 0",  // a count of at least 1
+      "press q -1",
+      "press q two",
+      "press q 2 3",
+      "press q 1000001",
+      "wait",
+      "wait -5",
+      "wait 1.5",
+      "wait 10ms",
+      "wait 99999999999999999999",
+      "snapshot",
+      "snapshot ..",
+      "snapshot .",
+      "snapshot a/b",
+      "typeabc",  // no blank after type
+      "type\tabc",
+      "type 😀",         // no Shift-JIS form
+      "type \xFF",      // not UTF-8
+      "type \xE3\x81",  // a cut-off UTF-8 sequence
+      "clock",
+      "clock 24:00:00.00",
+      "clock 12:00:00",
+      "clock 12:00:00.00 13:00:00.00",
+      "Clock 12:00:00.00",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    std::string error;
+    EXPECT_FALSE(parseScriptLine(text, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(KeyScriptLine, KeyNamesMatchTheKeyTexts) {
+  EXPECT_EQ(keyFromName("~"), key("~"));
+  EXPECT_EQ(keyFromName("up"), KeyText::special(kCodeUp));
+  EXPECT_FALSE(keyFromName(" "));  // a blank is written "space"
+  EXPECT_FALSE(keyFromName("\x7F"));
+  EXPECT_FALSE(keyFromName(""));
+}
+
+// What --record writes for a key, this reader turns back into that very key.
+TEST(KeyScriptLine, ReadsBackEveryLineTheRecorderWrites) {
+  const std::vector<KeyText> keys = {
+      KeyText::special(kCodeUp), KeyText::special(kCodeDown), KeyText::special(kCodeLeft),
+      KeyText::special(kCodeRight), key("\r"), key("\b"), key("\x1B"), key(" "), key("q"),
+      key("Q"), key("#"), key(","), key("~"), key("\\"), key("\x82\xA0"), key("\xB1"),
+      key("\x81\x60"), key("\x87\x40")};
+  for (const KeyText& k : keys) {
+    SCOPED_TRACE(k.bytes());
+    std::optional<std::string> text = keyScriptLine(k);
+    ASSERT_TRUE(text);
+    std::string error;
+    std::optional<ScriptLine> line = parseScriptLine(*text, error);
+    ASSERT_TRUE(line) << *text << ": " << error;
+    EXPECT_EQ(queued(*line), std::vector<KeyText>{k}) << *text;
+  }
+}
+
+// The reader on a pipe the test writes into, with a second pipe standing for the quit signal.
+class ScriptPipe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::pipe(script_), 0);
+    ASSERT_EQ(::pipe(interrupt_), 0);
+    reader_.adopt(script_[0]);
+  }
+  void TearDown() override {
+    for (int fd : {script_[0], script_[1], interrupt_[0], interrupt_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  void put(const std::string& text) {
+    ASSERT_EQ(::write(script_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void closeScript() {
+    ::close(script_[1]);
+    script_[1] = -1;
+  }
+  ScriptLineReader::Status next(std::string& line) {
+    std::string error;
+    return reader_.next(line, interrupt_[0], error);
+  }
+
+  int script_[2] = {-1, -1};
+  int interrupt_[2] = {-1, -1};
+  ScriptLineReader reader_;
+};
+
+TEST_F(ScriptPipe, GivesLinesAsTheyComeAndWaitsForTheRestOfALine) {
+  using Status = ScriptLineReader::Status;
+  std::string line;
+  put("press a\npress");
+  ASSERT_EQ(next(line), Status::line);
+  EXPECT_EQ(line, "press a");
+  EXPECT_EQ(reader_.lineNumber(), 1);
+
+  // Only half a line is there: the reader blocks until the signal pipe wakes it, and keeps the half.
+  ASSERT_EQ(::write(interrupt_[1], "x", 1), 1);
+  EXPECT_EQ(next(line), Status::interrupted);
+  char byte;
+  ASSERT_EQ(::read(interrupt_[0], &byte, 1), 1);
+
+  put(" b\n\nwait 5");
+  ASSERT_EQ(next(line), Status::line);
+  EXPECT_EQ(line, "press b");
+  ASSERT_EQ(next(line), Status::line);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(reader_.lineNumber(), 3);
+  closeScript();
+  ASSERT_EQ(next(line), Status::line);  // the last line needs no line end
+  EXPECT_EQ(line, "wait 5");
+  EXPECT_EQ(next(line), Status::end);
+  EXPECT_EQ(next(line), Status::end);
+}
+
+TEST(ScriptFile, ReportsAFileThatCannotBeOpened) {
+  ScriptLineReader reader;
+  std::string error;
+  EXPECT_FALSE(reader.open("/nonexistent/keys.txt", error));
+  EXPECT_NE(error.find("/nonexistent/keys.txt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace karpo

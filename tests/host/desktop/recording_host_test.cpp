@@ -1,0 +1,107 @@
+// --record: the recorder between the game and the window, over the in-process test host.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/desktop/recording_host.h"
+#include "support/test_host.h"
+
+namespace karpo {
+namespace {
+
+using test::keysOf;
+
+struct Recording : ::testing::Test {
+  Display display;
+  test::TestHost inner{display};
+  std::ostringstream out;
+  std::unique_ptr<RecordingHost> recorder = std::make_unique<RecordingHost>(inner, out, "game.keys");
+
+  void SetUp() override { display.attachHost(recorder.get()); }
+  // Everything written, once the recorder has finished.
+  std::string script() {
+    display.attachHost(&inner);
+    recorder.reset();
+    return out.str();
+  }
+};
+
+TEST_F(Recording, WritesTheClockAtGameTimeZeroTheKeysAndTheWaitsBetween) {
+  display.wait(500);
+  EXPECT_EQ(display.readClock().hour, 12);  // the inner host's clock, passed through
+  inner.addBatch(keysOf("1"));
+  EXPECT_EQ(display.pollKey(), KeyText::character('1'));
+  display.wait(250);
+  EXPECT_TRUE(display.pollKey().empty());
+  inner.addBatch({test::cursorKey(kCodeUp)});
+  display.wait(16);
+  EXPECT_EQ(display.pollKey(), test::cursorKey(kCodeUp));
+  // The clock read 12:00:00.00 at game time 500, so it read 11:59:59.50 at 0.
+  EXPECT_EQ(script(), "clock 11:59:59.50\npress 1\nwait 266\npress up\n");
+}
+
+TEST_F(Recording, APictureTakenAtAPollIsNamedInTheScript) {
+  display.readClock();
+  display.wait(100);
+  EXPECT_TRUE(display.pollKey().empty());
+  recorder->pictureTaken("karpo-1");
+  EXPECT_EQ(recorder->gameTime(), 100);
+  const std::string text = script();
+  EXPECT_NE(text.find("snapshot karpo-1\n"), std::string::npos) << text;
+}
+
+TEST_F(Recording, AScriptThatCanNoLongerBeWrittenIsToldOnce) {
+  display.readClock();
+  out.setstate(std::ios::badbit);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    inner.addBatch(keysOf("g"));
+    display.wait(16);
+    display.pollKey();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "karpo: cannot write the key script game.keys any more\n");
+}
+
+// A screen that only waits for a key idles through the recorder: the inner host gets the idle
+// wait itself (the window sleeps in it), and the script is the one the same polls with plain
+// waits would write.
+TEST(RecordingIdle, AnIdleWaitReachesTheInnerHostAndWritesTheSameScript) {
+  struct CountingIdles : test::TestHost {
+    using TestHost::TestHost;
+    int idles = 0;
+    void idleUntilKey(Display& display, int milliseconds) override {
+      ++idles;
+      TestHost::idleUntilKey(display, milliseconds);
+    }
+  };
+  std::string scripts[2];
+  for (bool idle : {true, false}) {
+    Display display;
+    CountingIdles inner{display};
+    std::ostringstream out;
+    {
+      RecordingHost recorder(inner, out, "game.keys");
+      display.attachHost(&recorder);
+      display.readClock();
+      inner.addBatch(keysOf("1"), 30);
+      KeyText key;
+      while ((key = display.pollKey()).empty()) {
+        if (idle) {
+          display.idleUntilKey(10);
+        } else {
+          display.wait(10);
+        }
+      }
+      EXPECT_EQ(key, KeyText::character('1'));
+      display.attachHost(&inner);
+    }
+    EXPECT_EQ(inner.idles, idle ? 3 : 0);
+    scripts[idle ? 0 : 1] = out.str();
+  }
+  EXPECT_EQ(scripts[0], scripts[1]);
+  EXPECT_NE(scripts[0].find("press 1"), std::string::npos) << scripts[0];
+}
+
+}  // namespace
+}  // namespace karpo
