@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "core/pacing.h"
-#include "core/time_of_day.h"
 #include "host/desktop/printable.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/sdl_screenshot.h"
@@ -52,14 +51,10 @@ std::unique_ptr<SdlHost> SdlHost::open(Display& display, const WindowOptions& op
 }
 
 SdlHost::SdlHost(Display& display, std::unique_ptr<SdlScreen> screen)
-    : display_(display), screen_(std::move(screen)), pace_(steadyMilliseconds()),
-      gate_(screen_->refreshRate()) {
-  display_.attachHost(this);
-}
+    : screen_(std::move(screen)), host_(display, *this, screen_->refreshRate()) {}
 
 SdlHost::~SdlHost() {
   sayKeyTimes();
-  display_.attachHost(nullptr);
   screen_.reset();
   SDL_Quit();
 }
@@ -94,114 +89,55 @@ void SdlHost::sizeChanged() {
   settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.scale = screen.wholeScale(); });
 }
 
-// ---------------------------------------------------------------- the display's host
-
-void SdlHost::fetchKeys(Display& display) {
-  drainEvents();
-  notePoll();
-  endNoticeIfDue(steadyMilliseconds());
-  presentIfDue(steadyMilliseconds());
-  // Keys that woke an idle sleep wait until game time has caught up with their coming.
-  if (sleptUntil_ && keys_.holding() && pace_.deadline() < *sleptUntil_) return;
-  sleptUntil_.reset();
-  keys_.atEmptyPoll(display, pace_.gameTime());
+void SdlHost::holdPicture(int milliseconds) {
+  if (hangUps_.raised()) return;
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYMAPCHANGED);  // keys typed before the message count not
+  host_.holdPicture(milliseconds);
 }
 
-void SdlHost::keyTaken(const KeyText& /*key*/) {
-  notePoll();
+// ---------------------------------------------------------------- the real-time host's platform
+
+void SdlHost::waitForEvent(std::optional<double> untilMs) {
+  // The event that ended the wait is kept for takeEvents.
+  SDL_Event event;
+  const int got = untilMs ? SDL_WaitEventTimeout(&event, millisecondsUntil(*untilMs, now())) : SDL_WaitEvent(&event);
+  if (got == 1) woken_ = event;
+}
+
+bool SdlHost::hidden() { return (SDL_GetWindowFlags(screen_->window()) & SDL_WINDOW_MINIMIZED) != 0; }
+
+void SdlHost::polled() {
+  if (pictureWanted_) {
+    pictureWanted_ = false;
+    takePicture();
+  }
+}
+
+void SdlHost::keyTaken() {
   if (!startMs_) return;
   const double now = steadyMilliseconds();
   keyTakenMs_ = now;
   if (!firstKeyMs_) {
     firstKeyMs_ = now;
-    presentsAtFirstKey_ = presents_;
+    presentsAtFirstKey_ = host_.presents();
   }
   lastKeyMs_ = now;
-  presentsAtLastKey_ = presents_;
+  presentsAtLastKey_ = host_.presents();
 }
 
 void SdlHost::sayKeyTimes() const {
   if (keyLatencies_.empty()) return;
   std::vector<double> sorted = keyLatencies_;
   std::sort(sorted.begin(), sorted.end());
-  const auto at = [&](double share) { return sorted[static_cast<std::size_t>(share * (sorted.size() - 1) + 0.5)]; };
+  const auto at = [&](double share) {
+    return sorted[static_cast<std::size_t>(std::lround(share * static_cast<double>(sorted.size() - 1)))];
+  };
   const double span = (lastKeyMs_ - *firstKeyMs_) / 1000;
   const auto presents = static_cast<double>(presentsAtLastKey_ - presentsAtFirstKey_);
   std::fprintf(stderr,
                "karpo: keys taken to their frame presented: %zu keys, median %.2f ms, 90th percentile %.2f ms, "
                "worst %.2f ms; from the first key taken to the last %.2f s, %.0f presents (%.1f a second)\n",
                sorted.size(), at(0.5), at(0.9), sorted.back(), span, presents, span > 0 ? presents / span : 0.0);
-}
-
-void SdlHost::letTimePass(Display& display, int milliseconds) {
-  pace_.advance(milliseconds);
-  drainEvents();  // even a pass that is late hears the close button
-  double now = steadyMilliseconds();
-  pace_.forgiveStall(now);
-  for (;;) {
-    if (display.quitRequested()) return;
-    endNoticeIfDue(now);
-    presentIfDue(now);
-    const double deadline = pace_.deadline();
-    if (now >= deadline) return;
-    double wake = deadline;
-    if (pictureStale()) wake = std::min(wake, gate_.nextSlot());
-    if (noticeEndsMs_) wake = std::min(wake, *noticeEndsMs_);
-    const int timeout = millisecondsUntil(wake, now);
-    SDL_Event event;
-    const int got = SDL_WaitEventTimeout(&event, timeout);
-    ++wakeUps_;
-    if (got == 1) {
-      handle(event);
-      drainEvents();
-    }
-    now = steadyMilliseconds();
-  }
-}
-
-void SdlHost::idleUntilKey(Display& display, int milliseconds) {
-  // The typed line's cursor blinks with game time: the picture changes with no key, so the wait
-  // keeps the pace of any other.
-  if (display.textCursorShown()) {
-    letTimePass(display, milliseconds);
-    return;
-  }
-  pace_.advance(milliseconds);
-  drainEvents();
-  double now = steadyMilliseconds();
-  for (;;) {
-    if (display.quitRequested()) return;
-    presentIfDue(now);
-    if (now >= pace_.deadline()) return;  // catching up after a sleep
-    SDL_Event event;
-    int got = 0;
-    if (keys_.holding()) {
-      // A key is on its way to the game: the pass ends on time, as any other.
-      got = SDL_WaitEventTimeout(&event, millisecondsUntil(pace_.deadline(), now));
-    } else if (pictureStale()) {
-      got = SDL_WaitEventTimeout(&event, millisecondsUntil(gate_.nextSlot(), now));
-    } else {
-      got = SDL_WaitEvent(&event);
-    }
-    ++wakeUps_;
-    if (got == 1) {
-      const bool keysBefore = keys_.holding();
-      handle(event);
-      drainEvents();
-      now = steadyMilliseconds();
-      if (!keysBefore && keys_.holding()) sleptUntil_ = now;
-    } else {
-      now = steadyMilliseconds();
-    }
-  }
-}
-
-// The clock runs as the headless runner's does: a start time plus the game time since the game
-// began. The start is chosen so that the first reading is the real local time.
-TimeOfDay SdlHost::timeOfDay() {
-  const std::int64_t now = pace_.gameTime();
-  if (!clockStart_) clockStart_ = clockAfter(firstReading_.value_or(localTimeOfDay()), -now);
-  return clockAfter(*clockStart_, now);
 }
 
 // ---------------------------------------------------------------- the picture
@@ -211,91 +147,47 @@ void SdlHost::timeFirstFrame(double startMs, double gameStartMs) {
   gameStartMs_ = gameStartMs;
 }
 
-TextCursorMark SdlHost::cursorNow() const {
-  return textCursorAt(display_, pace_.gameTime(), kTextCursorBlinkMs);
-}
-
-void SdlHost::presentIfDue(double nowMs) {
-  if (!pictureStale() || !gate_.open(nowMs)) return;
-  // A cursor that blinked or moved: the cells it left and took are changed, so the kept frame gets
-  // them back from the composer before the cursor is drawn over it again.
-  const TextCursorMark cursor = cursorNow();
-  if (cursor != shownCursor_) {
-    for (const TextCursorMark& mark : {shownCursor_, cursor})
-      if (mark.lit) display_.markCellsChanged(mark.row, mark.column, mark.column);
-    shownCursor_ = cursor;
-  }
-  screen_->update(display_, redraw_, cursor);
+void SdlHost::present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
+  const double startMs = steadyMilliseconds();
+  screen_->show(frame, changed, whole);
   screen_->present();
-  ++presents_;
-  redraw_ = false;
-  gate_.presented(nowMs);
   if (keyTakenMs_) {
     keyLatencies_.push_back(steadyMilliseconds() - *keyTakenMs_);
     keyTakenMs_.reset();
   }
-  if (startMs_ && presents_ == 1) {
-    // The game's own work runs from runGame's start to its first wait, when this present came.
+  if (startMs_ && host_.presents() == 0) {
+    // The game's own work runs from the session's start to its first wait, when this present came.
     const double done = steadyMilliseconds();
     std::fprintf(stderr,
                  "karpo: first frame %.2f ms after start: window %.2f ms, game's own work %.2f ms, "
                  "composing and presenting %.2f ms (drawn by %s)\n",
-                 done - *startMs_, *gameStartMs_ - *startMs_, nowMs - *gameStartMs_, done - nowMs,
+                 done - *startMs_, *gameStartMs_ - *startMs_, startMs - *gameStartMs_, done - startMs,
                  screen_->rendererName().c_str());
-  }
-}
-
-void SdlHost::notePoll() {
-  if (pictureWanted_) {
-    pictureWanted_ = false;
-    takePicture();
   }
 }
 
 void SdlHost::takePicture() {
   const std::string name = freshPictureName(picturesDir_);
   std::string error;
-  const std::string path = savePicture(display_, cursorNow(), picturesDir_, name, error);
+  const std::string path = savePicture(host_.display(), host_.cursor(), picturesDir_, name, error);
   if (path.empty()) {
     tell("cannot save the picture: " + error);
-    showNotice("karpo: cannot save the picture", steadyMilliseconds());
+    showNotice("karpo: cannot save the picture");
     return;
   }
   tell("saved the picture as " + path);
-  showNotice("karpo: saved " + path, steadyMilliseconds());
+  showNotice("karpo: saved " + path);
   if (pictureSaved_) pictureSaved_(name);
 }
 
-void SdlHost::showNotice(const std::string& text, double nowMs) {
+void SdlHost::showNotice(const std::string& text) {
   SDL_SetWindowTitle(screen_->window(), text.c_str());
-  noticeEndsMs_ = nowMs + kWindowNoticeMs;
+  noticeEndsMs_ = steadyMilliseconds() + kWindowNoticeMs;
 }
 
-void SdlHost::endNoticeIfDue(double nowMs) {
-  if (!noticeEndsMs_ || nowMs < *noticeEndsMs_) return;
+void SdlHost::turn(double /*nowMs*/) {
   noticeEndsMs_.reset();
   SDL_SetWindowTitle(screen_->window(), kWindowTitle);
-}
-
-void SdlHost::holdPicture(int milliseconds) {
-  SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYMAPCHANGED);  // keys typed before the message count not
-  const double end = steadyMilliseconds() + milliseconds;
-  for (double now = steadyMilliseconds(); now < end; now = steadyMilliseconds()) {
-    if (hangUps_.raised()) return;
-    presentIfDue(now);
-    double wake = end;
-    if (pictureStale()) wake = std::min(wake, gate_.nextSlot());
-    const int timeout = millisecondsUntil(wake, now);
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout) != 1) continue;
-    if (event.type == SDL_QUIT || event.type == SDL_TEXTINPUT ||
-        (event.type == SDL_KEYDOWN && event.key.repeat == 0) ||
-        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
-      return;
-    if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET ||
-        event.type == SDL_RENDER_DEVICE_RESET)
-      handle(event);
-  }
 }
 
 }  // namespace karpo

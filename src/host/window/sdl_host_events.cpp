@@ -1,21 +1,23 @@
 // The window host's events: the close button, the window's changes, the keys and the window's own
 // commands (full screen, aspect, scaling, pictures).
 #include "host/window/sdl_host.h"
-
 #include "host/window/sdl_keys.h"
+
+#include <utility>
 
 namespace karpo {
 
-void SdlHost::drainEvents() {
+void SdlHost::takeEvents(RealTimeHost& host) {
+  if (woken_) handle(*std::exchange(woken_, std::nullopt));
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) handle(event);
-  if (hangUps_.raised()) display_.requestQuit();
+  if (hangUps_.raised() && !host.display().quitRequested()) host.quit();
 }
 
 void SdlHost::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      display_.requestQuit();
+      host_.quit();
       break;
     case SDL_WINDOWEVENT:
       handleWindowEvent(event.window.event);
@@ -23,17 +25,17 @@ void SdlHost::handle(const SDL_Event& event) {
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       screen_->targetsLost();
-      redraw_ = true;
+      host_.redrawWhole();
       break;
     case SDL_KEYDOWN: {
-      const KeyPress press =
-          mapKeyPress(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
-      if (press.key) keys_.hold(*press.key);
-      runCommand(press.command);
+      const Uint16 mod = event.key.keysym.mod;
+      host_.keyPressed(hostKeyOf(event.key.keysym.sym),
+                       {(mod & KMOD_ALT) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_NUM) != 0},
+                       event.key.repeat != 0, now());
       break;
     }
     case SDL_TEXTINPUT:
-      for (KeyText& key : mapTypedText(event.text.text)) keys_.hold(std::move(key));
+      host_.textTyped(event.text.text, now());
       break;
     default:
       break;  // SDL_TEXTEDITING among them: only text the input method commits counts
@@ -43,28 +45,28 @@ void SdlHost::handle(const SDL_Event& event) {
 void SdlHost::handleWindowEvent(Uint8 what) {
   switch (what) {
     case SDL_WINDOWEVENT_CLOSE:
-      display_.requestQuit();
+      host_.quit();
       break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-      gate_.setRefreshRate(screen_->refreshRate());
-      redraw_ = true;
+      host_.setRefreshRate(screen_->refreshRate());
+      host_.redrawWhole();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       sizeChanged();
-      redraw_ = true;
+      host_.redrawWhole();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-      redraw_ = true;
+      host_.redrawWhole();
       break;
     default:
       break;
   }
 }
 
-void SdlHost::runCommand(WindowCommand command) {
+void SdlHost::command(WindowCommand command) {
   switch (command) {
     case WindowCommand::none:
       return;
@@ -72,15 +74,18 @@ void SdlHost::runCommand(WindowCommand command) {
       screen_->toggleFullscreen();
       leavingFullscreen_ = !screen_->fullscreen();
       settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.fullscreen = screen.fullscreen(); });
-      break;
+      host_.redrawWhole();
+      return;
     case WindowCommand::toggleAspect:
       screen_->toggleAspect();
       settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.aspect = screen.aspect(); });
-      break;
+      host_.redrawWhole();
+      return;
     case WindowCommand::toggleScaling:
       screen_->toggleScaling();
       settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.scaling = screen.scaling(); });
-      break;
+      host_.redrawWhole();
+      return;
     case WindowCommand::savePicture:
       // While recording, the picture is taken at the next poll, where the script can name the same
       // moment; otherwise at once.
@@ -91,7 +96,6 @@ void SdlHost::runCommand(WindowCommand command) {
       }
       return;
   }
-  redraw_ = true;
 }
 
 }  // namespace karpo

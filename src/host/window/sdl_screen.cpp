@@ -29,6 +29,7 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
   screen->aspect_ = options.aspect;
   screen->scaling_ = options.scaling;
   screen->frame_.assign(kPagePixels, 0xFF000000u);
+  screen->shown_ = screen->frame_.data();
 
   int usableWidth = 0, usableHeight = 0;
   usableDesktop(usableWidth, usableHeight);
@@ -77,25 +78,16 @@ SdlScreen::~SdlScreen() {
 
 void SdlScreen::render(const Display& display, const TextCursorMark& cursor) {
   composeFrame(display, frame_.data(), kPageWidth, cursor);
-  composed_ = true;
+  shown_ = frame_.data();
   redraw();
 }
 
-void SdlScreen::update(Display& display, bool whole, const TextCursorMark& cursor) {
-  if (!composed_) {
-    composeFrame(display, frame_.data());
-    composed_ = true;
-    whole = true;
-  } else {
-    composeChanged(display, display.changedTiles(), frame_.data());
-  }
-  drawTextCursor(cursor, frame_.data());
-  const std::vector<PictureRect> changed = whole ? std::vector<PictureRect>{} : changedRectangles(display.changedTiles());
-  display.clearChangedTiles();
-  presenter_->draw(frame_.data(), changed, whole, layout());
+void SdlScreen::show(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
+  shown_ = frame;
+  presenter_->draw(shown_, changed, whole, layout());
 }
 
-void SdlScreen::redraw() { presenter_->draw(frame_.data(), {}, true, layout()); }
+void SdlScreen::redraw() { presenter_->draw(shown_, {}, true, layout()); }
 
 int SdlScreen::wholeScale() const {
   int width = 0, height = 0;

@@ -34,11 +34,10 @@ class SdlScreen {
   // Composes the display's whole picture into the kept frame, the typed line's cursor over it, and
   // draws all of the window; present() then shows it.
   void render(const Display& display, const TextCursorMark& cursor = {});
-  // Brings the kept frame up to date from the display's changed tiles (clearing them), draws the
-  // cursor over it, and draws only what they cover; the whole window when something asked for it
-  // (see redraw). A cursor that blinked or moved has had its cells marked changed.
-  void update(Display& display, bool whole = false, const TextCursorMark& cursor = {});
-  // Draws the whole window again from the kept frame (after a resize, a change of aspect or
+  // Draws the rectangles `changed` of `frame` (a kept 640 x 400 picture that stays as it is until
+  // the next show), or with `whole` all of the window; present() then shows it.
+  void show(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole);
+  // Draws the whole window again from the picture it shows (after a resize, a change of aspect or
   // scaling, lost targets).
   void redraw();
   void present() { presenter_->present(); }
@@ -75,8 +74,8 @@ class SdlScreen {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
-  std::vector<std::uint32_t> frame_;  // the kept picture, 640 x 400
-  bool composed_ = false;             // the frame has had its first full compose
+  std::vector<std::uint32_t> frame_;  // the picture render() composes, 640 x 400 (black at first)
+  const std::uint32_t* shown_ = nullptr;  // the picture the window shows: frame_, or show()'s
   Aspect aspect_ = Aspect::square;
   Scaling scaling_ = Scaling::fit;
   SDL_Rect windowed_{};  // where the window was before it went full screen

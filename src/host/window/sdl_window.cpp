@@ -64,7 +64,7 @@ int runWindow(const WindowOptions& given) {
   }
   std::unique_ptr<RecordingHost> recorder;
   if (!options.recordFile.empty()) {
-    recorder = RecordingHost::open(*host, options.recordFile, error);
+    recorder = RecordingHost::open(host->host(), options.recordFile, error);
     if (!recorder) {
       tell(error);
       return kExitFailure;
@@ -75,7 +75,7 @@ int runWindow(const WindowOptions& given) {
   if (const char* timing = std::getenv("KARPO_TIMING"); timing && *timing && *timing != '0')
     host->timeFirstFrame(startMs, steadyMilliseconds());
   const GameEnd end = session.run();
-  session.attach(host.get());
+  session.attach(&host->host());
   // The game has put a failure's message on the text layer; the player gets to read it.
   if (end.failed()) host->holdPicture(kFailureShownMs);
   return finishGame(end);

@@ -199,7 +199,7 @@ TEST_P(PresenterHost, UpdatesOfTheChangedTilesReachTheScreen) {
   // Partly off the screen (1600 x 1000): the part in view must still be right.
   SDL_SetWindowPosition(host->screen().window(), 800, 500);
   display.wait(100);
-  host->screen().update(display, true);
+  host->screen().render(display);
   host->screen().present();
   // A few small changes far apart, shown by the host as the game goes on.
   const BlockImage figure = display.captureBlock(0, 0, 23, 23);

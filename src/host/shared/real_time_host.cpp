@@ -1,0 +1,203 @@
+// The game against a real clock: pace, presenting, keys, the cursor, the idle sleep, the clock.
+#include "host/shared/real_time_host.h"
+
+#include <algorithm>
+
+#include "core/pacing.h"
+#include "core/time_of_day.h"
+
+namespace karpo {
+
+RealTimeHost::RealTimeHost(Display& display, RealTimePlatform& platform, int refreshRate)
+    : display_(display), platform_(platform), pace_(platform.now()), gate_(refreshRate), frame_(kPagePixels) {
+  display_.attachHost(this);
+}
+
+RealTimeHost::~RealTimeHost() { display_.attachHost(nullptr); }
+
+// ---------------------------------------------------------------- events
+
+void RealTimeHost::keyPressed(HostKey key, KeyModifiers modifiers, bool repeat, double arrivedMs) {
+  const KeyPress press = mapHostKey(key, modifiers, repeat);
+  if (press.key) keys_.hold(*press.key, dueAt(arrivedMs));
+  if (press.command != WindowCommand::none) platform_.command(press.command);
+}
+
+void RealTimeHost::textTyped(std::string_view utf8, double arrivedMs) {
+  for (KeyText& key : mapTypedText(utf8)) keys_.hold(std::move(key), dueAt(arrivedMs));
+}
+
+// A key that came while the game slept is due at the game time it came; any other at the next poll.
+double RealTimeHost::dueAt(double arrivedMs) const { return sleeping_ ? arrivedMs : KeyHandOver::kAlwaysDue; }
+
+void RealTimeHost::quit() {
+  ++quits_;
+  display_.requestQuit();
+}
+
+std::vector<KeyText> RealTimeHost::takeAllKeys() {
+  platform_.takeEvents(*this);
+  return keys_.takeAll();
+}
+
+// ---------------------------------------------------------------- the display's host
+
+void RealTimeHost::fetchKeys(Display& display) {
+  platform_.takeEvents(*this);
+  platform_.polled();
+  const double now = platform_.now();
+  turnIfDue(now);
+  presentIfDue(now);
+  keys_.atEmptyPoll(display, pace_.gameTime(), pace_.deadline());
+}
+
+void RealTimeHost::keyTaken(const KeyText& /*key*/) {
+  platform_.polled();
+  platform_.keyTaken();
+}
+
+void RealTimeHost::letTimePass(Display& display, int milliseconds) {
+  pace_.advance(milliseconds);
+  platform_.takeEvents(*this);  // even a pass that is late hears the close button
+  waitWhileHidden();
+  double now = platform_.now();
+  pace_.forgiveStall(now);
+  for (;;) {
+    if (display.quitRequested()) return;
+    turnIfDue(now);
+    presentIfDue(now);
+    const double deadline = pace_.deadline();
+    if (now >= deadline) return;
+    std::optional<double> wake = deadline;
+    if (pictureStale()) wake = std::min(*wake, gate_.nextSlot());
+    waitAndTake(soonest(wake, platform_.nextTurn()));
+    now = platform_.now();
+  }
+}
+
+void RealTimeHost::idleUntilKey(Display& display, int milliseconds) {
+  // The typed line's cursor blinks with game time: the picture changes with no key, so the wait
+  // keeps the pace of any other.
+  if (display.textCursorShown()) {
+    letTimePass(display, milliseconds);
+    return;
+  }
+  pace_.advance(milliseconds);
+  platform_.takeEvents(*this);
+  waitWhileHidden();
+  double now = platform_.now();
+  for (;;) {
+    if (display.quitRequested()) return;
+    turnIfDue(now);
+    presentIfDue(now);
+    if (now >= pace_.deadline()) return;  // catching up after a sleep
+    std::optional<double> wake;           // none: until an event
+    if (keys_.holding()) {
+      wake = pace_.deadline();  // a key is on its way to the game: the pass ends on time, as any other
+    } else if (pictureStale()) {
+      wake = gate_.nextSlot();
+    }
+    sleeping_ = true;
+    waitAndTake(soonest(wake, platform_.nextTurn()));
+    sleeping_ = false;
+    waitWhileHidden();
+    now = platform_.now();
+  }
+}
+
+// The clock runs as the headless runner's does: a start time plus the game time since the game
+// began, the start chosen so that the first reading is the real local time (or the one given).
+TimeOfDay RealTimeHost::timeOfDay() {
+  const std::int64_t now = pace_.gameTime();
+  if (!clockStart_) clockStart_ = clockAfter(firstReading_.value_or(platform_.localTime()), -now);
+  return clockAfter(*clockStart_, now);
+}
+
+void RealTimeHost::holdPicture(int milliseconds) {
+  platform_.takeEvents(*this);
+  keys_.clear();  // keys pressed before the picture was there count not
+  const std::uint64_t quits = quits_;
+  const double end = platform_.now() + milliseconds;
+  for (double now = platform_.now(); now < end; now = platform_.now()) {
+    if (quits_ != quits || keys_.holding()) return;
+    turnIfDue(now);
+    presentIfDue(now);
+    std::optional<double> wake = end;
+    if (pictureStale()) wake = std::min(*wake, gate_.nextSlot());
+    waitAndTake(soonest(wake, platform_.nextTurn()));
+  }
+}
+
+// ---------------------------------------------------------------- waiting
+
+std::optional<double> RealTimeHost::soonest(std::optional<double> a, std::optional<double> b) const {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+void RealTimeHost::waitAndTake(std::optional<double> untilMs) {
+  platform_.waitForEvent(untilMs);
+  ++wakeUps_;
+  platform_.takeEvents(*this);
+}
+
+void RealTimeHost::turnIfDue(double nowMs) {
+  const std::optional<double> next = platform_.nextTurn();
+  if (next && nowMs >= *next) platform_.turn(nowMs);
+}
+
+void RealTimeHost::waitWhileHidden() {
+  if (!platform_.hidden()) return;
+  presentNow();
+  const double hiddenAt = platform_.now();
+  const std::uint64_t quits = quits_;
+  while (platform_.hidden() && quits_ == quits) waitAndTake(std::nullopt);
+  pace_.postpone(platform_.now() - hiddenAt);
+}
+
+// ---------------------------------------------------------------- the picture
+
+TextCursorMark RealTimeHost::cursorNow() const {
+  return textCursorAt(display_, pace_.gameTime(), kTextCursorBlinkMs);
+}
+
+bool RealTimeHost::pictureStale() const {
+  return redraw_ || !composed_ || display_.changedTiles().any() || cursorNow() != shownCursor_;
+}
+
+void RealTimeHost::presentIfDue(double nowMs) {
+  if (pictureStale() && gate_.open(nowMs)) present(nowMs);
+}
+
+void RealTimeHost::presentNow() {
+  if (pictureStale()) present(platform_.now());
+}
+
+void RealTimeHost::present(double nowMs) {
+  // A cursor that blinked or moved: the cells it left and took are changed, so the kept frame gets
+  // them back from the composer before the cursor is drawn over it again.
+  const TextCursorMark cursor = cursorNow();
+  if (cursor != shownCursor_) {
+    for (const TextCursorMark& mark : {shownCursor_, cursor})
+      if (mark.lit) display_.markCellsChanged(mark.row, mark.column, mark.column);
+    shownCursor_ = cursor;
+  }
+  const bool whole = redraw_ || !composed_;
+  if (composed_) {
+    composeChanged(display_, display_.changedTiles(), frame_.data());
+  } else {
+    composeFrame(display_, frame_.data());
+    composed_ = true;
+  }
+  drawTextCursor(cursor, frame_.data());
+  const std::vector<PictureRect> changed =
+      whole ? std::vector<PictureRect>{} : changedRectangles(display_.changedTiles());
+  display_.clearChangedTiles();
+  redraw_ = false;
+  platform_.present(frame_.data(), changed, whole);
+  ++presents_;
+  gate_.presented(nowMs);
+}
+
+}  // namespace karpo

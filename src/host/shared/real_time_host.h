@@ -1,0 +1,162 @@
+// The game played against a real clock, whatever shows it: the one piece of code that decides, for
+// the window and the page alike, how game time keeps up with real time, when a picture is
+// presented, when the keys that came reach the game, how the typed line's cursor blinks, how a
+// screen that only waits for a key sleeps, what the clock reads and that a hidden window or page
+// stops game time.
+//
+// A platform gives it only what a platform has: the time now, the events since it last asked, a
+// wait for the next event (until a moment, or for ever), a place to show a frame and whether it is
+// hidden. The window (SDL) and the page (emscripten) are such platforms; so is the tests' fake one.
+//
+//   MyPlatform platform;                      // a RealTimePlatform
+//   RealTimeHost host(display, platform);     // attaches itself to the display
+//   ... the game runs: display.pollKey(), display.wait(ms) ...
+//
+// Pace: game time only moves through the game's pauses. The game may run until real time reaches
+// start + game time; a pass that came late is made up by the next being shorter, and only a stall
+// longer than GamePace::kMaxLagMs (the process stopped, the machine asleep) is forgiven.
+//
+// Keys: handed over by the KeyHandOver rule (key_hand_over.h), so that a recorded game replays
+// exactly. A key that came while a screen that only waits for a key slept is held until game time
+// has caught up the polls slept through to the moment it came, and is taken at that game time; any
+// other key is taken at the next poll.
+//
+// Pictures: presented when what the display shows has changed (its changed tiles, a cursor that
+// blinked or moved, a redraw the platform asked for), at most once a refresh.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "display/composer.h"
+#include "display/display.h"
+#include "host/shared/key_hand_over.h"
+#include "host/shared/key_mapping.h"
+#include "host/shared/window_pacing.h"
+
+namespace karpo {
+
+class RealTimeHost;
+
+// What a platform gives the real-time host.
+class RealTimePlatform {
+ public:
+  virtual ~RealTimePlatform() = default;
+
+  // Milliseconds of a steady clock.
+  virtual double now() = 0;
+  // Tells `host` of every event that came since the last call (keyPressed, textTyped, quit,
+  // redrawWhole), without waiting.
+  virtual void takeEvents(RealTimeHost& host) = 0;
+  // Sleeps until an event may have come or the steady clock reaches `untilMs` (none: no limit).
+  // Coming back early is no harm.
+  virtual void waitForEvent(std::optional<double> untilMs) = 0;
+  // Shows the kept 640 x 400 frame (0xAARRGGBB rows): only the rectangles `changed`, or, with
+  // `whole`, all of it.
+  virtual void present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) = 0;
+  // The local time of day now.
+  virtual TimeOfDay localTime() = 0;
+
+  // The window is minimized, the page in a background tab: game time stands still until it is not.
+  virtual bool hidden() { return false; }
+  // One of the window's own keys (F10, Shift+F10, F11, F12), which never reach the game.
+  virtual void command(WindowCommand /*command*/) {}
+  // The platform's own timed business (a notice that leaves the title): when it next wants a
+  // turn, and the turn, given at every wake-up.
+  virtual std::optional<double> nextTurn() const { return std::nullopt; }
+  virtual void turn(double /*nowMs*/) {}
+  // The game polled its keys (a picture F12 asked for is taken here while recording), or took one.
+  virtual void polled() {}
+  virtual void keyTaken() {}
+};
+
+class RealTimeHost : public DisplayHost {
+ public:
+  // `refreshRate`: presents a second at most (0 or less: 60).
+  RealTimeHost(Display& display, RealTimePlatform& platform, int refreshRate = 60);
+  ~RealTimeHost() override;  // detaches from the display
+  RealTimeHost(const RealTimeHost&) = delete;
+  RealTimeHost& operator=(const RealTimeHost&) = delete;
+
+  // ---- the display's host
+  void fetchKeys(Display& display) override;
+  void letTimePass(Display& display, int milliseconds) override;
+  // Sleeps until an event comes, with no wake-up of its own, while nothing on the screen can change;
+  // game time comes out as if the polls had run all along.
+  void idleUntilKey(Display& display, int milliseconds) override;
+  TimeOfDay timeOfDay() override;
+  void keyTaken(const KeyText& key) override;
+
+  // ---- what the platform's events tell (from takeEvents)
+  // A key pressed at `arrivedMs` of the platform's clock: the game's key, or a command of the window's.
+  void keyPressed(HostKey key, KeyModifiers modifiers, bool repeat, double arrivedMs);
+  // Text the keyboard or an input method typed (UTF-8), one key per character.
+  void textTyped(std::string_view utf8, double arrivedMs);
+  // The player asked the program to end (the close button, a signal): the game quits in order.
+  void quit();
+  // The whole picture is shown again at the next present (a resize, lost render targets).
+  void redrawWhole() { redraw_ = true; }
+  void setRefreshRate(int refreshRate) { gate_.setRefreshRate(refreshRate); }
+
+  // ---- for the host around it
+  // The clock's first reading, instead of the local time of day (a game whose chance is the same
+  // at every run). The clock runs with game time from there.
+  void startClockAt(const TimeOfDay& firstReading) { firstReading_ = firstReading; }
+  // Presents what changed, whatever the present gate says: before a wait for something other than
+  // time.
+  void presentNow();
+  // Keeps the picture in view, presenting it when needed, until a key comes, a quit is asked for or
+  // this much real time has passed. Keys that came before are dropped. After the game is over.
+  void holdPicture(int milliseconds);
+  // Every key that came so far, in order, whatever its moment: for a host that hands keys over by
+  // rules of its own (the page's stepped play).
+  std::vector<KeyText> takeAllKeys();
+
+  std::int64_t gameTime() const { return pace_.gameTime(); }
+  const Display& display() const { return display_; }
+  // The typed line's cursor as it stands at this game time.
+  TextCursorMark cursor() const { return cursorNow(); }
+  // Lets game time pass with no waiting at all (the page's stepped play runs in virtual time).
+  void advanceWithoutWaiting(int milliseconds) { pace_.advance(milliseconds); }
+  // How many pictures have been presented, and the shortest time between two.
+  std::uint64_t presents() const { return presents_; }
+  double presentInterval() const { return gate_.interval(); }
+  // How many times the host has come back from waiting for the platform's events.
+  std::uint64_t wakeUps() const { return wakeUps_; }
+
+ private:
+  bool pictureStale() const;
+  TextCursorMark cursorNow() const;
+  void presentIfDue(double nowMs);
+  void present(double nowMs);
+  // The platform's turn, when it asked for one by now.
+  void turnIfDue(double nowMs);
+  // Waits for an event until `untilMs` at the latest, and takes what came.
+  void waitAndTake(std::optional<double> untilMs);
+  std::optional<double> soonest(std::optional<double> a, std::optional<double> b) const;
+  // While the platform is hidden: the picture as it stands, no game time.
+  void waitWhileHidden();
+  // The moment from which a key that came at `arrivedMs` is due.
+  double dueAt(double arrivedMs) const;
+
+  Display& display_;
+  RealTimePlatform& platform_;
+  GamePace pace_;
+  PresentGate gate_;
+  KeyHandOver keys_;
+  std::vector<std::uint32_t> frame_;  // the kept picture, brought up to date tile by tile
+  bool composed_ = false;
+  bool redraw_ = true;
+  TextCursorMark shownCursor_;  // the cursor as the kept frame has it
+  std::uint64_t presents_ = 0;
+  std::uint64_t wakeUps_ = 0;
+  std::uint64_t quits_ = 0;
+  bool sleeping_ = false;  // in an idle sleep: the keys that come are due at the game time they came
+  std::optional<TimeOfDay> firstReading_;
+  std::optional<TimeOfDay> clockStart_;  // what the clock read at game time 0
+};
+
+}  // namespace karpo
