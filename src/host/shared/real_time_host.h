@@ -105,6 +105,8 @@ class RealTimeHost : public DisplayHost {
   // The clock's first reading, instead of the local time of day (a game whose chance is the same
   // at every run). The clock runs with game time from there.
   void startClockAt(const TimeOfDay& firstReading) { firstReading_ = firstReading; }
+  // The clock as the headless runner's --clock sets it: what it reads at game time 0.
+  void clockAtGameStart(const TimeOfDay& atZero) { clockStart_ = atZero; }
   // Presents what changed, whatever the present gate says: before a wait for something other than
   // time.
   void presentNow();

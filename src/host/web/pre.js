@@ -9,22 +9,6 @@
   const kKeyPrefix = "karpo.dat/";  // one storage entry per slot: "karpo.dat/3" holds slot 3
   const kFilePath = "/karpo.dat";   // the game's records file, as the game sees it
 
-  // The hosts' key numbers (src/host/shared/key_mapping.h, HostKey).
-  const kNamedKeys = {
-    ArrowUp: 1, ArrowDown: 2, ArrowRight: 3, ArrowLeft: 4, Enter: 5, NumpadEnter: 6, Backspace: 7,
-    Escape: 8, Tab: 9, Home: 10, End: 11, PageUp: 12, PageDown: 13, Insert: 14, Delete: 15,
-    NumpadDecimal: 50,
-  };
-  function hostKeyOf(event) {
-    const code = event.code;
-    if (code in kNamedKeys) return kNamedKeys[code];
-    let m = /^F([1-9]|1[0-2])$/.exec(code);
-    if (m) return 19 + Number(m[1]);
-    m = /^Numpad([0-9])$/.exec(code);
-    if (m) return 40 + Number(m[1]);
-    return 0;
-  }
-
   const karpo = {
     events: [],        // key events the game has not taken yet
     wake: null,        // set while the game sleeps and a key should wake it
@@ -157,13 +141,19 @@
   // The game's 640 x 400 picture is kept in a canvas of its own (karpo.picture); the page shows it
   // as the window does: columns and rows repeated a whole number of times into the shown canvas,
   // which the browser then brings smoothly to the fitted size when the two differ.
-  let screen, shown, picture, drawn, fourThree = false, fit = true, layoutOut = 0;
+  let screen, shown, picture, drawn, fourThree = false, fit = true, ready = false;
   let repeat = [1, 1];
   function copyToScreen(x, y, w, h) {
+    if (!picture.width || !picture.height) return;  // no picture from the game yet
     shown.drawImage(picture, x, y, w, h, x * repeat[0], y * repeat[1], w * repeat[0], h * repeat[1]);
   }
-  karpo.putPicture = function (ptr, x, y, w, h) {
-    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, 640 * 400 * 4), 640, 400);
+  karpo.putPicture = function (ptr, width, height, x, y, w, h) {
+    if (picture.width !== width || picture.height !== height) {
+      picture.width = width;
+      picture.height = height;
+      layOut();
+    }
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, width * height * 4), width, height);
     drawn.putImageData(image, 0, 0, x, y, w, h);
     copyToScreen(x, y, w, h);
     karpo.stats.pictures += 1;
@@ -171,39 +161,42 @@
     if (karpo.stats.firstPictureMs === null) karpo.stats.firstPictureMs = now();
     if (karpo.stats.log) karpo.stats.log.push([now(), x, y, w, h]);
   };
-  // The picture's place on the page: the window's arithmetic, in the screen's own pixels.
-  function layOut() {
-    if (!layoutOut || !screen) return;
-    const stage = document.getElementById("stage");
-    const ratio = window.devicePixelRatio || 1;
-    Module._karpo_layout(Math.floor(stage.clientWidth * ratio), Math.floor(stage.clientHeight * ratio),
-                         fourThree ? 1 : 0, fit ? 1 : 0, layoutOut);
-    const out = HEAP32.subarray(layoutOut >> 2, (layoutOut >> 2) + 5);
-    repeat = [out[0], out[1]];
-    screen.width = 640 * out[0];
-    screen.height = 400 * out[1];
-    screen.style.width = out[2] / ratio + "px";
-    screen.style.height = out[3] / ratio + "px";
-    screen.style.imageRendering = out[4] ? "auto" : "pixelated";
+  // The picture's place on the page: the window's arithmetic (karpo_layout), in the screen's own
+  // pixels; the game answers through placePicture.
+  let ratio = 1;
+  karpo.placePicture = function (place) {
+    repeat = [place.columnRepeat, place.rowRepeat];
+    screen.width = picture.width * place.columnRepeat;
+    screen.height = picture.height * place.rowRepeat;
+    screen.style.width = place.width / ratio + "px";
+    screen.style.height = place.height / ratio + "px";
+    screen.style.imageRendering = place.smooth ? "auto" : "pixelated";
     shown = screen.getContext("2d", { alpha: false });
     shown.imageSmoothingEnabled = false;
-    copyToScreen(0, 0, 640, 400);
+    copyToScreen(0, 0, picture.width, picture.height);
+  };
+  function layOut() {
+    if (!ready || !screen) return;
+    const stage = document.getElementById("stage");
+    ratio = window.devicePixelRatio || 1;
+    Module._karpo_layout(Math.floor(stage.clientWidth * ratio), Math.floor(stage.clientHeight * ratio),
+                         fourThree ? 1 : 0, fit ? 1 : 0);
   }
   Module.onRuntimeInitialized = () => {
-    layoutOut = Module._malloc(20);
+    ready = true;
     layOut();
   };
-  karpo.pageCommand = function (command) {
-    if (command === 1) {  // full screen
-      if (document.fullscreenElement) document.exitFullscreen();
-      else document.documentElement.requestFullscreen().catch(() => {});
-    } else if (command === 2) {  // the picture's shape
-      fourThree = !fourThree;
-      layOut();
-    } else if (command === 3) {  // fitted or whole scales
-      fit = !fit;
-      layOut();
-    }
+  karpo.toggleFullscreen = function () {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch(() => {});
+  };
+  karpo.toggleAspect = function () {
+    fourThree = !fourThree;
+    layOut();
+  };
+  karpo.toggleScaling = function () {
+    fit = !fit;
+    layOut();
   };
 
   // ------------------------------------------------------------ stepped play (web_host.h)
@@ -248,23 +241,30 @@
     screen = document.getElementById("screen");
     shown = screen.getContext("2d", { alpha: false });
     picture = document.createElement("canvas");
-    picture.width = 640;
-    picture.height = 400;
+    picture.width = 0;  // the game's first picture gives the size
+    picture.height = 0;
     drawn = picture.getContext("2d", { alpha: false, willReadFrequently: true });
     karpo.picture = picture;
     const typing = document.getElementById("typing");
     const file = document.getElementById("file");
     const focusTyping = () => typing.focus({ preventScroll: true });
 
+    // The game says which keys are its own (web_keys.h): those are queued with their code; a key
+    // that types comes as text instead, and the browser keeps its function keys.
+    const kTypes = 0, kGames = 1;
     document.addEventListener("keydown", (e) => {
       if (e.isComposing || e.keyCode === 229) return;  // the input method's own keys
-      const key = hostKeyOf(e);
-      if (!key) return;  // a key that types: it comes as text
-      queue({ key, alt: e.altKey, shift: e.shiftKey, numLock: e.getModifierState("NumLock"), repeat: e.repeat,
-              t: now() });
-      // The browser keeps its function keys (reload, full screen, its tools).
-      if (!(key >= 20 && key <= 31) || key === 29) e.preventDefault();
+      if (!ready) return;
+      const whose = Module.ccall("karpo_page_key", "number", ["string"], [e.code]);
+      if (whose === kTypes) return;
+      queue({ code: e.code, alt: e.altKey, shift: e.shiftKey, numLock: e.getModifierState("NumLock"),
+              repeat: e.repeat, t: now() });
+      if (whose === kGames) e.preventDefault();
     }, true);
+    // A tab hidden or shown again wakes a sleeping game: game time stops while it is hidden.
+    document.addEventListener("visibilitychange", () => {
+      if (karpo.wake) karpo.wake();
+    });
     typing.addEventListener("input", (e) => {
       if (e.isComposing) return;
       if (e.data && (e.inputType === "insertText" || e.inputType === "insertFromPaste"))

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@
 #include "records/records_file.h"
 #include "shell/session.h"
 
+#include "host/web/stepped_host.h"
 #include "host/web/web_host.h"
 
-// The page's address: "stepped" and "clock=HH:MM:SS.CC" (web_host.h).
+// The page's address: "stepped" (stepped_host.h) and "clock=HH:MM:SS.CC", what the clock reads at
+// game time 0, as the headless runner's --clock.
 EM_JS(int, karpo_query_flag, (const char* name), {
   return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0;
 });
@@ -58,7 +61,7 @@ karpo::WebHost* theHost = nullptr;
 
 // The game time so far, for the measuring script (tools/measure_web.sh).
 extern "C" EMSCRIPTEN_KEEPALIVE double karpo_game_time() {
-  return theHost ? static_cast<double>(theHost->gameTime()) : 0;
+  return theHost ? static_cast<double>(theHost->host().gameTime()) : 0;
 }
 
 // Milliseconds that composing the current picture `frames` times takes on the composer's plain path
@@ -68,17 +71,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE double karpo_compose_ms(int simd, int frames) {
   static std::vector<std::uint32_t> out(karpo::kPagePixels);
   const auto path = simd ? karpo::detail::ComposerPath::ssse3 : karpo::detail::ComposerPath::plain;
   const double start = emscripten_get_now();
-  for (int i = 0; i < frames; ++i) karpo::detail::composeFrameWith(theHost->display(), out.data(), karpo::kPageWidth, path);
+  for (int i = 0; i < frames; ++i) karpo::detail::composeFrameWith(theHost->host().display(), out.data(), karpo::kPageWidth, path);
   return emscripten_get_now() - start;
 }
 
 int main() {
-  karpo::WebOptions options;
-  options.stepped = karpo_query_flag("stepped") != 0;
-  char clock[32];
-  if (karpo_query_value("clock", clock, sizeof clock)) {
-    options.clock = karpo::parseClockText(clock);
-    if (!options.clock) {
+  std::optional<karpo::TimeOfDay> clock;
+  char clockText[32];
+  if (karpo_query_value("clock", clockText, sizeof clockText)) {
+    clock = karpo::parseClockText(clockText);
+    if (!clock) {
       karpo_game_ended(2, "the clock in the address must read HH:MM:SS.CC");
       return 2;
     }
@@ -86,12 +88,14 @@ int main() {
   karpo::RecordsFile::setWriteFunction(writeSlotToStorage);
 
   karpo::GameSession session;
-  karpo::WebHost host(session.display(), options);
-  session.attach(&host);
+  karpo::WebHost host(session.display());
+  if (clock) host.host().clockAtGameStart(*clock);
+  std::optional<karpo::SteppedHost> stepped;
+  if (karpo_query_flag("stepped") != 0) stepped.emplace(session.display(), host.host());
   theHost = &host;
   const karpo::GameEnd end = session.run();
   // The game has put a failure's message on the text layer; the page says it too.
-  host.draw();
+  host.host().presentNow();
   const int status = end.failed() ? 1 : 0;
   karpo_game_ended(status, end.failed() ? end.describe().c_str() : "");
   return status;

@@ -1,0 +1,33 @@
+// The page's stepped play.
+#include "host/web/stepped_host.h"
+
+#include <emscripten.h>
+
+// Tells the page that the game waits at this game time and returns the next step's length.
+EM_ASYNC_JS(double, karpo_wait_step, (double gameTime), { return await Module.karpo.nextStep(gameTime); });
+// How many keys the step that began gave the game.
+EM_JS(void, karpo_step_keys, (int count), { Module.karpo.stepKeys(count); });
+
+namespace karpo {
+
+SteppedHost::SteppedHost(Display& display, RealTimeHost& realTime) : display_(display), realTime_(realTime) {
+  display_.attachHost(this);
+}
+
+SteppedHost::~SteppedHost() { display_.attachHost(&realTime_); }
+
+void SteppedHost::fetchKeys(Display& display) {
+  const std::int64_t now = realTime_.gameTime();
+  if (now < stepEnd_) return;
+  realTime_.presentNow();
+  const double step = karpo_wait_step(static_cast<double>(now));
+  std::vector<KeyText> keys = realTime_.takeAllKeys();
+  karpo_step_keys(static_cast<int>(keys.size()));
+  for (KeyText& key : keys) display.queueKey(std::move(key));
+  stepEnd_ = now + static_cast<std::int64_t>(step);
+}
+
+// Virtual time: nothing waits.
+void SteppedHost::letTimePass(Display& /*display*/, int milliseconds) { realTime_.advanceWithoutWaiting(milliseconds); }
+
+}  // namespace karpo
