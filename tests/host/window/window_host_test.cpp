@@ -120,38 +120,6 @@ TEST_F(WindowHost, KeysKeepTheirOrderAndTheWindowsOwnKeysStayOut) {
   EXPECT_FALSE(host->screen().fullscreen());
 }
 
-// What typing "text" puts among the window's events.
-void typeIntoQueue(const char* text) {
-  SDL_Event typed{};
-  typed.type = SDL_TEXTINPUT;
-  SDL_strlcpy(typed.text.text, text, sizeof typed.text.text);
-  SDL_PushEvent(&typed);
-}
-
-TEST_F(WindowHost, KeysWaitForTheNextGameTimeAfterAPollThatFoundNothing) {
-  // So that a replay, whose key is read at the first poll of its game time, takes it at the
-  // same poll as the window did.
-  display.wait(10);
-  EXPECT_TRUE(display.pollKey().empty());
-  typeIntoQueue("z");
-  EXPECT_TRUE(display.pollKey().empty()) << "handed over at a second poll of the same game time";
-  display.wait(10);
-  EXPECT_EQ(display.pollKey(), KeyText("z"));
-  // At the first poll of a game time a key is handed over at once.
-  typeIntoQueue("y");
-  display.wait(10);
-  EXPECT_EQ(display.pollKey(), KeyText("y"));
-}
-
-TEST_F(WindowHost, AScreenThatNeverLetsTimePassStillGetsItsKeys) {
-  display.wait(10);
-  EXPECT_TRUE(display.pollKey().empty());
-  typeIntoQueue("x");
-  KeyText key;
-  for (int polls = 0; polls < 5000 && key.empty(); ++polls) key = display.pollKey();
-  EXPECT_EQ(key, KeyText("x"));
-}
-
 TEST_F(WindowHost, ClosingTheWindowAsksTheGameToQuit) {
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
@@ -160,49 +128,6 @@ TEST_F(WindowHost, ClosingTheWindowAsksTheGameToQuit) {
   SDL_PushEvent(&close);
   EXPECT_THROW(display.wait(10), QuitRequest);
   EXPECT_TRUE(display.quitRequested());
-}
-
-TEST_F(WindowHost, GameTimeIsWhatTheGameLetPass) {
-  for (int i = 0; i < 5; ++i) display.wait(16);
-  display.wait(0);
-  EXPECT_EQ(host->gameTime(), 80);
-}
-
-TEST_F(WindowHost, PresentsWhenThePictureChangedAtMostOncePerRefresh) {
-  display.selectPages(0, 0);
-  display.wait(100);
-  const std::uint64_t settled = host->presents();
-  display.wait(100);
-  EXPECT_EQ(host->presents(), settled) << "nothing changed, nothing to present";
-
-  // A change reaches the screen inside the waits that follow it, once.
-  display.setPixel(10, 10, 4);
-  for (int i = 0; i < 2000 && host->presents() == settled; ++i) display.wait(1);
-  EXPECT_EQ(host->presents(), settled + 1);
-  display.wait(100);
-  EXPECT_EQ(host->presents(), settled + 1) << "presented once, not again";
-
-  // A change every millisecond for 200 ms: one present per refresh at most.
-  const std::uint64_t before = host->presents();
-  for (int i = 0; i < 200; ++i) {
-    display.setPixel(i, 20, 4);
-    display.wait(1);
-  }
-  const auto shown = host->presents() - before;
-  EXPECT_LE(shown, static_cast<std::uint64_t>(200 / host->presentInterval()) + 1);
-  EXPECT_GE(shown, 1u);
-}
-
-TEST_F(WindowHost, AFixedFirstReadingRunsWithGameTimeToo) {
-  display.wait(500);
-  host->startClockAt(TimeOfDay{23, 59, 59, 90});
-  const TimeOfDay first = display.readClock();
-  EXPECT_EQ(first.hour, 23);
-  EXPECT_EQ(first.hundredths, 90);
-  display.wait(200);
-  const TimeOfDay later = display.readClock();
-  EXPECT_EQ(later.hour, 0);
-  EXPECT_EQ(later.hundredths, 10);
 }
 
 // While the game only waits for a key the window sleeps in SDL's event wait: it wakes for the
@@ -223,36 +148,6 @@ TEST_F(WindowHost, WaitingForAKeySleepsUntilItComes) {
   EXPECT_LT(host->wakeUps() - wakeUps, 15u);
   EXPECT_GE(host->gameTime() - before, 300);
   EXPECT_EQ((host->gameTime() - before) % 10, 0) << "game time moved only by the polls' 10 ms";
-}
-
-// A change made while idling (the host's own redraw after a resize, say) is still presented.
-TEST_F(WindowHost, AnIdleWaitStillPresentsWhatChanged) {
-  display.selectPages(0, 0);
-  display.wait(50);
-  const std::uint64_t presents = host->presents();
-  display.setPixel(5, 5, 7);
-  test::xdotoolInBackground("sleep 0.2 key y");
-  KeyText key;
-  for (int polls = 0; polls < 100000 && key.empty(); ++polls) {
-    key = display.pollKey();
-    if (key.empty()) display.idleUntilKey(10);
-  }
-  EXPECT_EQ(key.bytes(), "y");
-  EXPECT_EQ(host->presents(), presents + 1);
-  EXPECT_FALSE(display.changedTiles().any());
-}
-
-TEST_F(WindowHost, TheClockRunsWithGameTime) {
-  const TimeOfDay first = display.readClock();
-  const TimeOfDay now = localTimeOfDay();
-  const auto hundredths = [](const TimeOfDay& t) {
-    return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
-  };
-  const int lag = (hundredths(now) - hundredths(first) + 8640000) % 8640000;
-  EXPECT_LT(lag, 100) << "the first reading is the local time";
-  display.wait(1230);
-  const TimeOfDay later = display.readClock();
-  EXPECT_EQ((hundredths(later) - hundredths(first) + 8640000) % 8640000, 123);
 }
 
 // A picture with something in every part of the screen: stripes, a box and text.

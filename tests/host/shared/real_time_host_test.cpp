@@ -1,0 +1,305 @@
+// The real-time host on a fake platform: a clock that moves only when the host waits, and events
+// that come at given moments. No window, no browser: the pace, keys that come during a sleep, the
+// present gate, the cursor's marks, a hidden window and a stall, each decided by the one host the
+// window and the page both stand on.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "core/pacing.h"
+#include "display/composer.h"
+#include "host/shared/real_time_host.h"
+
+namespace karpo {
+namespace {
+
+class FakePlatform : public RealTimePlatform {
+ public:
+  // Something that happens at a moment of the fake clock.
+  void at(double ms, std::function<void(RealTimeHost&)> event) { events_.push_back({ms, std::move(event)}); }
+  void typeAt(double ms, std::string text) {
+    at(ms, [this, ms, text](RealTimeHost& host) { host.textTyped(text, ms); });
+  }
+  void pressAt(double ms, HostKey key) {
+    at(ms, [ms, key](RealTimeHost& host) { host.keyPressed(key, {}, false, ms); });
+  }
+  void hideBetween(double from, double to) {
+    at(from, [this](RealTimeHost&) { hidden_ = true; });
+    at(to, [this](RealTimeHost&) { hidden_ = false; });
+  }
+
+  double now() override { return clock; }
+  void takeEvents(RealTimeHost& host) override {
+    while (!events_.empty() && events_.front().ms <= clock) {
+      auto event = std::move(events_.front().event);
+      events_.pop_front();
+      event(host);
+    }
+  }
+  void waitForEvent(std::optional<double> untilMs) override {
+    ++waits;
+    double wake = untilMs.value_or(events_.empty() ? -1 : events_.front().ms);
+    if (!events_.empty()) wake = std::min(wake, events_.front().ms);
+    if (wake < 0) throw std::logic_error("a wait for ever with nothing to come");
+    if (!untilMs) ++sleepsForEver;
+    clock = std::max(clock, wake);
+  }
+  void present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) override {
+    presentTimes.push_back(clock);
+    wholes += whole ? 1 : 0;
+    lastChanged = changed;
+    shown.assign(frame, frame + kPagePixels);
+  }
+  TimeOfDay localTime() override { return {8, 30, 0, 0}; }
+  bool hidden() override { return hidden_; }
+  void command(WindowCommand command) override { commands.push_back(command); }
+  void polled() override { ++polls; }
+
+  double clock = 1000;
+  int waits = 0;
+  int sleepsForEver = 0;
+  int polls = 0;
+  int wholes = 0;
+  std::vector<double> presentTimes;
+  std::vector<PictureRect> lastChanged;
+  std::vector<std::uint32_t> shown;
+  std::vector<WindowCommand> commands;
+
+ private:
+  struct Event {
+    double ms;
+    std::function<void(RealTimeHost&)> event;
+  };
+  std::deque<Event> events_;  // in the order of their moments
+  bool hidden_ = false;
+};
+
+struct RealTime : ::testing::Test {
+  FakePlatform platform;
+  Display display;
+  RealTimeHost host{display, platform};
+
+  RealTime() { display.selectPages(0, 0); }
+
+  // Polls as a waiting screen does (a poll, then 10 ms of game time, idle or not) until a key comes.
+  KeyText nextKey(bool idle, int polls = 100000) {
+    for (int i = 0; i < polls; ++i) {
+      KeyText key = display.pollKey();
+      if (!key.empty()) return key;
+      if (idle) {
+        display.idleUntilKey(10);
+      } else {
+        display.wait(10);
+      }
+    }
+    return {};
+  }
+};
+
+TEST_F(RealTime, GameTimeKeepsToRealTimeAndALatePassIsMadeUp) {
+  display.wait(100);
+  EXPECT_EQ(host.gameTime(), 100);
+  EXPECT_DOUBLE_EQ(platform.clock, 1100) << "the pass lasts until real time has caught up";
+  // The game's own work took 30 ms before its next pause: that pause is shorter by as much.
+  platform.clock += 30;
+  display.wait(50);
+  EXPECT_DOUBLE_EQ(platform.clock, 1150);
+  // Work longer than the pause: the pass ends at once, and the next deadlines hold.
+  platform.clock += 80;
+  display.wait(50);
+  EXPECT_DOUBLE_EQ(platform.clock, 1230);
+  display.wait(50);
+  EXPECT_DOUBLE_EQ(platform.clock, 1250);
+  EXPECT_EQ(host.gameTime(), 250);
+}
+
+TEST_F(RealTime, AStallIsForgivenNotRacedThrough) {
+  display.wait(100);
+  platform.clock += 5000;  // the process was stopped for five seconds
+  display.wait(10);
+  // No more than GamePace::kMaxLagMs is made up: passes run at once for that long, then keep pace.
+  const double stalledAt = platform.clock;
+  int atOnce = 0;
+  for (;;) {
+    display.wait(10);
+    if (platform.clock != stalledAt) break;
+    ++atOnce;
+  }
+  EXPECT_EQ(atOnce, static_cast<int>(GamePace::kMaxLagMs) / 10);
+  EXPECT_EQ(host.gameTime(), 110 + 10 * (atOnce + 1));
+}
+
+TEST_F(RealTime, AKeyThatCameDuringAnIdleSleepIsTakenAtTheGameTimeItCame) {
+  display.wait(50);
+  platform.typeAt(1050 + 300, "x");
+  const int waitsBefore = platform.waits;
+  EXPECT_EQ(nextKey(/*idle=*/true), KeyText("x"));
+  EXPECT_GE(host.gameTime(), 350) << "the polls slept through are caught up first";
+  EXPECT_LE(host.gameTime(), 360);
+  EXPECT_EQ(host.gameTime() % 10, 0) << "game time moved only by the polls' 10 ms";
+  EXPECT_LE(platform.waits - waitsBefore, 3) << "the sleep does not wake on its own";
+  EXPECT_EQ(platform.sleepsForEver, 1);
+}
+
+TEST_F(RealTime, KeysWaitForTheNextGameTimeAfterAPollThatFoundNothing) {
+  display.wait(10);
+  EXPECT_TRUE(display.pollKey().empty());
+  platform.typeAt(platform.clock, "z");
+  EXPECT_TRUE(display.pollKey().empty()) << "handed over at a second poll of the same game time";
+  display.wait(10);
+  EXPECT_EQ(display.pollKey(), KeyText("z"));
+  // At the first poll of a game time a key is handed over at once.
+  platform.typeAt(platform.clock + 1, "y");
+  display.wait(10);
+  EXPECT_EQ(display.pollKey(), KeyText("y"));
+}
+
+TEST_F(RealTime, AScreenThatNeverLetsTimePassStillGetsItsKeys) {
+  display.wait(10);
+  EXPECT_TRUE(display.pollKey().empty());
+  platform.typeAt(platform.clock, "x");
+  KeyText key;
+  for (int polls = 0; polls < 5000 && key.empty(); ++polls) key = display.pollKey();
+  EXPECT_EQ(key, KeyText("x"));
+}
+
+TEST_F(RealTime, TheWindowsOwnKeysGoToThePlatformNotTheGame) {
+  platform.pressAt(platform.clock, functionKey(10));
+  platform.pressAt(platform.clock, HostKey::up);
+  EXPECT_EQ(nextKey(false), KeyText::special(kCodeUp));
+  ASSERT_EQ(platform.commands.size(), 1u);
+  EXPECT_EQ(platform.commands[0], WindowCommand::toggleAspect);
+  EXPECT_TRUE(display.pollKey().empty());
+}
+
+TEST_F(RealTime, PresentsWhatChangedAtMostOnceARefresh) {
+  display.wait(100);
+  const std::size_t settled = platform.presentTimes.size();
+  display.wait(100);
+  EXPECT_EQ(platform.presentTimes.size(), settled) << "nothing changed, nothing to present";
+
+  // A change is presented once, inside the wait that follows it, and only its tile goes out.
+  display.setPixel(40, 20, 4);
+  display.wait(1);
+  ASSERT_EQ(platform.presentTimes.size(), settled + 1);
+  EXPECT_EQ(platform.lastChanged, (std::vector<PictureRect>{{32, 16, 32, 16}}));
+  display.wait(100);
+  EXPECT_EQ(platform.presentTimes.size(), settled + 1) << "presented once, not again";
+
+  // A change every millisecond for 200 ms: at most one present a refresh (60 a second).
+  const std::size_t before = platform.presentTimes.size();
+  for (int i = 0; i < 200; ++i) {
+    display.setPixel(i, 20, 4);
+    display.wait(1);
+  }
+  const std::size_t shown = platform.presentTimes.size() - before;
+  EXPECT_GE(shown, 11u);
+  EXPECT_LE(shown, 13u);
+  for (std::size_t i = before + 1; i < platform.presentTimes.size(); ++i)
+    EXPECT_GE(platform.presentTimes[i] - platform.presentTimes[i - 1], 1000.0 / 60 - 1e-9);
+  // What was shown is the display's picture.
+  display.wait(50);
+  std::vector<std::uint32_t> expected(kPagePixels);
+  composeFrame(display, expected.data());
+  EXPECT_EQ(platform.shown, expected);
+}
+
+TEST_F(RealTime, AChangeMadeWhileIdlingIsStillPresented) {
+  display.wait(50);
+  const std::size_t presents = platform.presentTimes.size();
+  display.setPixel(5, 5, 7);
+  platform.typeAt(platform.clock + 200, "y");
+  EXPECT_EQ(nextKey(/*idle=*/true), KeyText("y"));
+  EXPECT_EQ(platform.presentTimes.size(), presents + 1);
+  EXPECT_FALSE(display.changedTiles().any());
+}
+
+TEST_F(RealTime, TheTypedLinesCursorBlinksWithGameTimeAndItsCellsAreMarked) {
+  display.moveCursor(5, 10);
+  display.setTextColour(6);
+  display.showTextCursor(true);
+  display.wait(1);
+  ASSERT_FALSE(platform.shown.empty());
+  const auto underline = [&](int row, int column) {
+    return platform.shown[static_cast<std::size_t>(row * kCellHeight - 1) * kPageWidth + (column - 1) * kCellWidth];
+  };
+  const std::uint32_t lit = underline(5, 10);
+  EXPECT_NE(lit, 0xFF000000u) << "lit in the first half of the blink";
+  // The idle wait of a typed line keeps the pace: the blink is presented on time, no key needed.
+  const std::size_t before = platform.presentTimes.size();
+  for (int i = 0; i < kTextCursorBlinkMs / 10; ++i) display.idleUntilKey(10);
+  EXPECT_EQ(platform.presentTimes.size(), before + 1);
+  EXPECT_EQ(underline(5, 10), 0xFF000000u) << "dark in the second half";
+  EXPECT_EQ(platform.lastChanged, (std::vector<PictureRect>{{64, 64, 32, 16}})) << "only the cursor's tile";
+  // The cursor moves: the cell it left is dark again, the new one lit.
+  for (int i = 0; i < kTextCursorBlinkMs / 10; ++i) display.wait(10);
+  display.moveCursor(5, 11);
+  display.wait(20);  // past the next refresh
+  EXPECT_EQ(underline(5, 10), 0xFF000000u);
+  EXPECT_EQ(underline(5, 11), lit);
+  EXPECT_EQ(platform.sleepsForEver, 0) << "a blinking line never sleeps until a key";
+}
+
+TEST_F(RealTime, AHiddenWindowStopsGameTime) {
+  display.wait(100);  // real time 1100
+  platform.hideBetween(1100, 6100);
+  display.setPixel(1, 1, 3);
+  display.wait(100);
+  // Five seconds hidden: the pass went on after them, its 100 ms of game time unchanged.
+  EXPECT_EQ(host.gameTime(), 200);
+  EXPECT_DOUBLE_EQ(platform.clock, 6200);
+  EXPECT_GE(platform.sleepsForEver, 1) << "hidden, it sleeps until it is shown again";
+  ASSERT_FALSE(platform.presentTimes.empty());
+  EXPECT_DOUBLE_EQ(platform.presentTimes.back(), 1100) << "what changed is shown before it sleeps";
+  // No catching up afterwards: the next pass keeps the pace.
+  display.wait(10);
+  EXPECT_DOUBLE_EQ(platform.clock, 6210);
+}
+
+TEST_F(RealTime, TheClockIsItsFirstReadingPlusGameTime) {
+  display.wait(500);
+  const TimeOfDay first = display.readClock();
+  EXPECT_EQ(first.hour, 8);
+  EXPECT_EQ(first.minute, 30);
+  platform.clock += 10000;  // real time alone moves the clock not
+  display.wait(1230);
+  const TimeOfDay later = display.readClock();
+  EXPECT_EQ(later.second, 1);
+  EXPECT_EQ(later.hundredths, 23);
+}
+
+TEST_F(RealTime, AFixedFirstReadingRunsWithGameTimeToo) {
+  display.wait(500);
+  host.startClockAt(TimeOfDay{23, 59, 59, 90});
+  const TimeOfDay first = display.readClock();
+  EXPECT_EQ(first.hour, 23);
+  EXPECT_EQ(first.hundredths, 90);
+  display.wait(200);
+  const TimeOfDay later = display.readClock();
+  EXPECT_EQ(later.hour, 0);
+  EXPECT_EQ(later.hundredths, 10);
+}
+
+TEST_F(RealTime, AQuitEndsTheWaitAndHoldingThePictureEndsAtAKey) {
+  platform.at(1020, [](RealTimeHost& h) { h.quit(); });
+  EXPECT_THROW(display.wait(1000), QuitRequest);
+  EXPECT_DOUBLE_EQ(platform.clock, 1020);
+
+  FakePlatform other;
+  Display shown;
+  RealTimeHost holder(shown, other);
+  other.typeAt(1000, "early");  // pressed before the picture was there: counts not
+  other.typeAt(1700, "k");
+  holder.holdPicture(5000);
+  EXPECT_DOUBLE_EQ(other.clock, 1700);
+  FakePlatform idle;
+  RealTimeHost held(shown, idle);
+  held.holdPicture(300);
+  EXPECT_DOUBLE_EQ(idle.clock, 1300) << "no key: the picture stays its time";
+}
+
+}  // namespace
+}  // namespace karpo
