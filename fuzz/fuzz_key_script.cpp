@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/desktop/key_script_reader.h"
-#include "host/desktop/printable.h"
+#include "host/shared/key_script_reader.h"
+#include "host/shared/printable.h"
 
 namespace {
 

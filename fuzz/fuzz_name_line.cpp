@@ -17,7 +17,7 @@
 
 #include "display/shift_jis.h"
 #include "fuzz_support.h"
-#include "host/desktop/key_script_reader.h"
+#include "host/shared/key_script_reader.h"
 #include "host/window/sdl_keys.h"
 #include "records/name_line.h"
 #include "core/game.h"

@@ -6,7 +6,7 @@
 
 #include "host/headless/headless_runner.h"
 #include "host/desktop/options.h"
-#include "host/desktop/printable.h"
+#include "host/shared/printable.h"
 #include "host/desktop/process_start.h"
 #include "host/window/sdl_window.h"
 

@@ -25,7 +25,7 @@
 
 #include "core/game.h"
 #include "display/display.h"
-#include "host/desktop/key_script_reader.h"
+#include "host/shared/key_script_reader.h"
 #include "host/headless/headless_host.h"
 #include "playthrough/floor_walker.h"
 #include "shell/session.h"

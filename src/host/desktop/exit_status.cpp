@@ -1,6 +1,6 @@
 #include "host/desktop/exit_status.h"
 
-#include "host/desktop/printable.h"
+#include "host/shared/printable.h"
 
 namespace karpo {
 

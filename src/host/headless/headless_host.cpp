@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "host/shared/clock_text.h"
-#include "host/desktop/printable.h"
+#include "host/shared/printable.h"
 #include "host/desktop/snapshot.h"
 
 namespace karpo {

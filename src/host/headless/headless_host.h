@@ -8,7 +8,7 @@
 #include <string>
 
 #include "display/display.h"
-#include "host/desktop/key_script_reader.h"
+#include "host/shared/key_script_reader.h"
 #include "core/game.h"
 
 namespace karpo {

@@ -5,8 +5,8 @@
 
 #include "host/shared/clock_text.h"
 #include "host/desktop/exit_status.h"
-#include "host/desktop/key_script_reader.h"
-#include "host/desktop/printable.h"
+#include "host/shared/key_script_reader.h"
+#include "host/shared/printable.h"
 #include "host/desktop/signals.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/headless_runner.h"

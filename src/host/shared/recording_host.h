@@ -13,7 +13,7 @@
 #include <string>
 
 #include "display/display.h"
-#include "host/desktop/key_script_writer.h"
+#include "host/shared/key_script_writer.h"
 
 namespace karpo {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/desktop/key_script_reader.h"
-#include "host/desktop/key_script_writer.h"
+#include "host/shared/key_script_reader.h"
+#include "host/shared/key_script_writer.h"
 
 namespace karpo {
 namespace {

@@ -1,5 +1,5 @@
 // Reading key scripts, see key_script_reader.h.
-#include "host/desktop/key_script_reader.h"
+#include "host/shared/key_script_reader.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -12,7 +12,7 @@
 
 #include "display/shift_jis.h"
 #include "host/shared/clock_text.h"
-#include "host/desktop/printable.h"
+#include "host/shared/printable.h"
 
 namespace karpo {
 

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "host/desktop/recording_host.h"
+#include "host/shared/recording_host.h"
 #include "support/test_host.h"
 
 namespace karpo {

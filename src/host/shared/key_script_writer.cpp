@@ -1,5 +1,5 @@
 // The key script of a window game.
-#include "host/desktop/key_script_writer.h"
+#include "host/shared/key_script_writer.h"
 
 #include <cstdio>
 

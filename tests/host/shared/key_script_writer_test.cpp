@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "host/desktop/key_script_writer.h"
+#include "host/shared/key_script_writer.h"
 
 namespace karpo {
 namespace {

@@ -1,5 +1,5 @@
 // Bytes shown in messages, see printable.h.
-#include "host/desktop/printable.h"
+#include "host/shared/printable.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "host/desktop/recording_host.h"
+#include "host/shared/recording_host.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include "core/time_of_day.h"
-#include "host/desktop/printable.h"
+#include "host/shared/printable.h"
 
 namespace karpo {
 
