@@ -21,7 +21,8 @@ HeadlessHost::HeadlessHost(Game& game, ScriptLineReader& script, TimeOfDay clock
       snapshotDir_(std::move(snapshotDir)),
       quitFd_(quitFd),
       quitRaised_(quitRaised),
-      clockFixed_(clockFixed) {}
+      clockFixed_(clockFixed),
+      keys_(*this, *this) {}
 
 bool HeadlessHost::quitSignalled(Display& display) {
   if (quitRaised_ == nullptr || !quitRaised_()) return false;
@@ -47,82 +48,24 @@ void HeadlessHost::snapshot(const std::string& name) {
   }
 }
 
-std::optional<ScriptLine> HeadlessHost::nextLine(Display& display) {
-  if (ended_) return std::nullopt;
-  std::string text, error;
-  ScriptLineReader::Status status = script_.next(text, quitFd_, error);
+ScriptLines::Status HeadlessHost::next(std::string& line, std::string& error) {
+  const ScriptLineReader::Status status = script_.next(line, quitFd_, error);
   // A signal that came while the read was under way has had its handler run by now; it wins
   // over whatever the read brought, the end of the script included.
-  if (status == ScriptLineReader::Status::interrupted || quitSignalled(display)) {
-    display.requestQuit();
-    return std::nullopt;
-  }
-  if (status == ScriptLineReader::Status::failed) throw ScriptFailure{error};
-  if (status == ScriptLineReader::Status::end) {
-    ended_ = true;
-    return std::nullopt;
-  }
-  std::optional<ScriptLine> line = parseScriptLine(text, error);
-  if (!line) throw ScriptFailure{"line " + std::to_string(script_.lineNumber()) + ": " + error};
-  return line;
+  if (status == ScriptLineReader::Status::interrupted || quitSignalled(game_.display)) return Status::interrupted;
+  if (status == ScriptLineReader::Status::failed) return Status::failed;
+  if (status == ScriptLineReader::Status::end) return Status::end;
+  return Status::line;
 }
 
-// Lines are read one by one, never further than needed: a program feeding the script through a
-// pipe may wait for a snapshot's announcement before it writes the next line.
-void HeadlessHost::readLeadingLines(Display& display) {
-  leadRead_ = true;
-  while (std::optional<ScriptLine> line = nextLine(display)) {
-    switch (line->kind) {
-      case ScriptLine::Kind::nothing: break;
-      case ScriptLine::Kind::clock:
-        if (!clockFixed_) clockStart_ = line->clock;
-        break;
-      case ScriptLine::Kind::snapshot:
-        snapshot(line->name);
-        if (display.quitRequested()) return;
-        break;
-      case ScriptLine::Kind::keys:
-      case ScriptLine::Kind::wait: pending_ = std::move(line); return;
-    }
-  }
-}
-
-bool HeadlessHost::carryOut(Display& display, ScriptLine& line) {
-  if (line.kind == ScriptLine::Kind::keys) {
-    for (KeyText& key : line.keys) display.queueKey(std::move(key), static_cast<std::size_t>(line.repeat));
-    return true;
-  }
-  heldUntil_ = now_ + line.waitMs;
-  return now_ >= heldUntil_;
+void HeadlessHost::clockLine(const TimeOfDay& clock) {
+  if (!clockFixed_) clockStart_ = clock;
 }
 
 void HeadlessHost::fetchKeys(Display& display) {
-  if (!leadRead_) readLeadingLines(display);
+  keys_.readLeadingLines(display);
   if (quitSignalled(display) || display.quitRequested()) return;
-  // A wait still running holds every later line back; the game goes on meanwhile.
-  if (now_ < heldUntil_) return;
-  if (pending_) {
-    ScriptLine line = std::move(*pending_);
-    pending_.reset();
-    if (!carryOut(display, line)) return;
-  }
-  while (std::optional<ScriptLine> line = nextLine(display)) {
-    switch (line->kind) {
-      case ScriptLine::Kind::nothing: break;
-      case ScriptLine::Kind::snapshot:
-        snapshot(line->name);
-        if (display.quitRequested()) return;
-        break;
-      case ScriptLine::Kind::clock:
-        throw ScriptFailure{"line " + std::to_string(script_.lineNumber()) +
-                            ": clock comes only before the first press, type or wait"};
-      case ScriptLine::Kind::keys:
-      case ScriptLine::Kind::wait:
-        if (!carryOut(display, *line)) return;
-        break;
-    }
-  }
-  if (display.quitRequested()) return;
+  if (keys_.atEmptyPoll(display, now_)) return;
   // The end of the script with no key left for the game: the run is over.
   if (display.keysWaiting() == 0) {
     if (!snapshotDir_.empty()) snapshot("final");
@@ -136,7 +79,7 @@ void HeadlessHost::letTimePass(Display& display, int milliseconds) {
 }
 
 TimeOfDay HeadlessHost::timeOfDay() {
-  if (!leadRead_) readLeadingLines(game_.display);
+  keys_.readLeadingLines(game_.display);
   return clockAfter(clockStart_, now_);
 }
 

@@ -9,20 +9,15 @@
 
 #include "display/display.h"
 #include "host/shared/key_script_reader.h"
+#include "host/shared/scripted_keys.h"
 #include "core/game.h"
 
 namespace karpo {
 
 // Thrown out of the game's key poll when the script has ended and no key waits.
 struct ScriptEnded {};
-// Thrown when a script line cannot be understood or the script cannot be read (`message` names
-// the line), or a snapshot cannot be written (`snapshotFailure`).
-struct ScriptFailure {
-  std::string message;
-  bool snapshotFailure = false;
-};
 
-class HeadlessHost : public DisplayHost {
+class HeadlessHost : public DisplayHost, private ScriptedKeys::Host, private ScriptLines {
  public:
   // `script` is read as the game polls; `quitFd` (readable once a quit signal has come, -1 for
   // none) and `quitRaised` let a signal end a wait for the script. `snapshotDir` empty: snapshots
@@ -45,11 +40,11 @@ class HeadlessHost : public DisplayHost {
 
  private:
   bool quitSignalled(Display& display);
-  // The next understood line, or nothing at the end of the script or when a quit came.
-  std::optional<ScriptLine> nextLine(Display& display);
-  // Carries out a line of keys or a wait; false when a wait now holds the lines after it.
-  bool carryOut(Display& display, ScriptLine& line);
-  void readLeadingLines(Display& display);
+  // The script's lines, as ScriptedKeys reads them.
+  Status next(std::string& line, std::string& error) override;
+  int lineNumber() const override { return script_.lineNumber(); }
+  void clockLine(const TimeOfDay& clock) override;
+  void snapshotLine(const std::string& name) override { snapshot(name); }
 
   Game& game_;
   ScriptLineReader& script_;
@@ -57,13 +52,10 @@ class HeadlessHost : public DisplayHost {
   std::filesystem::path snapshotDir_;
   int quitFd_;
   bool (*quitRaised_)();
-  std::int64_t now_ = 0;        // virtual milliseconds since the start
-  std::int64_t heldUntil_ = 0;  // a wait holds later lines until then
-  bool ended_ = false;
+  std::int64_t now_ = 0;    // virtual milliseconds since the start
   bool announcing_ = true;  // standard output still takes the announcements
   bool clockFixed_;
-  bool leadRead_ = false;              // the lines before the first press, type or wait are read
-  std::optional<ScriptLine> pending_;  // the press, type or wait that ended them
+  ScriptedKeys keys_;
 };
 
 }  // namespace karpo
