@@ -17,12 +17,12 @@ constexpr int kLargestScale = 8;
 bool takesValue(std::string_view name) {
   return name == "--scale" || name == "--aspect" || name == "--record" || name == "--keys" ||
          name == "--clock" || name == "--snapshot" || name == "--scaling" || name == "--renderer" ||
-         name == "--records";
+         name == "--records" || name == "--replay";
 }
 
 bool isWindowOption(std::string_view name) {
   return name == "--scale" || name == "--fullscreen" || name == "--aspect" || name == "--record" ||
-         name == "--scaling" || name == "--renderer" || name == "--desktop";
+         name == "--scaling" || name == "--renderer" || name == "--desktop" || name == "--replay";
 }
 
 bool isHeadlessOption(std::string_view name) {
@@ -33,8 +33,8 @@ bool isHeadlessOption(std::string_view name) {
 
 const char* usageText() {
   return "usage: karpo [--scale N] [--fullscreen] [--aspect 1:1|4:3] [--scaling fit|integer]\n"
-         "             [--renderer auto|gpu|software] [--record FILE] [--records FILE]\n"
-         "             [--desktop]\n"
+         "             [--renderer auto|gpu|software] [--record FILE | --replay FILE]\n"
+         "             [--records FILE] [--desktop]\n"
          "       karpo --headless [--keys FILE] [--clock HH:MM:SS.CC] [--snapshot DIR]\n"
          "             [--records FILE]\n"
          "       karpo -h | --help | --version\n"
@@ -49,6 +49,10 @@ const char* usageText() {
          "                        window's own surface; auto (default) chooses at start\n"
          "  --record FILE         write the keys taken as a key script; karpo --headless\n"
          "                        --keys FILE replays it to the same end\n"
+         "  --replay FILE         watch a recorded key script play in real time: Space pauses,\n"
+         "                        + and - change the speed (1/4x to 16x), Esc stops watching;\n"
+         "                        then the player plays on. It plays against a copy of the\n"
+         "                        records, so karpo.dat stays as it was, unless --records is given\n"
          "  --records FILE        keep the records in FILE (with --headless too)\n"
          "  --desktop             as the menu entry starts it: the records in\n"
          "                        $XDG_DATA_HOME/karpo/karpo.dat (~/.local/share/karpo/), F12's\n"
@@ -176,6 +180,7 @@ bool applyOption(const Argument& a, Options& options, std::string& error) {
   if (name == "--desktop") window.desktop = true;
   if (name == "--records") window.recordsFile = headless.recordsFile = a.value;
   if (name == "--record") window.recordFile = a.value;
+  if (name == "--replay") window.replayFile = a.value;
   if (name == "--keys") headless.keysFile = a.value;
   if (name == "--snapshot") headless.snapshotDir = a.value;
   if (name == "--scale") return readScale(a, window, error);
@@ -207,6 +212,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   }
   if (options.headless && !windowOption.empty()) {
     error = windowOption + " is for the window, not for --headless";
+    return std::nullopt;
+  }
+  if (!options.window.replayFile.empty() && !options.window.recordFile.empty()) {
+    error = "--replay plays a recording; it cannot be recorded again with --record";
     return std::nullopt;
   }
   if (!options.headless && !headlessOption.empty()) {

@@ -19,12 +19,22 @@ RealTimeHost::~RealTimeHost() { display_.attachHost(nullptr); }
 
 void RealTimeHost::keyPressed(HostKey key, KeyModifiers modifiers, bool repeat, double arrivedMs) {
   const KeyPress press = mapHostKey(key, modifiers, repeat);
-  if (press.key) keys_.hold(*press.key, dueAt(arrivedMs));
+  if (press.key && replay_.watching) {
+    steerReplay(*press.key);
+  } else if (press.key) {
+    keys_.hold(*press.key, dueAt(arrivedMs));
+  }
   if (press.command != WindowCommand::none) platform_.command(press.command);
 }
 
 void RealTimeHost::textTyped(std::string_view utf8, double arrivedMs) {
-  for (KeyText& key : mapTypedText(utf8)) keys_.hold(std::move(key), dueAt(arrivedMs));
+  for (KeyText& key : mapTypedText(utf8)) {
+    if (replay_.watching) {
+      steerReplay(key);
+    } else {
+      keys_.hold(std::move(key), dueAt(arrivedMs));
+    }
+  }
 }
 
 // A key that came while the game slept is due at the game time it came; any other at the next poll.
@@ -48,6 +58,19 @@ void RealTimeHost::fetchKeys(Display& display) {
   const double now = platform_.now();
   turnIfDue(now);
   presentIfDue(now);
+  if (replay_.watching) {
+    try {
+      if (scripted_->atEmptyPoll(display, pace_.gameTime())) return;
+    } catch (const ScriptFailure& failure) {
+      platform_.replayFailed(failure.message);
+    }
+    ReplayState ended = replay_;
+    ended.watching = false;
+    ended.paused = false;
+    ended.ended = true;
+    changeReplay(ended);
+    return;
+  }
   keys_.atEmptyPoll(display, pace_.gameTime(), pace_.deadline());
 }
 
@@ -77,8 +100,8 @@ void RealTimeHost::letTimePass(Display& display, int milliseconds) {
 
 void RealTimeHost::idleUntilKey(Display& display, int milliseconds) {
   // The typed line's cursor blinks with game time: the picture changes with no key, so the wait
-  // keeps the pace of any other.
-  if (display.textCursorShown()) {
+  // keeps the pace of any other; so does a recording watched, whose keys come with game time.
+  if (display.textCursorShown() || replay_.watching) {
     letTimePass(display, milliseconds);
     return;
   }
@@ -108,6 +131,7 @@ void RealTimeHost::idleUntilKey(Display& display, int milliseconds) {
 // The clock runs as the headless runner's does: a start time plus the game time since the game
 // began, the start chosen so that the first reading is the real local time (or the one given).
 TimeOfDay RealTimeHost::timeOfDay() {
+  if (replay_.watching) scripted_->readLeadingLines(display_);  // its clock line
   const std::int64_t now = pace_.gameTime();
   if (!clockStart_) clockStart_ = clockAfter(firstReading_.value_or(platform_.localTime()), -now);
   return clockAfter(*clockStart_, now);
@@ -148,12 +172,52 @@ void RealTimeHost::turnIfDue(double nowMs) {
 }
 
 void RealTimeHost::waitWhileHidden() {
-  if (!platform_.hidden()) return;
+  const auto stopped = [this] { return platform_.hidden() || replay_.paused; };
+  if (!stopped()) return;
   presentNow();
   const double hiddenAt = platform_.now();
   const std::uint64_t quits = quits_;
-  while (platform_.hidden() && quits_ == quits) waitAndTake(std::nullopt);
+  while (stopped() && quits_ == quits) {
+    waitAndTake(soonest(std::nullopt, platform_.nextTurn()));
+    const double now = platform_.now();
+    turnIfDue(now);
+    presentIfDue(now);
+  }
   pace_.postpone(platform_.now() - hiddenAt);
+}
+
+// ---------------------------------------------------------------- watching a recorded game
+
+void RealTimeHost::watch(ScriptLines& lines) {
+  scripted_.emplace(lines, static_cast<ScriptedKeys::Host&>(*this));
+  keys_.clear();
+  ReplayState state;
+  state.watching = true;
+  changeReplay(state);
+}
+
+void RealTimeHost::steerReplay(const KeyText& key) {
+  ReplayState state = replay_;
+  if (key == KeyText(" ")) {
+    state.paused = !state.paused;
+  } else if (key == KeyText("+")) {
+    state.speed = std::min(kFastestReplay, state.speed * 2);
+  } else if (key == KeyText("-")) {
+    state.speed = std::max(kSlowestReplay, state.speed / 2);
+  } else if (key == KeyText("\x1b")) {
+    state.watching = false;
+    state.paused = false;
+    state.ended = true;
+  }
+  changeReplay(state);
+}
+
+void RealTimeHost::changeReplay(ReplayState state) {
+  if (state == replay_) return;
+  if (!state.watching) state.speed = 1;
+  if (state.speed != pace_.speed()) pace_.setSpeed(state.speed);
+  replay_ = state;
+  platform_.replayChanged(replay_);
 }
 
 // ---------------------------------------------------------------- the picture

@@ -35,11 +35,21 @@
 #include "display/display.h"
 #include "host/shared/key_hand_over.h"
 #include "host/shared/key_mapping.h"
+#include "host/shared/scripted_keys.h"
 #include "host/shared/window_pacing.h"
 
 namespace karpo {
 
 class RealTimeHost;
+
+// A recorded game being watched: how it stands.
+struct ReplayState {
+  bool watching = false;  // the recording's keys play; the player's only steer the replay
+  bool paused = false;
+  double speed = 1;       // game time against real time, 1/4 to 16
+  bool ended = false;     // the recording has ended (or was stopped): the player plays on
+  bool operator==(const ReplayState&) const = default;
+};
 
 // What a platform gives the real-time host.
 class RealTimePlatform {
@@ -71,10 +81,18 @@ class RealTimePlatform {
   // The game polled its keys (a picture F12 asked for is taken here while recording), or took one.
   virtual void polled() {}
   virtual void keyTaken() {}
+  // A recorded game being watched has changed how it stands (its title says so); a snapshot line
+  // of it has come (where a picture of the moment may be taken); it could not be read on.
+  virtual void replayChanged(const ReplayState& /*state*/) {}
+  virtual void replaySnapshot(const std::string& /*name*/) {}
+  virtual void replayFailed(const std::string& /*message*/) {}
 };
 
-class RealTimeHost : public DisplayHost {
+class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
  public:
+  static constexpr double kSlowestReplay = 0.25;
+  static constexpr double kFastestReplay = 16;
+
   // `refreshRate`: presents a second at most (0 or less: 60).
   RealTimeHost(Display& display, RealTimePlatform& platform, int refreshRate = 60);
   ~RealTimeHost() override;  // detaches from the display
@@ -100,6 +118,14 @@ class RealTimeHost : public DisplayHost {
   // The whole picture is shown again at the next present (a resize, lost render targets).
   void redrawWhole() { redraw_ = true; }
   void setRefreshRate(int refreshRate) { gate_.setRefreshRate(refreshRate); }
+
+  // ---- watching a recorded game
+  // From now on the game takes the keys of this key script (its clock line included), each at the
+  // poll and game time the headless runner would take it, in real time: Space pauses and goes on,
+  // "+" and "-" double and halve the speed, Esc stops watching. The player's other keys never reach
+  // the game while it plays; once the script has ended (or was stopped) the player plays on.
+  void watch(ScriptLines& lines);
+  const ReplayState& replay() const { return replay_; }
 
   // ---- for the host around it
   // The clock's first reading, instead of the local time of day (a game whose chance is the same
@@ -143,6 +169,11 @@ class RealTimeHost : public DisplayHost {
   void waitWhileHidden();
   // The moment from which a key that came at `arrivedMs` is due.
   double dueAt(double arrivedMs) const;
+  // A key of the player's while a recording plays: it steers the replay.
+  void steerReplay(const KeyText& key);
+  void changeReplay(ReplayState state);
+  void clockLine(const TimeOfDay& clock) override { clockStart_ = clock; }
+  void snapshotLine(const std::string& name) override { platform_.replaySnapshot(name); }
 
   Display& display_;
   RealTimePlatform& platform_;
@@ -157,6 +188,8 @@ class RealTimeHost : public DisplayHost {
   std::uint64_t wakeUps_ = 0;
   std::uint64_t quits_ = 0;
   bool sleeping_ = false;  // in an idle sleep: the keys that come are due at the game time they came
+  std::optional<ScriptedKeys> scripted_;  // the keys of the recording watched
+  ReplayState replay_;
   std::optional<TimeOfDay> firstReading_;
   std::optional<TimeOfDay> clockStart_;  // what the clock read at game time 0
 };

@@ -16,6 +16,9 @@
 
 namespace karpo {
 
+// What the clock reads at game time 0 when a script has no clock line.
+inline constexpr TimeOfDay kScriptClockWithoutClockLine{12, 0, 0, 0};
+
 // Where a script's lines come from.
 class ScriptLines {
  public:

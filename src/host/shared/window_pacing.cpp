@@ -5,7 +5,7 @@ namespace karpo {
 
 void GamePace::forgiveStall(double nowMs) {
   const double lag = nowMs - deadline();
-  if (lag > kMaxLagMs) startMs_ += lag - kMaxLagMs;
+  if (lag > kMaxLagMs) baseMs_ += lag - kMaxLagMs;
 }
 
 void PresentGate::setRefreshRate(int refreshRate) {

@@ -22,22 +22,32 @@ class GamePace {
  public:
   static constexpr double kMaxLagMs = 250;
 
-  explicit GamePace(double startMs) : startMs_(startMs) {}
+  explicit GamePace(double startMs) : baseMs_(startMs) {}
 
   void advance(int milliseconds) {
     if (milliseconds > 0) gameMs_ += milliseconds;
   }
   std::int64_t gameTime() const { return gameMs_; }
   // The real time at which the game time is due.
-  double deadline() const { return startMs_ + static_cast<double>(gameMs_); }
+  double deadline() const { return baseMs_ + static_cast<double>(gameMs_ - baseGameMs_) / speed_; }
   // After a stall, moves the start so that the deadline lies no more than kMaxLagMs behind `now`.
   void forgiveStall(double nowMs);
   // Game time stood still for this long (a page in a background tab): the deadlines move with it.
-  void postpone(double milliseconds) { startMs_ += milliseconds; }
+  void postpone(double milliseconds) { baseMs_ += milliseconds; }
+  // From the game time reached on, game time runs `speed` times as fast as real time (a recorded
+  // game watched faster or slower); the deadline reached stays where it is.
+  void setSpeed(double speed) {
+    baseMs_ = deadline();
+    baseGameMs_ = gameMs_;
+    speed_ = speed;
+  }
+  double speed() const { return speed_; }
 
  private:
-  double startMs_;
+  double baseMs_;               // the real time at which game time baseGameMs_ was due
+  std::int64_t baseGameMs_ = 0;
   std::int64_t gameMs_ = 0;
+  double speed_ = 1;
 };
 
 // At most one present per display refresh.

@@ -168,16 +168,47 @@ void SdlHost::present(const std::uint32_t* frame, const std::vector<PictureRect>
 
 void SdlHost::takePicture() {
   const std::string name = freshPictureName(picturesDir_);
+  if (savePictureAs(name) && pictureSaved_) pictureSaved_(name);
+}
+
+bool SdlHost::savePictureAs(const std::string& name) {
   std::string error;
   const std::string path = savePicture(host_.display(), host_.cursor(), picturesDir_, name, error);
   if (path.empty()) {
     tell("cannot save the picture: " + error);
     showNotice("karpo: cannot save the picture");
-    return;
+    return false;
   }
   tell("saved the picture as " + path);
   showNotice("karpo: saved " + path);
-  if (pictureSaved_) pictureSaved_(name);
+  return true;
+}
+
+// ---------------------------------------------------------------- watching a recording
+
+void SdlHost::replayChanged(const ReplayState& state) {
+  if (state.watching) {
+    char speed[16];
+    if (state.speed >= 1) {
+      std::snprintf(speed, sizeof speed, "%gx", state.speed);
+    } else {
+      std::snprintf(speed, sizeof speed, "1/%gx", 1 / state.speed);
+    }
+    title_ = std::string(kWindowTitle) + " - replay " + speed + (state.paused ? ", paused" : "") +
+             " (Space pause, + - speed, Esc stop)";
+  } else {
+    title_ = std::string(kWindowTitle) + " - replay over: playing on";
+  }
+  if (!noticeEndsMs_) SDL_SetWindowTitle(screen_->window(), title_.c_str());
+}
+
+void SdlHost::replaySnapshot(const std::string& name) {
+  if (picturesAtSnapshotLines_) savePictureAs(name);
+}
+
+void SdlHost::replayFailed(const std::string& message) {
+  tell("the recording cannot be watched on: " + message);
+  showNotice("karpo: the recording cannot be watched on");
 }
 
 void SdlHost::showNotice(const std::string& text) {
@@ -187,7 +218,7 @@ void SdlHost::showNotice(const std::string& text) {
 
 void SdlHost::turn(double /*nowMs*/) {
   noticeEndsMs_.reset();
-  SDL_SetWindowTitle(screen_->window(), kWindowTitle);
+  SDL_SetWindowTitle(screen_->window(), title_.c_str());
 }
 
 }  // namespace karpo

@@ -56,6 +56,11 @@ class SdlHost : public RealTimePlatform {
   // has passed. Used after a records failure, once the game is over.
   void holdPicture(int milliseconds);
 
+  // While a recording is watched, a picture is taken at each of its snapshot lines, named as the
+  // line names it (KARPO_REPLAY_PICTURES=1: pictures at the same moments as the headless runner's
+  // snapshots, for tests).
+  void takePicturesAtSnapshotLines() { picturesAtSnapshotLines_ = true; }
+
   // KARPO_TIMING=1: at the first present, say on stderr how the time from start went (opening the
   // window, the game's own work up to its first wait, composing and presenting the first frame).
   void timeFirstFrame(double startMs, double gameStartMs);
@@ -82,6 +87,9 @@ class SdlHost : public RealTimePlatform {
   void turn(double nowMs) override;
   void polled() override;
   void keyTaken() override;
+  void replayChanged(const ReplayState& state) override;
+  void replaySnapshot(const std::string& name) override;
+  void replayFailed(const std::string& message) override;
 
  private:
   SdlHost(Display& display, std::unique_ptr<SdlScreen> screen);
@@ -90,6 +98,8 @@ class SdlHost : public RealTimePlatform {
   void handle(const SDL_Event& event);
   void handleWindowEvent(Uint8 what);
   void takePicture();
+  // Saves the picture as NAME.png in the pictures' directory; false (said) when it cannot.
+  bool savePictureAs(const std::string& name);
   // The window's title tells for a while where the picture went.
   void showNotice(const std::string& text);
   // After a change in the window: the settings file takes the changed setting.
@@ -116,6 +126,8 @@ class SdlHost : public RealTimePlatform {
 
   std::filesystem::path picturesDir_;
   std::optional<double> noticeEndsMs_;  // when the title's notice gives way to the plain title
+  std::string title_ = kWindowTitle;    // the plain title: "karpo", or how a replay stands
+  bool picturesAtSnapshotLines_ = false;
 
   SettingsFile* settings_ = nullptr;
   int runScale_ = 0;

@@ -1,6 +1,13 @@
 // karpo in a window.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "host/shared/clock_text.h"
 #include "host/desktop/exit_status.h"
@@ -8,6 +15,7 @@
 #include "host/shared/printable.h"
 #include "host/shared/real_time.h"
 #include "host/shared/recording_host.h"
+#include "host/shared/scripted_keys.h"
 #include "host/window/desktop_home.h"
 #include "host/window/sdl_host.h"
 #include "host/window/sdl_window.h"
@@ -20,6 +28,70 @@ namespace {
 
 // How long a records failure's message stays in view when no key is pressed.
 constexpr int kFailureShownMs = 5000;
+// A recording larger than this is no recording of a game.
+constexpr std::uintmax_t kLargestRecording = 64 << 20;
+
+// The key script to watch, read whole and every line understood before the window opens. Nothing,
+// with the reason, when it cannot be read or a line is not understood (that line named).
+std::optional<std::string> readRecording(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "--replay " + path + ": not a key script file";
+    return std::nullopt;
+  }
+  if (std::filesystem::file_size(path, ec) > kLargestRecording) {
+    error = "--replay " + path + ": too large for a recording";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    error = "--replay " + path + ": cannot be read";
+    return std::nullopt;
+  }
+  TextLines lines(text);
+  std::string line, why;
+  while (lines.next(line, why) == ScriptLines::Status::line) {
+    if (!parseScriptLine(line, why)) {
+      error = "--replay " + path + " line " + std::to_string(lines.lineNumber()) + ": " + why;
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
+// A private copy of the records file for a replay to play against, removed when it goes, so that
+// watching never changes the player's records.
+class RecordsCopy {
+ public:
+  bool make(const std::string& original, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    std::string pattern = ((ec ? std::filesystem::path("/tmp") : dir) / "karpo-replay-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+      error = "cannot make a copy of the records to watch against: " + std::string(std::strerror(errno));
+      return false;
+    }
+    path_ = pattern;
+    std::ifstream in(original, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    if (!written) {
+      error = "cannot make a copy of the records to watch against";
+      return false;
+    }
+    return true;
+  }
+  ~RecordsCopy() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace
 
@@ -50,6 +122,23 @@ int runWindow(const WindowOptions& given) {
     return kExitUsage;
   }
 
+  std::optional<std::string> recording;
+  RecordsCopy recordsCopy;
+  if (!options.replayFile.empty()) {
+    recording = readRecording(options.replayFile, error);
+    if (!recording) {
+      tell(error);
+      return kExitUsage;
+    }
+    if (options.recordsFile.empty()) {
+      if (!recordsCopy.make(recordsPath, error)) {
+        tell(error);
+        return kExitFailure;
+      }
+      recordsPath = recordsCopy.path();
+    }
+  }
+
   GameSession session;
   session.game().recordsPath = recordsPath;
   auto host = SdlHost::open(session.display(), options, error);
@@ -71,6 +160,15 @@ int runWindow(const WindowOptions& given) {
     }
     session.attach(recorder.get());
     host->takePicturesAtPolls([&recorder](const std::string& name) { recorder->pictureTaken(name); });
+  }
+  std::optional<TextLines> replayLines;
+  if (recording) {
+    replayLines.emplace(std::move(*recording));
+    // A recording's clock is its own: its clock line, or the headless runner's when it has none.
+    host->host().clockAtGameStart(kScriptClockWithoutClockLine);
+    if (const char* pictures = std::getenv("KARPO_REPLAY_PICTURES"); pictures && *pictures && *pictures != '0')
+      host->takePicturesAtSnapshotLines();
+    host->host().watch(*replayLines);
   }
   if (const char* timing = std::getenv("KARPO_TIMING"); timing && *timing && *timing != '0')
     host->timeFirstFrame(startMs, steadyMilliseconds());

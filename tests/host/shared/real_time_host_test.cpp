@@ -57,6 +57,7 @@ class FakePlatform : public RealTimePlatform {
   bool hidden() override { return hidden_; }
   void command(WindowCommand command) override { commands.push_back(command); }
   void polled() override { ++polls; }
+  void replayChanged(const ReplayState& state) override { replays.push_back(state); }
 
   double clock = 1000;
   int waits = 0;
@@ -67,6 +68,7 @@ class FakePlatform : public RealTimePlatform {
   std::vector<PictureRect> lastChanged;
   std::vector<std::uint32_t> shown;
   std::vector<WindowCommand> commands;
+  std::vector<ReplayState> replays;
 
  private:
   struct Event {
@@ -299,6 +301,68 @@ TEST_F(RealTime, AQuitEndsTheWaitAndHoldingThePictureEndsAtAKey) {
   RealTimeHost held(shown, idle);
   held.holdPicture(300);
   EXPECT_DOUBLE_EQ(idle.clock, 1300) << "no key: the picture stays its time";
+}
+
+// Watching a recorded game: the keys come at the game times of the script, whatever the speed.
+struct Watching : RealTime {
+  // The game times at which keys were taken, polling as a waiting screen does.
+  std::vector<std::pair<std::int64_t, std::string>> play(int keys) {
+    std::vector<std::pair<std::int64_t, std::string>> taken;
+    while (static_cast<int>(taken.size()) < keys) {
+      const KeyText key = nextKey(/*idle=*/true, 10000);
+      if (key.empty()) break;
+      taken.emplace_back(host.gameTime(), key.bytes());
+    }
+    return taken;
+  }
+  TextLines script{"clock 21:00:00.00\nwait 300\npress 1\nwait 200\ntype ab\n"};
+  const std::vector<std::pair<std::int64_t, std::string>> expected{{300, "1"}, {500, "a"}, {500, "b"}};
+};
+
+TEST_F(Watching, KeysComeAtTheirGameTimesAndTheClockLineHolds) {
+  host.watch(script);
+  EXPECT_EQ(display.readClock().hour, 21);
+  const double start = platform.clock;
+  EXPECT_EQ(play(3), expected);
+  EXPECT_NEAR(platform.clock - start, 500, 11) << "in real time";
+  // The script has ended: the player's keys reach the game again.
+  platform.typeAt(platform.clock + 50, "q");
+  EXPECT_EQ(nextKey(true), KeyText("q"));
+  ASSERT_FALSE(platform.replays.empty());
+  EXPECT_TRUE(platform.replays.back().ended);
+  EXPECT_FALSE(platform.replays.back().watching);
+}
+
+TEST_F(Watching, FasterSlowerAndPausedTheKeysStayWhereTheyWere) {
+  host.watch(script);
+  platform.typeAt(platform.clock, "+");
+  platform.typeAt(platform.clock, "+");  // 4x
+  platform.typeAt(platform.clock + 50, " ");   // pause at 200 ms of game time ...
+  platform.typeAt(platform.clock + 2050, " ");  // ... for two seconds
+  platform.typeAt(platform.clock + 2050, "x");  // the player's keys never reach the game
+  const double start = platform.clock;
+  EXPECT_EQ(play(3), expected);
+  EXPECT_NEAR(platform.clock - start, 2000 + 500 / 4, 11);
+  EXPECT_EQ(platform.replays[2].speed, 4);
+  EXPECT_TRUE(platform.replays[3].paused);
+  EXPECT_FALSE(platform.replays[4].paused);
+}
+
+TEST_F(Watching, TheSpeedKeepsWithinItsBoundsAndEscStopsWatching) {
+  host.watch(script);
+  for (int i = 0; i < 8; ++i) platform.typeAt(platform.clock, "+");
+  for (int i = 0; i < 12; ++i) platform.typeAt(platform.clock, "-");
+  platform.at(platform.clock + 1, [](RealTimeHost& h) { h.keyPressed(HostKey::escape, {}, false, 0); });
+  platform.typeAt(platform.clock + 100, "z");
+  EXPECT_EQ(nextKey(true), KeyText("z")) << "after Esc the player plays on, the script's keys no more";
+  double fastest = 0, slowest = 100;
+  for (const ReplayState& s : platform.replays) {
+    if (s.watching) fastest = std::max(fastest, s.speed), slowest = std::min(slowest, s.speed);
+  }
+  EXPECT_EQ(fastest, RealTimeHost::kFastestReplay);
+  EXPECT_EQ(slowest, RealTimeHost::kSlowestReplay);
+  EXPECT_TRUE(platform.replays.back().ended);
+  EXPECT_EQ(host.gameTime() < 300, true) << "stopped before the script's first key";
 }
 
 }  // namespace

@@ -52,3 +52,24 @@ TEST(PresentGate, UnknownRateCountsAsSixty) {
 
 }  // namespace
 }  // namespace karpo
+
+namespace karpo {
+namespace {
+
+TEST(GamePace, ASpeedRunsGameTimeFasterOrSlowerFromWhereItStands) {
+  GamePace pace(1000);
+  pace.advance(100);
+  pace.setSpeed(4);
+  EXPECT_DOUBLE_EQ(pace.deadline(), 1100) << "nothing jumps when the speed changes";
+  pace.advance(400);
+  EXPECT_DOUBLE_EQ(pace.deadline(), 1200);
+  pace.setSpeed(0.5);
+  pace.advance(50);
+  EXPECT_DOUBLE_EQ(pace.deadline(), 1300);
+  pace.postpone(1000);  // paused for a second
+  EXPECT_DOUBLE_EQ(pace.deadline(), 2300);
+  EXPECT_EQ(pace.gameTime(), 550);
+}
+
+}  // namespace
+}  // namespace karpo

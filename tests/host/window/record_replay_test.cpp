@@ -22,6 +22,11 @@ class RecordReplay : public test::XTest {
     program = std::make_unique<WindowProgram>(args, played.path());
     window = program->waitForWindow();
     ASSERT_NE(window, 0u) << "no window came: " << (program->wait(1000), program->errorOutput());
+    pointAtWindow();
+  }
+
+  // No window manager: keys go to the window under the pointer.
+  void pointAtWindow() {
     const WindowProgram::Geometry g = program->geometry(window);
     ASSERT_TRUE(test::xdotool("mousemove " + std::to_string(g.x + g.width / 2) + " " +
                               std::to_string(g.y + g.height / 2)));
@@ -133,6 +138,74 @@ TEST_F(RecordReplay, ARecordedGameReplaysToTheSameEnd) {
 
   // The quit saved the same record.
   EXPECT_EQ(test::readFile(replayed.path() / "karpo.dat"), test::readFile(played.path() / "karpo.dat"));
+}
+
+// A recording watched in the window (--replay): the pictures at its snapshot lines are the ones F12
+// took while it was recorded, at the speed it plays at and after a pause; the records file is never
+// touched; once it has ended the player plays on, and "q" saves into the records --records names.
+TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
+  start({"--record", "game.keys"});
+  ASSERT_TRUE(test::xdotool("key --delay 150 0 1"));
+  ASSERT_TRUE(test::xdotool("type --delay 80 Ann"));
+  ASSERT_TRUE(test::xdotool("key --delay 150 Return 1"));
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key --delay 60 Right Right Right Down Down F12"));
+  ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
+  ASSERT_TRUE(test::xdotool("sleep 1.1 key --delay 60 Down Down Left F12"));
+  ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 2; }));
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  const std::string script = test::readFile(played.path() / "game.keys");
+  const std::vector<std::string> names = savedPictures();
+  ASSERT_EQ(names.size(), 2u);
+
+  struct Watch {
+    const char* how;
+    const char* keys;  // what the watcher presses as soon as the window is there
+  };
+  for (const Watch& w : {Watch{"at 1x", ""}, Watch{"at 4x", "key --delay 50 plus plus"},
+                         Watch{"after a pause", "key space sleep 1 key space"}}) {
+    test::TempDir watched;
+    test::writeFile(watched.path() / "game.keys", script);
+    program = std::make_unique<WindowProgram>(std::vector<std::string>{"--replay", "game.keys"}, watched.path(),
+                                              std::vector<std::string>{},
+                                              std::map<std::string, std::string>{{"KARPO_REPLAY_PICTURES", "1"}});
+    window = program->waitForWindow();
+    ASSERT_NE(window, 0u) << (program->wait(1000), program->errorOutput());
+    if (*w.keys) {
+      pointAtWindow();
+      ASSERT_TRUE(test::xdotool(w.keys));
+    }
+    // The recording ends with its own "q": the window ends with it.
+    ASSERT_EQ(program->wait(), 0) << w.how << ": " << program->errorOutput();
+    for (const std::string& name : names) {
+      const fs::path shot = watched.path() / (name + ".png");
+      ASSERT_TRUE(fs::exists(shot)) << w.how << ": " << name << "\n" << program->errorOutput();
+      const test::PictureDifference difference =
+          test::comparePictures(test::readPicture(shot), test::readPicture(played.path() / (name + ".png")));
+      EXPECT_EQ(difference.count, 0) << w.how << ": " << name << ", first " << difference.first;
+    }
+    EXPECT_FALSE(fs::exists(watched.path() / "karpo.dat")) << w.how << ": watching wrote the records";
+  }
+
+  // The recording without its last "q": once it has ended the player's q saves Ann's game into the
+  // records named.
+  test::TempDir watched;
+  const std::size_t quit = script.rfind("press q");
+  ASSERT_NE(quit, std::string::npos) << script;
+  test::writeFile(watched.path() / "game.keys", script.substr(0, quit));
+  program = std::make_unique<WindowProgram>(
+      std::vector<std::string>{"--replay", "game.keys", "--records", "mine.dat"}, watched.path());
+  window = program->waitForWindow();
+  ASSERT_NE(window, 0u) << (program->wait(1000), program->errorOutput());
+  ASSERT_TRUE(test::eventually(
+      [&] { return test::runCommand("xdotool getwindowname " + std::to_string(window)).find("playing on") !=
+                   std::string::npos; },
+      30000))
+      << "the replay never ended";
+  pointAtWindow();
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  EXPECT_EQ(test::readFile(watched.path() / "mine.dat"), test::readFile(played.path() / "karpo.dat"));
 }
 
 bool showsBattle(const Picture& p) {
