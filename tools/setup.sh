@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One command to play, one to test, on a fresh Debian 12 machine (run as root, or with sudo at hand).
-#   tools/setup.sh play   install what is missing, build, start the game in a window
+#   tools/setup.sh play   install what is missing, build, start the game in a window (its records
+#                         and pictures in build/)
 #   tools/setup.sh test   install what is missing, build, run every test: the suite, the suite again
 #                         built with AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
 #                         each fuzz target (fuzz/run.sh 10; fuzz/run.sh 600 hunts longer), and the
@@ -50,7 +51,10 @@ case "${1:-}" in
     install_missing "${packages[@]}"
     build build -DKARPO_TESTS=OFF -DKARPO_BENCH=OFF
     shift
-    exec ./build/karpo "$@"
+    # Played from the build's folder: the records (karpo.dat) and F12's pictures stay there, out of
+    # the source tree.
+    cd build
+    exec ./karpo "$@"
     ;;
   test)
     install_missing "${packages[@]}" "${test_packages[@]}"

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   auto options = karpo::parseOptions(argc, argv, error);
   if (!options) {
     karpo::tell(error);
-    std::fputs(karpo::usageText(), stderr);
+    std::fputs("try 'karpo --help'\n", stderr);
     return 2;
   }
   if (options->help) return answer(karpo::usageText());

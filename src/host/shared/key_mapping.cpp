@@ -70,7 +70,7 @@ KeyPress mapHostKey(HostKey key, KeyModifiers modifiers, bool repeat) {
   return press;
 }
 
-std::vector<KeyText> mapTypedText(std::string_view utf8) {
+std::vector<KeyText> mapTypedText(std::string_view utf8, std::string* refused) {
   std::vector<KeyText> keys;
   std::size_t i = 0;
   while (i < utf8.size()) {
@@ -84,7 +84,11 @@ std::vector<KeyText> mapTypedText(std::string_view utf8) {
     i += length;
     // Text input never carries control characters; Enter, Tab and the like come as key presses.
     if (length == 1 && (lead < 0x20 || lead == 0x7F)) continue;
-    if (auto key = typedKeyText(character)) keys.push_back(std::move(*key));
+    if (auto key = typedKeyText(character)) {
+      keys.push_back(std::move(*key));
+    } else if (refused != nullptr) {
+      *refused += character;
+    }
   }
   return keys;
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,7 +69,8 @@ struct KeyPress {
 // do not.
 KeyPress mapHostKey(HostKey key, KeyModifiers modifiers, bool repeat);
 
-// The characters of one piece of typed text (UTF-8), one key text each.
-std::vector<KeyText> mapTypedText(std::string_view utf8);
+// The characters of one piece of typed text (UTF-8), one key text each. `refused`, when given,
+// takes the characters that have no Shift-JIS form (the game could not show them).
+std::vector<KeyText> mapTypedText(std::string_view utf8, std::string* refused = nullptr);
 
 }  // namespace karpo

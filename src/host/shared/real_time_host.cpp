@@ -28,13 +28,15 @@ void RealTimeHost::keyPressed(HostKey key, KeyModifiers modifiers, bool repeat, 
 }
 
 void RealTimeHost::textTyped(std::string_view utf8, double arrivedMs) {
-  for (KeyText& key : mapTypedText(utf8)) {
+  std::string refused;
+  for (KeyText& key : mapTypedText(utf8, &refused)) {
     if (replay_.watching) {
       steerReplay(key);
     } else {
       keys_.hold(std::move(key), dueAt(arrivedMs));
     }
   }
+  if (!refused.empty() && !replay_.watching) platform_.textRefused(refused);
 }
 
 // A key that came while the game slept is due at the game time it came; any other at the next poll.

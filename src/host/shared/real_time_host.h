@@ -86,6 +86,8 @@ class RealTimePlatform {
   virtual void replayChanged(const ReplayState& /*state*/) {}
   virtual void replaySnapshot(const std::string& /*name*/) {}
   virtual void replayFailed(const std::string& /*message*/) {}
+  // Typed characters no name can hold (no Shift-JIS form: "ë", an emoji) were left out.
+  virtual void textRefused(const std::string& /*characters*/) {}
 };
 
 class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {

@@ -51,7 +51,9 @@ std::unique_ptr<SdlHost> SdlHost::open(Display& display, const WindowOptions& op
 }
 
 SdlHost::SdlHost(Display& display, std::unique_ptr<SdlScreen> screen)
-    : screen_(std::move(screen)), host_(display, *this, screen_->refreshRate()) {}
+    : screen_(std::move(screen)), host_(display, *this, screen_->refreshRate()) {
+  noteCapsLock();
+}
 
 SdlHost::~SdlHost() {
   sayKeyTimes();
@@ -194,12 +196,29 @@ void SdlHost::replayChanged(const ReplayState& state) {
     } else {
       std::snprintf(speed, sizeof speed, "1/%gx", 1 / state.speed);
     }
-    title_ = std::string(kWindowTitle) + " - replay " + speed + (state.paused ? ", paused" : "") +
-             " (Space pause, + - speed, Esc stop)";
+    replayTitle_ = std::string(" - replay ") + speed + (state.paused ? ", paused" : "") +
+                   " (Space pause, + - speed, Esc stop)";
   } else {
-    title_ = std::string(kWindowTitle) + " - replay over: playing on";
+    replayTitle_ = " - replay over: playing on";
   }
-  if (!noticeEndsMs_) SDL_SetWindowTitle(screen_->window(), title_.c_str());
+  retitle();
+}
+
+void SdlHost::textRefused(const std::string& characters) {
+  showNotice("karpo: " + printable(characters) + " cannot be typed in a name");
+}
+
+void SdlHost::noteCapsLock() {
+  const bool on = (SDL_GetModState() & KMOD_CAPS) != 0;
+  if (on == capsLock_) return;
+  capsLock_ = on;
+  retitle();
+}
+
+void SdlHost::retitle() {
+  if (noticeEndsMs_) return;  // the notice's turn ends with the plain title
+  const std::string title = std::string(kWindowTitle) + replayTitle_ + (capsLock_ ? " - Caps Lock is on" : "");
+  SDL_SetWindowTitle(screen_->window(), title.c_str());
 }
 
 void SdlHost::replaySnapshot(const std::string& name) {
@@ -218,7 +237,7 @@ void SdlHost::showNotice(const std::string& text) {
 
 void SdlHost::turn(double /*nowMs*/) {
   noticeEndsMs_.reset();
-  SDL_SetWindowTitle(screen_->window(), title_.c_str());
+  retitle();
 }
 
 }  // namespace karpo

@@ -90,6 +90,7 @@ class SdlHost : public RealTimePlatform {
   void replayChanged(const ReplayState& state) override;
   void replaySnapshot(const std::string& name) override;
   void replayFailed(const std::string& message) override;
+  void textRefused(const std::string& characters) override;
 
  private:
   SdlHost(Display& display, std::unique_ptr<SdlScreen> screen);
@@ -102,6 +103,9 @@ class SdlHost : public RealTimePlatform {
   bool savePictureAs(const std::string& name);
   // The window's title tells for a while where the picture went.
   void showNotice(const std::string& text);
+  // The plain title again: "karpo", how a replay stands, whether Caps Lock is on.
+  void retitle();
+  void noteCapsLock();
   // After a change in the window: the settings file takes the changed setting.
   void settingChanged(void (*change)(WindowSettings&, const SdlScreen&));
   void sizeChanged();
@@ -126,7 +130,8 @@ class SdlHost : public RealTimePlatform {
 
   std::filesystem::path picturesDir_;
   std::optional<double> noticeEndsMs_;  // when the title's notice gives way to the plain title
-  std::string title_ = kWindowTitle;    // the plain title: "karpo", or how a replay stands
+  std::string replayTitle_;  // how a replay stands, for the title
+  bool capsLock_ = false;    // on: "g" and "q" come as "G" and "Q", which the game ignores
   bool picturesAtSnapshotLines_ = false;
 
   SettingsFile* settings_ = nullptr;

@@ -27,7 +27,11 @@ void SdlHost::handle(const SDL_Event& event) {
       screen_->targetsLost();
       host_.redrawWhole();
       break;
+    case SDL_KEYUP:
+      noteCapsLock();
+      break;
     case SDL_KEYDOWN: {
+      noteCapsLock();
       const Uint16 mod = event.key.keysym.mod;
       host_.keyPressed(hostKeyOf(event.key.keysym.sym),
                        {(mod & KMOD_ALT) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_NUM) != 0},

@@ -190,7 +190,7 @@ TEST(CommandLine, AHeadlessRunKeepsTheRecordsWhereRecordsSays) {
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "elsewhere.dat"), 3u * 128);
 }
 
-TEST(CommandLine, AUsageErrorGivesTheReasonAndTheUsageOnStandardErrorWithStatusTwo) {
+TEST(CommandLine, AUsageErrorGivesTheReasonAndWhereTheUsageIsOnStandardErrorWithStatusTwo) {
   test::TempDir dir;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--frobnicate"}, {"--keys", "keys.txt"}, {"--headless", "--scale", "2"},
@@ -201,8 +201,7 @@ TEST(CommandLine, AUsageErrorGivesTheReasonAndTheUsageOnStandardErrorWithStatusT
     EXPECT_EQ(run.out, "");
     std::string error;
     EXPECT_FALSE(parse(args, error));
-    EXPECT_EQ(run.err.rfind("karpo: " + error + "\n", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(usageText()), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "karpo: " + error + "\ntry 'karpo --help'\n");
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "karpo.dat"));
 }

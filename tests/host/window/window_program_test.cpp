@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
+#include <functional>
 #include <sstream>
 
 #include <fstream>
@@ -57,6 +59,16 @@ class WindowProgramTest : public test::XTest {
   template <typename Check>
   bool waitForPicture(Check shows) {
     return test::eventually([&] { return shows(gamePicture()); });
+  }
+
+  // The window's title now.
+  std::string title() const {
+    std::string name = test::runCommand("xdotool getwindowname " + std::to_string(window));
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  }
+  bool titleBecomes(const std::function<bool(const std::string&)>& wanted, int patienceMs = 10000) {
+    return test::eventually([&] { return wanted(title()); }, patienceMs);
   }
 
   test::TempDir dir;
@@ -183,6 +195,32 @@ TEST_F(WindowProgramTest, F12SavesTheComposedPicture) {
   EXPECT_NE(program->errorOutput().find(saved.string()), std::string::npos) << program->errorOutput();
 }
 
+// On the records screen the game only waits for a key, and the window sleeps: F12's notice still
+// leaves the title after its two seconds.
+TEST_F(WindowProgramTest, F12sNoticeLeavesTheTitleAfterTwoSecondsOnAWaitingScreen) {
+  start();
+  ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+  ASSERT_TRUE(test::xdotool("key F12"));
+  ASSERT_TRUE(titleBecomes([](const std::string& t) { return t.rfind("karpo: saved ", 0) == 0; })) << title();
+  const auto shown = std::chrono::steady_clock::now();
+  ASSERT_TRUE(titleBecomes([](const std::string& t) { return t == "karpo"; })) << title();
+  EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(1500));
+  ASSERT_TRUE(test::xdotool("key q"));
+  EXPECT_EQ(program->wait(), 0);
+}
+
+// Caps Lock makes "q" a "Q", which the game ignores: the title says it is on while it is.
+TEST_F(WindowProgramTest, TheTitleSaysWhileCapsLockIsOn) {
+  start();
+  ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+  ASSERT_TRUE(test::xdotool("key Caps_Lock"));
+  EXPECT_TRUE(titleBecomes([](const std::string& t) { return t == "karpo - Caps Lock is on"; })) << title();
+  ASSERT_TRUE(test::xdotool("key Caps_Lock"));
+  EXPECT_TRUE(titleBecomes([](const std::string& t) { return t == "karpo"; })) << title();
+  ASSERT_TRUE(test::xdotool("key q"));
+  EXPECT_EQ(program->wait(), 0);
+}
+
 TEST_F(WindowProgramTest, TheTypedLinesCursorBlinksWhereTheNextCharacterGoes) {
   start();
   ASSERT_TRUE(test::xdotool("key --delay 150 0 3"));
@@ -249,7 +287,11 @@ TEST_F(WindowProgramTest, TheWindowsIconIsTheInstalledOne) {
 TEST_F(WindowProgramTest, ACharacterShiftJisCannotHoldIsNotTakenIntoTheName) {
   start();
   ASSERT_TRUE(test::xdotool("key --delay 150 0 4"));
-  ASSERT_TRUE(test::xdotool("type --delay 100 Aë😀b"));
+  ASSERT_TRUE(test::xdotool("type --delay 100 Aë"));
+  // It is said, not dropped without a word.
+  EXPECT_TRUE(titleBecomes([](const std::string& t) { return t == "karpo: ë cannot be typed in a name"; }))
+      << title();
+  ASSERT_TRUE(test::xdotool("type --delay 100 😀b"));
   ASSERT_TRUE(test::xdotool("key --delay 150 Return 4"));
   ASSERT_TRUE(waitForPicture(showsFloor));
   ASSERT_TRUE(test::xdotool("key q"));
