@@ -36,6 +36,7 @@ TEST_P(NumericPicture, WritesTheField) {
   EXPECT_EQ(picture(c.picture, c.value), sjis(c.shown)) << c.picture << " with " << c.value;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TheGamesPictures, NumericPicture,
     ::testing::Values(
@@ -83,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"####.##", 1.5e20, "%1.5E+20"},
                       PictureCase{"# 点", 1e300, "%1E+300 点"},
                       PictureCase{"no field ", 3, "no field  3 "}));
+// clang-format on
 
 TEST(NumericPicture, KeepsTheCharactersAfterTheFieldAndEndsTheLine) {
   Display d;

@@ -375,7 +375,8 @@ LockStepRun::~LockStepRun() {
 void LockStepRun::send(const std::string& line) {
   if (toChild_ < 0) fail("the script is already closed");
   // A program that has ended makes the write fail with EPIPE rather than kill the test.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {};
+  struct sigaction old {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
   try {

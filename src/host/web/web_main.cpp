@@ -17,6 +17,7 @@
 #include "host/web/web_host.h"
 
 // The page's address: "stepped" and "clock=HH:MM:SS.CC" (web_host.h).
+// clang-format off
 EM_JS(int, karpo_query_flag, (const char* name), {
   return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0;
 });
@@ -37,6 +38,7 @@ EM_ASYNC_JS(int, karpo_store_slot, (int n, const void* bytes, int size, int wait
 EM_JS(void, karpo_game_ended, (int status, const char* message), {
   Module.karpo.gameEnded(status, UTF8ToString(message));
 });
+// clang-format on
 
 namespace {
 
