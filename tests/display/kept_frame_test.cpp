@@ -79,6 +79,7 @@ TEST(ChangedTiles, EachWriteMarksWhatItChangedAndNothingElse) {
       {"the text cleared marks the rows that had text", [](Display& d) { d.clearScreen(ClearMode::text); },
        [] {
          std::vector<std::string> row;
+         row.reserve(kTileColumns);
          for (int c = 0; c < kTileColumns; ++c) row.push_back(std::to_string(c) + ",2");
          return row;
        }()},

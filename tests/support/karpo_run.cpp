@@ -77,6 +77,7 @@ pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, 
   std::vector<std::string> argvText{KARPO_BINARY};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argvText.size() + 1);
   for (auto& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::string dir = workDir.string();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double karpo_compose_ms(int simd, int frames) {
   return emscripten_get_now() - start;
 }
 
-int main() {
+int main() try {
   karpo::WebOptions options;
   options.stepped = karpo_query_flag("stepped") != 0;
   char clock[32];
@@ -97,4 +98,10 @@ int main() {
   const int status = end.failed() ? 1 : 0;
   karpo_game_ended(status, end.failed() ? end.describe().c_str() : "");
   return status;
+} catch (const std::exception& e) {
+  karpo_game_ended(1, e.what());
+  return 1;
+} catch (...) {
+  karpo_game_ended(1, "the game stopped on an unknown failure");
+  return 1;
 }
