@@ -152,8 +152,9 @@ check_tidy() {
     sed "s|$root/||" | LC_ALL=C sort -u)
   [ -z "$findings" ] && return 0
   indent <<<"$findings"
-  echo "  shown in full: clang-tidy-14 -p build FILE (for fuzz/: -p build-fuzz; for src/host/web: -p build-web"
-  echo "  and the flags of 'em++ --cflags', each as --extra-arg-before=); again: tools/check_habits.sh tidy"
+  echo "  shown in full: clang-tidy-14 -p build FILE (for fuzz/: -p build-fuzz; for src/host/web:"
+  echo "  -p build-web and the flags of 'em++ --cflags', each as --extra-arg-before=);"
+  echo "  again: tools/check_habits.sh tidy"
   return 1
 }
 
@@ -168,7 +169,8 @@ done
 for part in "${parts[@]}"; do
   start=$EPOCHREALTIME
   if "check_$part"; then verdict=passed; else verdict=FAILED; failed+=("$part"); fi
-  echo "habits: $part $verdict in $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
+  seconds=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+  echo "habits: $part $verdict in $seconds s"
 done
 if ((${#failed[@]})); then
   echo "habits: failed: ${failed[*]}" >&2
