@@ -151,6 +151,7 @@ void checkLineEditor(std::string_view input) {
     pending.clear();
   };
   for (char c : input) {
+    // clang-format off
     switch (c) {
       case '\b': flush(); keys.push_back(KeyText::character(kCharBackspace)); break;
       case '\t': flush(); keys.push_back(KeyText::character(kCharTab)); break;
@@ -162,6 +163,7 @@ void checkLineEditor(std::string_view input) {
       case '\r': case '\n': break;  // only the last key ends the line
       default: pending.push_back(c); break;
     }
+    // clang-format on
   }
   flush();
 

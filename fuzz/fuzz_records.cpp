@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -76,7 +77,10 @@ double doubleAt(const std::string& slot, std::size_t offset) {
 }
 
 // Same float, NaN included (any NaN for a NaN).
-bool sameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameFloat(float a, float b) {
+  return (std::isnan(a) && std::isnan(b)) ||
+         std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 
 struct Rig : karpo::fuzz::GameRig {
   Rig() { game.recordsPath = recordsPath; }
@@ -120,7 +124,7 @@ std::string typedName(const std::uint8_t* data, std::size_t size) {
   return name;
 }
 
-std::string trimmedBlanks(std::string s) {
+std::string trimmedBlanks(const std::string& s) {
   const std::size_t first = s.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return s.substr(first, s.find_last_not_of(' ') - first + 1);

@@ -5,6 +5,8 @@
 #
 #   fuzz/run.sh        every target for 10 seconds (what the test command runs: fuzz/run.sh 10)
 #   fuzz/run.sh 600    every target for ten minutes, a longer hunt
+#   fuzz/run.sh --configure   only the build directory configured (its compile database is what
+#                      tools/check_habits.sh hands clang-tidy for the targets' sources)
 #
 # The seed corpora in fuzz/corpus/<target>/ are never written to; new inputs found in a run stay in
 # the scratch copy, and an input that makes a target fail is kept as fuzz/artifacts/<target>/crash-*
@@ -13,6 +15,8 @@
 # KARPO_FUZZ_JOBS (build jobs, default 8), KARPO_FUZZ_TARGETS (a blank-separated subset of the targets).
 set -eu
 
+configure_only=false
+if [ "${1:-}" = --configure ]; then configure_only=true; shift; fi
 seconds=${1:-10}
 case $seconds in
   ''|*[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;;
@@ -28,6 +32,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DKARPO_FUZZ=ON -DKARPO_SANITIZE=ON -DKARPO_TESTS=OFF -DKARPO_BENCH=OFF >/dev/null
 fi
+if $configure_only; then exit 0; fi
 # shellcheck disable=SC2086
 cmake --build "$build_dir" -j "$jobs" --target $targets
 

@@ -133,20 +133,24 @@ play_keys() {
 }
 
 baseline=$work/sdl_baseline
+sdl_flags=()
+command -v sdl2-config >/dev/null && read -ra sdl_flags <<<"$(sdl2-config --cflags --libs | tr "\n" " ")"
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl2-config >/dev/null &&
-  cc -O2 -o "$baseline" "$here/bench/sdl_baseline.c" $(sdl2-config --cflags --libs) 2>"$work/cc.log"; then
+  cc -O2 -o "$baseline" "$here/bench/sdl_baseline.c" "${sdl_flags[@]}" 2>"$work/cc.log"; then
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 2>"$work/xvfb.log" &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$work/display")"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
   unset SDL_RENDER_DRIVER
 
   # The bare programs.
   declare -A bare
   for run in "surface 16" "surface 60" "renderer 16" "wait 10" "wait 100" "wait 0"; do
-    "$baseline" $run >/dev/null 2>&1 &
+    read -ra run_args <<<"$run"
+    "$baseline" "${run_args[@]}" >/dev/null 2>&1 &
     pid=$!
     if wait_window "$pid"; then
       sleep 1
@@ -239,8 +243,7 @@ memory_pid=$!
 exec 3>"$work/memory/in"
 # The run announces each snapshot when its files are complete; wait for an announcement.
 announced() {
-  local i
-  for i in $(seq 1 600); do
+  for _ in $(seq 1 600); do
     grep -qx "snapshot $1" "$work/memory/out" 2>/dev/null && return 0
     kill -0 "$memory_pid" 2>/dev/null || return 1
     sleep 0.05

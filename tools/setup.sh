@@ -2,7 +2,8 @@
 # One command to play, one to test, on a fresh Debian 12 machine (run as root, or with sudo at hand).
 #   tools/setup.sh play   install what is missing, build, start the game in a window (its records
 #                         and pictures in build/)
-#   tools/setup.sh test   install what is missing, build, run every test: the suite, the suite again
+#   tools/setup.sh test   install what is missing, check the habits (tools/check_habits.sh), build,
+#                         run every test: the suite, the suite again
 #                         built with AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
 #                         each fuzz target (fuzz/run.sh 10; fuzz/run.sh 600 hunts longer), and the
 #                         browser build played in headless Chromium (tests/web/browser_test.py)
@@ -15,7 +16,8 @@ packages=(build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-de
           libglib2.0-dev xfonts-shinonome libgtest-dev libbenchmark-dev)
 web_packages=(emscripten libfmt-dev)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick clang-14 libclang-rt-14-dev
-               "${web_packages[@]}" chromium chromium-driver python3-selenium)
+               "${web_packages[@]}" chromium chromium-driver python3-selenium
+               clang-format-14 clang-tidy-14 shellcheck eslint)
 
 install_missing() {
   local missing=()
@@ -58,6 +60,8 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${packages[@]}" "${test_packages[@]}"
+    echo "== the habits: format, shell scripts, JavaScript, clang-tidy" >&2
+    tools/check_habits.sh
     echo "== the test suite" >&2
     build build -DKARPO_WERROR=ON
     ctest --test-dir build --output-on-failure -j "$jobs"

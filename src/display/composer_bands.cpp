@@ -75,6 +75,7 @@ KARPO_TARGET_SSSE3 void bandSsse3(const std::uint8_t* src, std::uint32_t* out, i
   TextComponents text3;
   if (text != nullptr) spreadTextColours(*text, xa, xb, spreadFirst, spreadSecond, text3);
   // Sixteen pixels: the components through the palette, the lit glyph bits, the pixels woven.
+  // clang-format off
   auto sixteen = [&](const std::uint8_t* index16, std::uint32_t* out16, __m128i lit, bool withText,
                      int x) KARPO_TARGET_SSSE3 {
     __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index16));
@@ -97,6 +98,7 @@ KARPO_TARGET_SSSE3 void bandSsse3(const std::uint8_t* src, std::uint32_t* out, i
     _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
     _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
   };
+  // clang-format on
   for (int y = 0; y < kCellHeight; ++y, src += kPageWidth, out += pitch) {
     if (text == nullptr) {
       for (int x = xa; x < xb; x += 16) sixteen(src + x, out + x, alpha, false, x);

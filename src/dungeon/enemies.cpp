@@ -52,12 +52,14 @@ void moveEnemy(Game& game, Enemy enemy, Direction direction) {
   }
 
   bool limited = false;
+  // clang-format off
   switch (direction) {
     case Direction::right: if (ex > 480) ex = 480, limited = true; break;
     case Direction::left: if (ex < 20) ex = 20, limited = true; break;
     case Direction::down: if (ey > 270) ey = 270, limited = true; break;
     case Direction::up: if (ey < 20) ey = 20, limited = true; break;
   }
+  // clang-format on
   if (limited) return;
 
   const BlockImage& figure = game.sprites[PictureId::enemyFigure];

@@ -36,12 +36,14 @@ void movePlayer(Game& game, Direction direction) {
 
   // The limits lie beyond the border; the drawn walls stop the figure before them.
   bool limited = false;
+  // clang-format off
   switch (direction) {
     case Direction::up: if (s.playerY < 20) s.playerY = 20, limited = true; break;
     case Direction::down: if (s.playerY > 275) s.playerY = 275, limited = true; break;
     case Direction::right: if (s.playerX > 480) s.playerX = 480, limited = true; break;
     case Direction::left: if (s.playerX < 20) s.playerX = 20, limited = true; break;
   }
+  // clang-format on
   if (limited) return;
 
   const BlockImage& figure = game.sprites[PictureId::playerWalk];

@@ -5,6 +5,7 @@
 namespace karpo {
 namespace {
 
+// clang-format off
 const char* const kPlayerPose[] = {
     "000 000 000 000 000 000 000 000",
     "000 000 006 008 006 000 000 000",
@@ -229,6 +230,8 @@ const char* const kHandPa[] = {
     "000 000 000 000 000 000 000 000 000 000",
     "000 000 000 000 000 000 000 000 000 000",
 };
+// clang-format on
+
 template <int Rows>
 constexpr PictureTable table(const char* const (&lines)[Rows], int columns) {
   return PictureTable{columns, Rows, lines};

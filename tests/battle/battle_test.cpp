@@ -135,6 +135,7 @@ TEST(Battle, RateLineOfTheTotalsBeforeTheBattle) {
     double wins, losses;
     const char* rate;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0, "勝率  =      0.00  %"},  // nothing is divided
       {1, 2, "勝率  =     33.33  %"},
@@ -143,6 +144,7 @@ TEST(Battle, RateLineOfTheTotalsBeforeTheBattle) {
       {21, 139, "勝率  =     13.13  %"},  // 2100 / 160 is 13.125 exactly; 21 / 160 x 100 is not
       {100, 0, "勝率  =    100.00  %"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     PlayerRecord record{"Ann", c.wins, c.losses};

@@ -48,6 +48,7 @@ TEST(ChangedTiles, EachWriteMarksWhatItChangedAndNothingElse) {
     d.drawBox(0, 0, 39, 9, 5, BoxStyle::filled);
     return d.captureBlock(0, 0, 39, 9);
   }();
+  // clang-format off
   const std::vector<MarkCase> cases = {
       {"a pixel", [](Display& d) { d.setPixel(33, 17, 4); }, {"1,1"}},
       {"a pixel off the page", [](Display& d) { d.setPixel(640, 17, 4); }, {}},
@@ -78,12 +79,14 @@ TEST(ChangedTiles, EachWriteMarksWhatItChangedAndNothingElse) {
       {"the text cleared marks the rows that had text", [](Display& d) { d.clearScreen(ClearMode::text); },
        [] {
          std::vector<std::string> row;
+         row.reserve(kTileColumns);
          for (int c = 0; c < kTileColumns; ++c) row.push_back(std::to_string(c) + ",2");
          return row;
        }()},
       {"a host's own mark, cut to the picture", [](Display& d) { d.markChanged(630, 395, 700, 500); }, {"19,24"}},
       {"a host's own cells", [](Display& d) { d.markCellsChanged(25, 80, 80); }, {"19,24"}},
   };
+  // clang-format on
   for (const MarkCase& c : cases) {
     Display d = setUpDisplay();
     c.change(d);

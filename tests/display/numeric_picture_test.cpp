@@ -36,6 +36,7 @@ TEST_P(NumericPicture, WritesTheField) {
   EXPECT_EQ(picture(c.picture, c.value), sjis(c.shown)) << c.picture << " with " << c.value;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TheGamesPictures, NumericPicture,
     ::testing::Values(
@@ -83,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"####.##", 1.5e20, "%1.5E+20"},
                       PictureCase{"# 点", 1e300, "%1E+300 点"},
                       PictureCase{"no field ", 3, "no field  3 "}));
+// clang-format on
 
 TEST(NumericPicture, KeepsTheCharactersAfterTheFieldAndEndsTheLine) {
   Display d;
@@ -183,10 +185,11 @@ TEST(NumericPicture, AValueThatFitsTakesThePicturesWidth) {
     const std::string before = gen() % 2 ? sjis("勝率 ") : " ";
     const std::string after = gen() % 2 ? sjis(" 点") : "";
     std::string field(static_cast<std::size_t>(places), '#');
-    if (decimals > 0) field += "." + std::string(static_cast<std::size_t>(decimals), '#');
+    if (decimals > 0) field.append(".").append(static_cast<std::size_t>(decimals), '#');
     // Below 10^(places - 1), so rounding up cannot make it overflow.
     const double value = static_cast<double>(gen() % 1000000) / 1000000.0 * std::pow(10.0, places - 1);
-    const std::string pictureBytes = before + field + after;
+    std::string pictureBytes = before;
+    pictureBytes.append(field).append(after);
     Display d;
     d.printPicture(pictureBytes, value);
     ASSERT_EQ(d.cursorColumn() - 1, static_cast<int>(pictureBytes.size())) << field << " with " << value;

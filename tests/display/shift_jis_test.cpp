@@ -65,6 +65,7 @@ TEST(ShiftJis, CharacterLengthInAText) {
     std::size_t at;
     std::size_t length;
   };
+  // clang-format off
   const Case cases[] = {
       {"A", 0, 1},
       {"\x82\xA0", 0, 2},       // あ
@@ -75,6 +76,7 @@ TEST(ShiftJis, CharacterLengthInAText) {
       {"\xB1\x40", 0, 1},       // half-width katakana, then "@"
       {"x\xEA\xA4", 1, 2},      // the last code of the font
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(sjisCharLength(c.text, c.at), c.length) << hexBytes(c.text) << " at " << c.at;
 }
 
@@ -83,6 +85,7 @@ TEST(ShiftJis, Utf8CharacterLength) {
     std::string_view text;
     std::size_t length;
   };
+  // clang-format off
   const Case cases[] = {
       {"a", 1}, {"\xC3\xAB", 2}, {"\xE3\x81\x82", 3}, {"\xF0\x9F\x98\x80", 4},
       {"\xC3", 0},              // cut short
@@ -92,6 +95,7 @@ TEST(ShiftJis, Utf8CharacterLength) {
       {"\xF5\x80\x80\x80", 0},  // beyond U+10FFFF
       {"", 0},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(utf8CharLength(c.text, 0), c.length) << hexBytes(c.text);
 }
 

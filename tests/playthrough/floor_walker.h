@@ -180,12 +180,14 @@ class FloorWalker {
     nx = x;
     ny = y;
     std::array<int, 4> probes{};
+    // clang-format off
     switch (s) {
       case Step::up: ny -= 4; probes = {nx, ny, nx + 24, ny}; break;
       case Step::down: ny += 4; probes = {nx, ny + 24, nx + 24, ny + 24}; break;
       case Step::right: nx += 4; probes = {nx + 24, ny, nx + 24, ny + 24}; break;
       case Step::left: nx -= 4; probes = {nx, ny, nx, ny + 24}; break;
     }
+    // clang-format on
     for (int p = 0; p < 4; p += 2) {
       if (!floorPixelFree(v.floor, probes[p], probes[p + 1])) return false;
       if (enemiesBlock && insideEnemy(v, probes[p], probes[p + 1])) return false;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "battle/battle.h"
@@ -80,7 +81,7 @@ struct GameRig {
   // Batches then go out one per empty poll.
   void lookAtFetch(int n, std::function<void()> look) {
     host.allAtOnce = false;
-    host.onFetch = [this, n, look](Display&) {
+    host.onFetch = [this, n, look = std::move(look)](Display&) {
       if (host.fetches == n) look();
     };
   }

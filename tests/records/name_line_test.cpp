@@ -54,6 +54,7 @@ TEST(NameLine, KeyTextsTheTextLayerCanShow) {
     std::string key;
     bool showable;
   };
+  // clang-format off
   const Case cases[] = {
       {"A", true},           {" ", true},          {"~", true},
       {"\xB1", true},         // half-width katakana
@@ -64,6 +65,7 @@ TEST(NameLine, KeyTextsTheTextLayerCanShow) {
       {"\x80", false},       {"\xA0", false},      {"\xFD", false},
       {"\x82\xA0\x82", false},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(isShowableSjis(c.key), c.showable) << "key [" << c.key << "]";
 }
 

@@ -129,6 +129,7 @@ TEST(SlotFormat, ShortInputReadsAsIfZeroBytesFollowed) {
     std::size_t length;
     PlayerRecord record;
   };
+  // clang-format off
   const Case cases[] = {
       {0, {std::string(20, '\0'), 0, 0}},
       {10, {std::string(10, ' ') + std::string(10, '\0'), 0, 0}},
@@ -136,6 +137,7 @@ TEST(SlotFormat, ShortInputReadsAsIfZeroBytesFollowed) {
       {36, {std::string(16, ' ') + "TARO", 5, 3}},
       {128, {std::string(16, ' ') + "TARO", 5, 3}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     PlayerRecord got = decodeSlot(std::span<const std::uint8_t>(full.data(), c.length));
     EXPECT_EQ(got.name, c.record.name) << c.length;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +42,7 @@ int soakGames() {
   const char* scale = std::getenv("KARPO_SOAK_SCALE");
   double factor = scale != nullptr && *scale != '\0' ? std::atof(scale) : 1.0;
   if (!(factor > 0)) factor = 1.0;
-  return std::max(1, static_cast<int>(1000 * factor + 0.5));
+  return std::max(1, static_cast<int>(std::lround(1000 * factor)));
 }
 
 // The bytes of the heap in use (the sanitizer's own count under a sanitizer). The sanitizers hold

@@ -77,6 +77,7 @@ pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, 
   std::vector<std::string> argvText{KARPO_BINARY};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argvText.size() + 1);
   for (auto& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::string dir = workDir.string();
@@ -375,7 +376,8 @@ LockStepRun::~LockStepRun() {
 void LockStepRun::send(const std::string& line) {
   if (toChild_ < 0) fail("the script is already closed");
   // A program that has ended makes the write fail with EPIPE rather than kill the test.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {};
+  struct sigaction old {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
   try {

@@ -39,6 +39,7 @@ inline constexpr char kCodeDelete = 0x53;
 // The keys that matter to the game or the host, as every host names them. Every other key (the
 // letters, digits and signs among them, which arrive as typed text) is `other`. The numbers are
 // fixed: the browser's page sends them.
+// clang-format off
 enum class HostKey : int {
   other = 0,
   up = 1, down = 2, right = 3, left = 4,
@@ -48,6 +49,7 @@ enum class HostKey : int {
   keypad0 = 40,  // keypad0 + n for the keypad's digit n
   keypadPeriod = 50,
 };
+// clang-format on
 inline constexpr HostKey functionKey(int n) { return static_cast<HostKey>(static_cast<int>(HostKey::f1) + n - 1); }
 inline constexpr HostKey keypadDigit(int n) { return static_cast<HostKey>(static_cast<int>(HostKey::keypad0) + n); }
 

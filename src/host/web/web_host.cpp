@@ -7,6 +7,7 @@
 #include "host/web/web_keys.h"
 
 // ---------------------------------------------------------------- the page's side (web/pre.js)
+// clang-format off
 
 // The oldest event the page has taken and the game not: 1 and its fields, or 0 when there is none.
 // A key press has its key code (KeyboardEvent.code) in `code`; typed text has an empty code and the
@@ -68,6 +69,8 @@ EM_JS(void, karpo_local_time, (int* out), {
 EM_JS(void, karpo_place_picture, (int columnRepeat, int rowRepeat, int width, int height, int smooth), {
   Module.karpo.placePicture({columnRepeat, rowRepeat, width, height, smooth : smooth != 0});
 });
+
+// clang-format on
 
 namespace karpo {
 

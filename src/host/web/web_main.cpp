@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 
 // The page's address: "stepped" (stepped_host.h) and "clock=HH:MM:SS.CC", what the clock reads at
 // game time 0, as the headless runner's --clock.
+// clang-format off
 EM_JS(int, karpo_query_flag, (const char* name), {
   return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0;
 });
@@ -40,6 +42,7 @@ EM_ASYNC_JS(int, karpo_store_slot, (int n, const void* bytes, int size, int wait
 EM_JS(void, karpo_game_ended, (int status, const char* message), {
   Module.karpo.gameEnded(status, UTF8ToString(message));
 });
+// clang-format on
 
 namespace {
 
@@ -75,7 +78,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double karpo_compose_ms(int simd, int frames) {
   return emscripten_get_now() - start;
 }
 
-int main() {
+int main() try {
   std::optional<karpo::TimeOfDay> clock;
   char clockText[32];
   if (karpo_query_value("clock", clockText, sizeof clockText)) {
@@ -99,4 +102,10 @@ int main() {
   const int status = end.failed() ? 1 : 0;
   karpo_game_ended(status, end.failed() ? end.describe().c_str() : "");
   return status;
+} catch (const std::exception& e) {
+  karpo_game_ended(1, e.what());
+  return 1;
+} catch (...) {
+  karpo_game_ended(1, "the game stopped on an unknown failure");
+  return 1;
 }

@@ -10,6 +10,7 @@ namespace {
 std::optional<Options> parse(std::vector<std::string> args, std::string& error) {
   args.insert(args.begin(), "karpo");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   return parseOptions(static_cast<int>(args.size()), argv.data(), error);

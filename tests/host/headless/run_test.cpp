@@ -162,7 +162,7 @@ TEST_F(HeadlessRun, AClockLineSetsTheClockAndTheCommandLineWinsOverIt) {
       {"", nullptr, "12:00:00.00"},
   };
   const std::string keys = "press 1\nwait 3000\n";
-  auto enemiesAfter = [&](const std::string& script, std::vector<std::string> args) {
+  auto enemiesAfter = [&](const std::string& script, const std::vector<std::string>& args) {
     test::TempDir dir;
     test::RunResult run = test::runScript(script, dir.path(), args);
     EXPECT_EQ(run.status, 3) << run.err;

@@ -111,6 +111,7 @@ TEST(Layout, OpeningScaleFitsTheDesktop) {
     int usableWidth, usableHeight;
     int expected;
   };
+  // clang-format off
   const Case cases[] = {
       {2, Aspect::square, 1600, 1000, 2},
       {3, Aspect::square, 1600, 1000, 2},
@@ -123,6 +124,7 @@ TEST(Layout, OpeningScaleFitsTheDesktop) {
       {0, Aspect::square, 1600, 1000, 1},
       {4, Aspect::square, 0, 0, 4},  // desktop unknown: as asked
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(openingScale(c.requested, c.aspect, c.usableWidth, c.usableHeight), c.expected)
         << c.requested << " in " << c.usableWidth << " x " << c.usableHeight;
