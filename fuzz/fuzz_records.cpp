@@ -79,7 +79,8 @@ double doubleAt(const std::string& slot, std::size_t offset) {
 bool sameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
 
 struct Rig : karpo::fuzz::GameRig {
-  Rig() { game.recordsPath = recordsPath; }
+  Rig() { session.keepRecordsIn(records); }
+  RecordsFile records{recordsPath};
 
   // A fresh game state, the given keys waiting, then the records screen.
   Step run(const std::string& keys) {

@@ -1,20 +1,17 @@
 // karpo in the browser: the game as it is, on the page's canvas, with its records in the browser's
 // storage.
 #include <emscripten.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "display/composer_detail.h"
 
-#include "core/pacing.h"
 #include "host/shared/clock_text.h"
-#include "records/records_file.h"
 #include "shell/session.h"
 
 #include "host/web/web_host.h"
+#include "host/web/web_records.h"
 
 // The page's address: "stepped" and "clock=HH:MM:SS.CC" (web_host.h).
 EM_JS(int, karpo_query_flag, (const char* name), {
@@ -27,30 +24,14 @@ EM_JS(int, karpo_query_value, (const char* name, char* out, int capacity), {
   return 1;
 });
 
-// Keeps slot n in the browser's storage, under the slot's lock where the browser has locks,
-// waiting up to waitMs for it: 1 kept, 0 another page held the slot all along, -1 no room, -2 the
-// storage failed otherwise.
-EM_ASYNC_JS(int, karpo_store_slot, (int n, const void* bytes, int size, int waitMs), {
-  return await Module.karpo.storeSlot(n, HEAPU8.slice(bytes, bytes + size), waitMs);
-});
+// A line in the page's status.
+EM_JS(void, karpo_say, (const char* text), { Module.karpo.say(UTF8ToString(text)); });
 
 EM_JS(void, karpo_game_ended, (int status, const char* message), {
   Module.karpo.gameEnded(status, UTF8ToString(message));
 });
 
 namespace {
-
-// A slot's write goes to the browser's storage first (what survives the page), then to the copy of
-// the file the game reads from.
-ssize_t writeSlotToStorage(int fd, const void* data, std::size_t size, off_t offset) {
-  const int n = static_cast<int>(offset / static_cast<off_t>(karpo::kSlotSize)) + 1;
-  const int kept = karpo_store_slot(n, data, static_cast<int>(size), karpo::kRecordsLockWaitMs);
-  if (kept <= 0) {
-    errno = kept == 0 ? EAGAIN : kept == -1 ? ENOSPC : EIO;
-    return -1;
-  }
-  return ::pwrite(fd, data, size, offset);
-}
 
 karpo::WebHost* theHost = nullptr;
 
@@ -83,9 +64,12 @@ int main() {
       return 2;
     }
   }
-  karpo::RecordsFile::setWriteFunction(writeSlotToStorage);
+  if (const std::string strange = karpo::strangeStorageEntries(); !strange.empty())
+    karpo_say(strange.c_str());
 
+  karpo::PageRecords records;
   karpo::GameSession session;
+  session.keepRecordsIn(records);
   karpo::WebHost host(session.display(), options);
   session.attach(&host);
   theHost = &host;

@@ -12,6 +12,7 @@
 #include "host/window/sdl_host.h"
 #include "host/window/sdl_window.h"
 #include "host/window/settings.h"
+#include "records/records_file.h"
 #include "shell/session.h"
 
 namespace karpo {
@@ -50,8 +51,9 @@ int runWindow(const WindowOptions& given) {
     return kExitUsage;
   }
 
+  RecordsFile records(recordsPath);
   GameSession session;
-  session.game().recordsPath = recordsPath;
+  session.keepRecordsIn(records);
   auto host = SdlHost::open(session.display(), options, error);
   if (!host) {
     tell(error);
