@@ -47,7 +47,6 @@ class GameSession {
   // Where the records are kept: `records`, which outlives the session's game, from now on; until
   // this is called, the file "karpo.dat" in the current directory.
   void keepRecordsIn(RecordsStorage& records) { game_.records = &records; }
-  RecordsStorage& records() { return *game_.records; }
   // The host that fills the key queue and lets time pass; nullptr detaches it.
   void attach(DisplayHost* host) { display_.attachHost(host); }
 

@@ -26,7 +26,7 @@ class FakeRecords : public RecordsStorage {
   PlayerRecord readSlot(int n) override {
     calls.push_back("read " + std::to_string(n));
     const auto it = slots.find(n);
-    return it != slots.end() ? it->second : decodeSlot({});
+    return it != slots.end() ? it->second : decodeSlot(SlotBytes{});
   }
   void writeSlot(int n, const PlayerRecord& record) override {
     calls.push_back("write " + std::to_string(n));

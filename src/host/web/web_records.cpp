@@ -105,7 +105,7 @@ std::string shownKey(const std::string& key) {
 
 PlayerRecord PageRecords::readSlot(int n) {
   const std::optional<SlotBytes> slot = storedSlot(n);
-  return slot ? decodeSlot(*slot) : decodeSlot({});
+  return slot ? decodeSlot(*slot) : decodeSlot(SlotBytes{});
 }
 
 void PageRecords::writeSlot(int n, const PlayerRecord& record) {
