@@ -83,7 +83,8 @@ bool sameFloat(float a, float b) {
 }
 
 struct Rig : karpo::fuzz::GameRig {
-  Rig() { game.recordsPath = recordsPath; }
+  Rig() { session.keepRecordsIn(records); }
+  RecordsFile records{recordsPath};
 
   // A fresh game state, the given keys waiting, then the records screen.
   Step run(const std::string& keys) {

@@ -1,5 +1,5 @@
 // The game as one context: the state record, the display, the random generator, the sprite bank and
-// where the records file lives. Every step of the game reads and writes it; none owns it.
+// where the records are kept. Every step of the game reads and writes it; none owns it.
 #pragma once
 
 #include <string>
@@ -10,6 +10,8 @@
 #include "display/display.h"
 
 namespace karpo {
+
+class RecordsStorage;  // records/records_storage.h
 
 // A step of the game's flow. Each step returns the one that comes next to the one loop that runs
 // them (runGame), never calling it, so no chain of battles, floors and restarts grows the stack.
@@ -38,7 +40,7 @@ struct Game {
   SpriteBank sprites;
   Screen screen = Screen::title;  // what the player is looking at
   bool playerChosen = false;      // a player has been chosen in this run: quitting saves
-  std::string recordsPath = "karpo.dat";
+  RecordsStorage* records = nullptr;  // the session's (shell/session.h); the records steps use it
 };
 
 }  // namespace karpo

@@ -1,17 +1,17 @@
 // Saving the chosen player's slot, and the orderly end of the program.
 #include "records/records.h"
-#include "records/records_file.h"
+#include "records/records_storage.h"
 
 namespace karpo {
 
 void saveRecord(Game& game) {
-  RecordsFile file;
-  file.open(game.recordsPath);
+  RecordsAccess access(*game.records);
+  RecordsStorage& file = access.records();
   // The name goes back in the 20-byte form it was loaded in; the totals widen exactly.
   file.writeSlot(static_cast<int>(game.state.slotNumber),
                  PlayerRecord{game.state.playerName, static_cast<double>(game.state.totalWins),
                               static_cast<double>(game.state.totalLosses)});
-  file.close();
+  access.close();
 }
 
 Step quitGame(Game& game) {

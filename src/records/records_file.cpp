@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,8 +16,6 @@
 namespace karpo {
 
 namespace {
-
-std::atomic<RecordsFile::WriteFunction> writeFunction{nullptr};
 
 void putDouble(std::uint8_t* out, double value) {
   std::uint64_t bits;
@@ -77,9 +74,24 @@ PlayerRecord decodeSlot(std::span<const std::uint8_t> bytes) {
   return record;
 }
 
+std::string notGameRecords(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return "it is empty";
+  if (bytes.size() % kSlotSize != 0) return "its size is not a whole number of 128-byte slots";
+  if (bytes.size() > kSlotCount * kSlotSize) return "it holds more than nine slots";
+  for (std::size_t s = 0; s < bytes.size(); s += kSlotSize) {
+    const auto reserved = bytes.subspan(s + kLossesOffset + 8, kSlotSize - kLossesOffset - 8);
+    if (std::any_of(reserved.begin(), reserved.end(), [](std::uint8_t b) { return b != 0; }))
+      return "slot " + std::to_string(s / kSlotSize + 1) + " does not end in zero bytes";
+  }
+  return "";
+}
+
 RecordsFile::~RecordsFile() { close(); }
 
-void RecordsFile::setWriteFunction(WriteFunction write) { writeFunction.store(write); }
+void RecordsFile::open() {
+  const std::string path = path_;
+  open(path);
+}
 
 void RecordsFile::open(const std::string& path) {
   close();
@@ -178,15 +190,14 @@ void RecordsFile::writeSlot(int n, const PlayerRecord& record) {
   const SlotBytes slot = encodeSlot(record);
   lockSlot(n, F_WRLCK);
   OnExit held([this, n] { unlockSlot(n); });
-  WriteFunction write = writeFunction.load();
   ssize_t r;
   do {
-    r = write ? write(fd_, slot.data(), kSlotSize, slotOffset(n)) : ::pwrite(fd_, slot.data(), kSlotSize, slotOffset(n));
+    r = ::pwrite(fd_, slot.data(), kSlotSize, slotOffset(n));
   } while (r < 0 && errno == EINTR);
   if (r < 0) {
     int error = errno;
     if (error == ENOSPC || error == EDQUOT) fail(RecordsFailure::diskFull, path_, "write", error);
-    // Someone else holds the slot after all (a mandatory lock; in the browser, another page's).
+    // Someone else holds the slot after all (a mandatory lock).
     if (error == EAGAIN) fail(RecordsFailure::locked, path_, "write", error);
     fail(RecordsFailure::other, path_, "write", error);
   }

@@ -5,7 +5,7 @@
 #include "records/key_wait.h"
 #include "records/name_line.h"
 #include "records/records.h"
-#include "records/records_file.h"
+#include "records/records_storage.h"
 
 namespace karpo {
 
@@ -21,7 +21,7 @@ double slotRate(const PlayerRecord& record) {
   return record.wins / sum * 100;
 }
 
-void printListing(Game& game, RecordsFile& file) {
+void printListing(Game& game, RecordsStorage& file) {
   static const std::string header = sjis("NO            作業者名　   　勝ち数 負け数    勝率(%) ");
   Display& display = game.display;
   display.moveCursor(3, kTableColumn);
@@ -45,7 +45,7 @@ void promptForName(Display& display) {
 }
 
 // "0" at the choice: a slot digit, then the name; the slot is written with no throws on record.
-void registerPlayer(Game& game, RecordsFile& file) {
+void registerPlayer(Game& game, RecordsStorage& file) {
   static const std::string pushPrompt = sjis("Push  登録 NO") + std::string(35, ' ');
   static const std::string again = sjis("再入力してください");
   Display& display = game.display;
@@ -65,7 +65,7 @@ void registerPlayer(Game& game, RecordsFile& file) {
     if (name) {
       // Like every save, the registration goes into the file that has the name now: one deleted or
       // put in its place while the table was up is not written to unseen.
-      file.open(game.recordsPath);
+      file.open();
       file.writeSlot(slot, PlayerRecord{*name, 0, 0});
       return;
     }
@@ -81,8 +81,8 @@ Step selectPlayer(Game& game) {
   game.screen = Screen::records;
   Display& display = game.display;
   display.clearScreen(ClearMode::text);
-  RecordsFile file;
-  file.open(game.recordsPath);
+  RecordsAccess access(*game.records);
+  RecordsStorage& file = access.records();
   for (;;) {
     printListing(game, file);
     display.moveCursor(kPromptRow, kTableColumn);
@@ -90,7 +90,7 @@ Step selectPlayer(Game& game) {
     const KeyText& key =
         waitForKey(game, [](const KeyText& k) { return k.is("q") || k.is("0") || isSlotDigit(k); });
     if (key.is("q")) {
-      file.close();
+      access.close();
       return Step::quit;
     }
     if (key.is("0")) {
@@ -103,7 +103,7 @@ Step selectPlayer(Game& game) {
     game.state.playerName = record.name;
     game.state.totalWins = static_cast<float>(record.wins);
     game.state.totalLosses = static_cast<float>(record.losses);
-    file.close();
+    access.close();
     game.playerChosen = true;
     return Step::startFloor;
   }

@@ -3,6 +3,7 @@
 //   karpo::GameSession session;              // owns the display, the generator and the game
 //   MyHost host(session.display());          // keys in, time passing, the clock (a DisplayHost)
 //   session.attach(&host);
+//   session.keepRecordsIn(records);          // a RecordsStorage; else karpo.dat in the current directory
 //   karpo::GameEnd end = session.run();      // or: while (session.step()) {} and session.end()
 //   ... read the picture any time through session.display() (display/composer.h) ...
 //
@@ -16,6 +17,7 @@
 #include "core/game.h"
 #include "core/random.h"
 #include "display/display.h"
+#include "records/records_file.h"
 
 namespace karpo {
 
@@ -32,7 +34,7 @@ struct GameEnd {
 
 class GameSession {
  public:
-  GameSession() = default;
+  GameSession() { game_.records = &ownRecords_; }
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 
@@ -42,8 +44,9 @@ class GameSession {
   const Game& game() const { return game_; }
   RandomGenerator& random() { return random_; }
 
-  // Where the records file is ("karpo.dat" in the current directory unless told otherwise).
-  void setRecordsPath(std::string path) { game_.recordsPath = std::move(path); }
+  // Where the records are kept: `records`, which outlives the session's game, from now on; until
+  // this is called, the file "karpo.dat" in the current directory.
+  void keepRecordsIn(RecordsStorage& records) { game_.records = &records; }
   // The host that fills the key queue and lets time pass; nullptr detaches it.
   void attach(DisplayHost* host) { display_.attachHost(host); }
 
@@ -58,6 +61,7 @@ class GameSession {
  private:
   Display display_;
   RandomGenerator random_;
+  RecordsFile ownRecords_;
   Game game_{display_, random_};
   Step next_ = Step::startUp;
   GameEnd end_;

@@ -46,9 +46,10 @@ struct GameRig {
   Game& game = session.game();
   TestHost host{display};
   TempDir dir;
+  RecordsFile records{recordsPath()};
 
   GameRig() {
-    game.recordsPath = recordsPath();
+    session.keepRecordsIn(records);
     host.allAtOnce = true;
     host.whenKeysRunOut = WhenKeysRunOut::endScript;
   }

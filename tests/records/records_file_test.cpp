@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +122,42 @@ TEST(SlotFormat, CountsAreLittleEndianDoublesAndTheRestIsZero) {
   // Counts of 0 are eight zero bytes; 16777216 passes through single precision unchanged.
   EXPECT_EQ(slotText(PlayerRecord{"X", 0, 16777216}).substr(20, 16),
             std::string(8, '\0') + bytesOf({0, 0, 0, 0, 0, 0, 0x70, 0x41}));
+}
+
+// Records taken in from elsewhere (the page's "load karpo.dat") are checked against what the game
+// writes: one to nine whole slots, each ending in its 92 zero bytes.
+TEST(SlotFormat, RecordsAsTheGameWritesThemAreOneToNineWholeSlots) {
+  const std::string taro = taroSlot();
+  std::string reservedNotZero = taro + taro;
+  reservedNotZero[128 + 127] = 1;
+  struct Case {
+    std::string bytes, why;
+  };
+  const Case cases[] = {
+      {taro, ""},
+      {[&] {
+         std::string nine;
+         for (int n = 0; n < kSlotCount; ++n) nine += taro;
+         return nine;
+       }(),
+       ""},
+      {std::string(128, '\0'), ""},  // a slot never written
+      {"", "it is empty"},
+      {taro + "x", "its size is not a whole number of 128-byte slots"},
+      {taro.substr(0, 100), "its size is not a whole number of 128-byte slots"},
+      {[&] {
+         std::string ten;
+         for (int n = 0; n < 10; ++n) ten += taro;
+         return ten;
+       }(),
+       "it holds more than nine slots"},
+      {reservedNotZero, "slot 2 does not end in zero bytes"},
+      {std::string(16, ' ') + "TARO" + std::string(16, '\xFF') + std::string(92, '\0'), ""},  // any counts
+  };
+  for (const Case& c : cases) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
+    EXPECT_EQ(notGameRecords({data, c.bytes.size()}), c.why) << c.bytes.size() << " bytes";
+  }
 }
 
 TEST(SlotFormat, ShortInputReadsAsIfZeroBytesFollowed) {
@@ -315,39 +352,33 @@ TEST_F(RecordsFileTest, ALockHeldForAMomentIsWaitedFor) {
   EXPECT_EQ(read(3), (PlayerRecord{fitName("P3"), 32, 3}));
 }
 
-ssize_t shortWrite(int fd, const void* data, std::size_t, off_t offset) {
-  return ::pwrite(fd, data, 60, offset);  // the disk takes 60 bytes and no more
-}
-
+// A disk that takes 60 bytes of the slot and no more: the file may not grow past them (the signal
+// that limit sends ignored, so that the write comes back short).
 TEST_F(RecordsFileTest, ShortWriteIsDiskFullAndLeavesTheOtherSlots) {
   fillNine();
   const std::string before = readFile(path);
-  RecordsFile::setWriteFunction(shortWrite);
-  RecordsFailure failure = failureOf([&] { write(4, PlayerRecord{"NEW", 99, 99}); });
-  RecordsFile::setWriteFunction(nullptr);
-  EXPECT_EQ(failure, RecordsFailure::diskFull);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{3 * 128 + 60, 3 * 128 + 60};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    try {
+      write(4, PlayerRecord{"NEW", 99, 99});
+      ::_exit(0);
+    } catch (const RecordsError& error) {
+      ::_exit(error.failure() == RecordsFailure::diskFull ? 10 : 11);
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 10) << "0: the write was taken whole, 11: another failure than a full disk";
   EXPECT_STREQ(recordsFailureMessage(RecordsFailure::diskFull), "ディスクに書き込むスペースがありません(ERR=61)");
   const std::string after = readFile(path);
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after.substr(0, 3 * 128), before.substr(0, 3 * 128));
   EXPECT_EQ(after.substr(4 * 128), before.substr(4 * 128));
-}
-
-// The write itself refused for a lock someone else holds (a mandatory lock; in the browser, the slot
-// another page is writing): the player reads the locked-slot message, and the file is as it was.
-ssize_t refusedAsLocked(int, const void*, std::size_t, off_t) {
-  errno = EAGAIN;
-  return -1;
-}
-
-TEST_F(RecordsFileTest, AWriteRefusedForALockIsTheLockedFailure) {
-  fillNine();
-  const std::string before = readFile(path);
-  RecordsFile::setWriteFunction(refusedAsLocked);
-  RecordsFailure failure = failureOf([&] { write(4, PlayerRecord{"NEW", 99, 99}); });
-  RecordsFile::setWriteFunction(nullptr);
-  EXPECT_EQ(failure, RecordsFailure::locked);
-  EXPECT_EQ(readFile(path), before);
 }
 
 TEST_F(RecordsFileTest, FullDeviceIsDiskFull) {

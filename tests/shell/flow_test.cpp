@@ -93,7 +93,7 @@ TEST(Title, CreditFitsItsRow) {
 
 class StartUpTest : public ::testing::Test {
  protected:
-  void SetUp() override { t.game.recordsPath = (dir.path() / "karpo.dat").string(); }
+  void SetUp() override { t.keepRecordsIn((dir.path() / "karpo.dat").string()); }
   // The start-up, which hands over to the records screen, and the records screen.
   Step startUpAndSelect() {
     EXPECT_EQ(runStep(t.game, Step::startUp), Step::selectPlayer);
@@ -194,7 +194,7 @@ TEST_F(StartUpTest, AKeyOnTheTitleEndsItAndIsTheRecordsScreensFirstKey) {
     SCOPED_TRACE(std::string(1, c.key) + " at " + std::to_string(c.atMs));
     test::TempDir here;
     TestGame game;
-    game.game.recordsPath = (here.path() / "karpo.dat").string();
+    game.keepRecordsIn((here.path() / "karpo.dat").string());
     std::vector<Screen> takenIn;
     game.host.onKeyTaken = [&](const KeyText&) { takenIn.push_back(game.game.screen); };
     game.host.addBatch(keysOf(std::string(1, c.key)), c.atMs);

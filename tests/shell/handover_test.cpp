@@ -57,7 +57,7 @@ class Steering {
 TEST(HandOvers, ThousandsOfBattlesFloorsAndRestartsPileNothingUp) {
   test::TempDir dir;
   TestGame t;
-  t.game.recordsPath = (dir.path() / "karpo.dat").string();
+  t.keepRecordsIn((dir.path() / "karpo.dat").string());
   Steering steering(t);
 
   int battles = 0, floorChanges = 0, restarts = 0, calls = 0;
@@ -92,7 +92,7 @@ TEST(HandOvers, ThousandsOfBattlesFloorsAndRestartsPileNothingUp) {
 TEST(HandOvers, TheGameLoopRunsFiveFloorsAtOneStackDepth) {
   test::TempDir dir;
   TestGame t;
-  t.game.recordsPath = (dir.path() / "karpo.dat").string();
+  t.keepRecordsIn((dir.path() / "karpo.dat").string());
   Steering steering(t);
   steering.stopAtResults = true;
   steering.stopAfterPasses = 5000;

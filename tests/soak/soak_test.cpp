@@ -29,6 +29,7 @@
 #include "host/shared/key_script_reader.h"
 #include "host/headless/headless_host.h"
 #include "playthrough/floor_walker.h"
+#include "records/records_file.h"
 #include "shell/session.h"
 #include "support/karpo_run.h"
 #include "support/test_host.h"
@@ -109,7 +110,7 @@ class LookOutHost : public DisplayHost {
 // its snapshots, goes into a pipe for as long as the game runs.
 class InProcessRun {
  public:
-  explicit InProcessRun(const fs::path& dir) {
+  explicit InProcessRun(const fs::path& dir) : records_((dir / "karpo.dat").string()) {
     int script[2], out[2];
     if (::pipe2(script, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) fail("pipe failed");
     toGame_ = script[1];
@@ -120,7 +121,7 @@ class InProcessRun {
     savedStdout_ = ::dup(1);
     ::dup2(out[1], 1);
     ::close(out[1]);
-    session_.setRecordsPath((dir / "karpo.dat").string());
+    session_.keepRecordsIn(records_);
     session_.attach(&lookOut_);
     thread_ = std::thread([this] {
       try {
@@ -208,6 +209,7 @@ class InProcessRun {
     }
   }
 
+  RecordsFile records_;
   GameSession session_;
   Game& game_ = session_.game();
   ScriptLineReader reader_;

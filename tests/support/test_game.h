@@ -10,9 +10,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "dungeon/dungeon.h"
 #include "pictures/pictures.h"
+#include "records/records_file.h"
 #include "core/game.h"
 #include "shell/flow.h"
 #include "shell/session.h"
@@ -26,6 +29,13 @@ struct TestGame {
   RandomGenerator& random = session.random();
   TestHost host{display};
   Game& game = session.game();
+
+  // The records in the file at `path` from now on (until then, karpo.dat in the current directory).
+  void keepRecordsIn(const std::string& path) {
+    records.emplace(path);
+    session.keepRecordsIn(*records);
+  }
+  std::optional<RecordsFile> records;
 
   GameState& state() { return game.state; }
   const BlockImage& image(PictureId id) const { return game.sprites[id]; }

@@ -11,7 +11,9 @@ Then: the records survive a reload; a file that is not a records file is refused
 nothing; a records file loaded with the page's button comes back from its download and shows on the
 records screen as the desktop shows it; two pages open at once, saving different slots, keep both;
 keys typed into the page playing in real time reach the game; a save into a slot another page holds
-is refused as the desktop refuses a locked slot.
+is refused as the desktop refuses a locked slot; entries of the storage that are not slots 1 to 9
+(a number written another way, a slot past 9, a value that is not a slot) are named once and
+ignored.
 """
 import argparse
 import base64
@@ -423,6 +425,20 @@ def main():
         page.js("window.releaseSlot()")
         with open(os.path.join(fresh, "karpo.dat"), "rb") as f:
             expect_bytes(page.download_records(), f.read(), "the records after a refused save")
+
+        step = "storage entries that are not slots"
+        strange = ["karpo.dat/1e9", "karpo.dat/1e6", "karpo.dat/3.0", "karpo.dat/0x2", "karpo.dat/10"]
+        slot = records[128:256]
+        page.js("""localStorage.clear();
+                   for (const key of arguments[0]) localStorage.setItem(key, arguments[1]);
+                   localStorage.setItem('karpo.dat/2', arguments[1]);
+                   localStorage.setItem('karpo.dat/4', 'not a slot');""", strange, slot.hex())
+        page.open(f"stepped&clock={RELOAD_CLOCK}")
+        said = page.js("return document.getElementById('status').textContent")
+        named = [key for key in strange + ["karpo.dat/4"] if key in said]
+        if len(named) != 5 or "and 1 more" not in said or "karpo.dat/2" in said:
+            raise Failure(f"the page's line on the entries that are not slots: '{said}'")
+        expect_bytes(page.download_records(), bytes(128) + slot, "the records beside entries that are not slots")
     except Failure as failure:
         print(f"browser test: {step}: {failure}", file=sys.stderr)
         for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
@@ -430,7 +446,8 @@ def main():
         return 1
     finally:
         page.close()
-    print("browser test: passed (a whole game, a reload, a refused and an accepted load, two pages, real time, a held slot)")
+    print("browser test: passed (a whole game, a reload, a refused and an accepted load, two pages, real time, a held slot, "
+          "entries that are not slots)")
     return 0
 
 

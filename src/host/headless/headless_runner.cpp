@@ -10,6 +10,7 @@
 #include "host/desktop/signals.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/headless_runner.h"
+#include "records/records_file.h"
 #include "shell/session.h"
 
 namespace karpo {
@@ -46,8 +47,9 @@ int runHeadless(const HeadlessOptions& options) {
 
   QuitSignals signals;
   gSignals = &signals;
+  RecordsFile records(options.recordsFile);
   GameSession session;
-  session.game().recordsPath = options.recordsFile;
+  session.keepRecordsIn(records);
   HeadlessHost host(session.game(), script, *clock, options.snapshotDir, signals.fd(), quitSignalRaised,
                     options.clockGiven);
   session.attach(&host);

@@ -1,13 +1,10 @@
 // The page around the game: its keys, its canvas, its records in the browser's storage. Runs inside
-// karpo.js before the game starts; the game reaches it through Module.karpo (web_host.cpp, web_main.cpp).
+// karpo.js before the game starts; the game reaches it through Module.karpo (web_host.cpp, web_main.cpp,
+// web_records.cpp).
 // (Written for the build's JavaScript optimizer, which takes no destructuring in for-of loops.)
 
 (function () {
   "use strict";
-  const kSlotSize = 128;
-  const kNameSize = 20;
-  const kKeyPrefix = "karpo.dat/";  // one storage entry per slot: "karpo.dat/3" holds slot 3
-  const kFilePath = "/karpo.dat";   // the game's records file, as the game sees it
 
   const karpo = {
     events: [],        // key events the game has not taken yet
@@ -24,118 +21,69 @@
     if (karpo.wake) karpo.wake();
   }
 
-  // ------------------------------------------------------------ records in the browser's storage
-  function hex(bytes) {
-    let s = "";
-    for (const b of bytes) s += (b < 16 ? "0" : "") + b.toString(16);
-    return s;
-  }
-  function unhex(s) {
-    if (typeof s !== "string" || s.length !== kSlotSize * 2 || /[^0-9a-f]/.test(s)) return null;
-    const out = new Uint8Array(kSlotSize);
-    for (let i = 0; i < kSlotSize; ++i) out[i] = parseInt(s.substr(i * 2, 2), 16);
-    return out;
-  }
-  function storedSlots() {
-    const slots = new Map();
-    try {
-      for (let i = 0; i < localStorage.length; ++i) {
-        const key = localStorage.key(i);
-        if (!key || !key.startsWith(kKeyPrefix)) continue;
-        const n = Number(key.slice(kKeyPrefix.length));
-        const bytes = unhex(localStorage.getItem(key));
-        if (Number.isInteger(n) && n >= 1 && bytes) slots.set(n, bytes);
-      }
-    } catch (e) {
-      // No storage for this page (the browser refuses it): the game starts with no records, and
-      // its first save says the disk is full.
-    }
-    return slots;
-  }
-  // The records file as the desktop game would have it: every slot up to the last one written.
-  function recordsBytes() {
-    const slots = storedSlots();
-    let last = 0;
-    for (const n of slots.keys()) last = Math.max(last, n);
-    const out = new Uint8Array(last * kSlotSize);
-    slots.forEach((bytes, n) => out.set(bytes, (n - 1) * kSlotSize));
-    return { bytes: out, any: slots.size > 0 };
-  }
-  // The game's copy of the file follows the storage (another page may have written a slot).
-  function refreshFile() {
-    const records = recordsBytes();
-    if (records.any || FS.analyzePath(kFilePath).exists) FS.writeFile(kFilePath, records.bytes);
-  }
-  karpo.recordsBytes = () => recordsBytes().bytes;
-
-  // 1 kept, 0 the slot stayed held by another page for all of waitMs, -1 no room, -2 another failure.
-  karpo.storeSlot = async function (n, bytes, waitMs) {
-    const keep = () => {
+  // ------------------------------------------------------------ the browser's storage
+  // Where the records are kept (web_records.cpp decides the entries and what they hold). A page the
+  // browser keeps no storage for reads as no entries, and its writes fail.
+  const storage = {
+    listed: [],
+    listKeys() {
+      storage.listed = [];
       try {
-        localStorage.setItem(kKeyPrefix + n, hex(bytes));
+        for (let i = 0; i < localStorage.length; ++i) storage.listed.push(localStorage.key(i));
+      } catch (e) {
+        storage.listed = [];
+      }
+      return storage.listed.length;
+    },
+    get(key) {
+      try {
+        return localStorage.getItem(key);
+      } catch (e) {
+        return null;
+      }
+    },
+    // 1 kept, 0 the lock stayed held by another page for all of waitMs, -1 no room, -2 another failure.
+    async put(key, lockName, value, waitMs) {
+      const keep = () => {
+        try {
+          localStorage.setItem(key, value);
+          return 1;
+        } catch (e) {
+          return e && e.name === "QuotaExceededError" ? -1 : -2;
+        }
+      };
+      // Two pages never write one entry at once: an entry another page holds is waited for as long
+      // as the desktop waits for a locked slot, then refused as the desktop refuses it.
+      if (!(navigator.locks && navigator.locks.request)) return keep();
+      const options = typeof AbortSignal.timeout === "function" ? { signal: AbortSignal.timeout(waitMs) }
+                                                                : { ifAvailable: true };
+      try {
+        return await navigator.locks.request(lockName, options, (lock) => (lock ? keep() : 0));
+      } catch (e) {
+        return e && (e.name === "TimeoutError" || e.name === "AbortError") ? 0 : -2;
+      }
+    },
+    // The entries `keys` replaced by `entries` ([key, value] pairs) in one go: 1 done, -1 no room
+    // (the entries as they were), -2 no storage for this page.
+    replace(keys, entries) {
+      let before;
+      try {
+        before = keys.map((k) => [k, localStorage.getItem(k)]);
+      } catch (e) {
+        return -2;
+      }
+      try {
+        for (const key of keys) localStorage.removeItem(key);
+        for (const entry of entries) localStorage.setItem(entry[0], entry[1]);
         return 1;
       } catch (e) {
-        return e && e.name === "QuotaExceededError" ? -1 : -2;
+        for (const entry of entries) localStorage.removeItem(entry[0]);
+        for (const entry of before) if (entry[1] !== null) localStorage.setItem(entry[0], entry[1]);
+        return -1;
       }
-    };
-    // Two pages never write one slot at once: a slot another page holds is waited for as long as
-    // the desktop waits for a locked slot, then refused as the desktop refuses it.
-    if (!(navigator.locks && navigator.locks.request)) return keep();
-    const options = typeof AbortSignal.timeout === "function" ? { signal: AbortSignal.timeout(waitMs) }
-                                                              : { ifAvailable: true };
-    try {
-      return await navigator.locks.request("karpo.dat slot " + n, options, (lock) => (lock ? keep() : 0));
-    } catch (e) {
-      return e && (e.name === "TimeoutError" || e.name === "AbortError") ? 0 : -2;
-    }
+    },
   };
-
-  // A records file: whole 128-byte slots, each ending in 92 zero bytes after the name and the two
-  // counts. Returns the reason it is not one, or null.
-  function notRecords(bytes) {
-    if (bytes.length === 0) return "it is empty";
-    if (bytes.length % kSlotSize !== 0) return "its size is not a whole number of 128-byte slots";
-    for (let s = 0; s < bytes.length; s += kSlotSize)
-      for (let i = kNameSize + 16; i < kSlotSize; ++i)
-        if (bytes[s + i] !== 0) return "slot " + (s / kSlotSize + 1) + " does not end in zero bytes";
-    return null;
-  }
-  karpo.loadRecords = function (bytes) {
-    const reason = notRecords(bytes);
-    if (reason) return "Not loaded: this file is not a karpo.dat records file (" + reason + ").";
-    let old, before;
-    try {
-      old = [];
-      for (let i = 0; i < localStorage.length; ++i) {
-        const key = localStorage.key(i);
-        if (key && key.startsWith(kKeyPrefix)) old.push(key);
-      }
-      before = new Map(old.map((k) => [k, localStorage.getItem(k)]));
-    } catch (e) {
-      return "Not loaded: the browser keeps no storage for this page.";
-    }
-    try {
-      for (const key of old) localStorage.removeItem(key);
-      for (let s = 0; s < bytes.length; s += kSlotSize)
-        localStorage.setItem(kKeyPrefix + (s / kSlotSize + 1), hex(bytes.subarray(s, s + kSlotSize)));
-    } catch (e) {
-      // No room: the records as they were.
-      for (let s = 0; s < bytes.length; s += kSlotSize) localStorage.removeItem(kKeyPrefix + (s / kSlotSize + 1));
-      before.forEach((v, k) => localStorage.setItem(k, v));
-      refreshFile();
-      return "Not loaded: the browser has no room for the records.";
-    }
-    refreshFile();
-    return "Loaded karpo.dat (" + bytes.length / kSlotSize + " slots): the records screen shows them when next drawn.";
-  };
-
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(() => {
-    refreshFile();
-    window.addEventListener("storage", (e) => {
-      if (e.key === null || e.key.startsWith(kKeyPrefix)) refreshFile();
-    });
-  });
+  karpo.storage = storage;
 
   // ------------------------------------------------------------ the canvas
   // The game's 640 x 400 picture is kept in a canvas of its own (karpo.picture); the page shows it
@@ -218,6 +166,7 @@
   test.pendingEvents = () => karpo.events.length;
   window.karpoTest = test;
 
+  karpo.say = (text) => status_(text);
   karpo.gameEnded = function (status, message) {
     test.ended = status;
     test.message = message;
@@ -280,7 +229,8 @@
       if (!(e.target instanceof HTMLButtonElement)) setTimeout(focusTyping, 0);
     });
     document.getElementById("download").addEventListener("click", () => {
-      download(recordsBytes().bytes);
+      const at = Module._karpo_records_file();
+      download(HEAPU8.slice(at, at + Module._karpo_records_file_size()));
       focusTyping();
     });
     document.getElementById("load").addEventListener("click", () => file.click());
@@ -289,7 +239,11 @@
       file.value = "";
       focusTyping();
       if (!chosen) return;
-      status_(karpo.loadRecords(new Uint8Array(await chosen.arrayBuffer())));
+      const bytes = new Uint8Array(await chosen.arrayBuffer());
+      const at = Module._malloc(Math.max(bytes.length, 1));
+      HEAPU8.set(bytes, at);
+      status_(UTF8ToString(Module._karpo_load_records(at, bytes.length)));
+      Module._free(at);
     });
     window.addEventListener("resize", layOut);
     focusTyping();

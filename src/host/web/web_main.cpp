@@ -1,9 +1,7 @@
 // karpo in the browser: the game as it is, on the page's canvas, with its records in the browser's
 // storage.
 #include <emscripten.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <exception>
 #include <optional>
 #include <string>
@@ -11,13 +9,12 @@
 
 #include "display/composer_detail.h"
 
-#include "core/pacing.h"
 #include "host/shared/clock_text.h"
-#include "records/records_file.h"
 #include "shell/session.h"
 
 #include "host/web/stepped_host.h"
 #include "host/web/web_host.h"
+#include "host/web/web_records.h"
 
 // The page's address: "stepped" (stepped_host.h) and "clock=HH:MM:SS.CC", what the clock reads at
 // game time 0, as the headless runner's --clock.
@@ -32,12 +29,8 @@ EM_JS(int, karpo_query_value, (const char* name, char* out, int capacity), {
   return 1;
 });
 
-// Keeps slot n in the browser's storage, under the slot's lock where the browser has locks,
-// waiting up to waitMs for it: 1 kept, 0 another page held the slot all along, -1 no room, -2 the
-// storage failed otherwise.
-EM_ASYNC_JS(int, karpo_store_slot, (int n, const void* bytes, int size, int waitMs), {
-  return await Module.karpo.storeSlot(n, HEAPU8.slice(bytes, bytes + size), waitMs);
-});
+// A line in the page's status.
+EM_JS(void, karpo_say, (const char* text), { Module.karpo.say(UTF8ToString(text)); });
 
 EM_JS(void, karpo_game_ended, (int status, const char* message), {
   Module.karpo.gameEnded(status, UTF8ToString(message));
@@ -45,18 +38,6 @@ EM_JS(void, karpo_game_ended, (int status, const char* message), {
 // clang-format on
 
 namespace {
-
-// A slot's write goes to the browser's storage first (what survives the page), then to the copy of
-// the file the game reads from.
-ssize_t writeSlotToStorage(int fd, const void* data, std::size_t size, off_t offset) {
-  const int n = static_cast<int>(offset / static_cast<off_t>(karpo::kSlotSize)) + 1;
-  const int kept = karpo_store_slot(n, data, static_cast<int>(size), karpo::kRecordsLockWaitMs);
-  if (kept <= 0) {
-    errno = kept == 0 ? EAGAIN : kept == -1 ? ENOSPC : EIO;
-    return -1;
-  }
-  return ::pwrite(fd, data, size, offset);
-}
 
 karpo::WebHost* theHost = nullptr;
 
@@ -88,9 +69,12 @@ int main() try {
       return 2;
     }
   }
-  karpo::RecordsFile::setWriteFunction(writeSlotToStorage);
+  if (const std::string strange = karpo::strangeStorageEntries(); !strange.empty())
+    karpo_say(strange.c_str());
 
+  karpo::PageRecords records;
   karpo::GameSession session;
+  session.keepRecordsIn(records);
   karpo::WebHost host(session.display());
   if (clock) host.host().clockAtGameStart(*clock);
   std::optional<karpo::SteppedHost> stepped;

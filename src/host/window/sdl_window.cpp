@@ -1,10 +1,7 @@
 // karpo in a window.
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -20,6 +17,9 @@
 #include "host/window/sdl_host.h"
 #include "host/window/sdl_window.h"
 #include "host/window/settings.h"
+#include "records/records_copy.h"
+#include "records/records_error.h"
+#include "records/records_file.h"
 #include "shell/session.h"
 
 namespace karpo {
@@ -60,39 +60,6 @@ std::optional<std::string> readRecording(const std::string& path, std::string& e
   return text;
 }
 
-// A private copy of the records file for a replay to play against, removed when it goes, so that
-// watching never changes the player's records.
-class RecordsCopy {
- public:
-  bool make(const std::string& original, std::string& error) {
-    std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    std::string pattern = ((ec ? std::filesystem::path("/tmp") : dir) / "karpo-replay-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-      error = "cannot make a copy of the records to watch against: " + std::string(std::strerror(errno));
-      return false;
-    }
-    path_ = pattern;
-    std::ifstream in(original, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::close(fd);
-    if (!written) {
-      error = "cannot make a copy of the records to watch against";
-      return false;
-    }
-    return true;
-  }
-  ~RecordsCopy() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace
 
 int runWindow(const WindowOptions& given) {
@@ -122,25 +89,36 @@ int runWindow(const WindowOptions& given) {
     return kExitUsage;
   }
 
+  RecordsFile recordsFile(recordsPath);
+  RecordsStorage* records = &recordsFile;
   std::optional<std::string> recording;
-  RecordsCopy recordsCopy;
+  std::optional<RecordsCopy> recordsCopy;
   if (!options.replayFile.empty()) {
     recording = readRecording(options.replayFile, error);
     if (!recording) {
       tell(error);
       return kExitUsage;
     }
+    // Watching plays against a copy of the records in memory, unless --records names a file to
+    // play against for real; a records file that is not there stays so.
     if (options.recordsFile.empty()) {
-      if (!recordsCopy.make(recordsPath, error)) {
-        tell(error);
+      try {
+        std::error_code ec;
+        if (std::filesystem::exists(recordsPath, ec)) {
+          recordsCopy.emplace(recordsFile);
+        } else {
+          recordsCopy.emplace();
+        }
+      } catch (const RecordsError& failure) {
+        tell(failure.what());
         return kExitFailure;
       }
-      recordsPath = recordsCopy.path();
+      records = &*recordsCopy;
     }
   }
 
   GameSession session;
-  session.game().recordsPath = recordsPath;
+  session.keepRecordsIn(*records);
   auto host = SdlHost::open(session.display(), options, error);
   if (!host) {
     tell(error);

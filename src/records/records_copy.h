@@ -1,0 +1,27 @@
+// A copy of the records kept in memory: what a recording being watched plays against, so that
+// watching never changes the player's records file.
+#pragma once
+
+#include <array>
+
+#include "records/records_storage.h"
+
+namespace karpo {
+
+class RecordsCopy : public RecordsStorage {
+ public:
+  // No records yet: every slot never written.
+  RecordsCopy() = default;
+  // The records `from` holds now, slots 1 to kSlotCount (a RecordsError when they cannot be read).
+  explicit RecordsCopy(RecordsStorage& from);
+
+  void open() override {}
+  PlayerRecord readSlot(int n) override;
+  void writeSlot(int n, const PlayerRecord& record) override;
+  void close() override {}
+
+ private:
+  std::array<PlayerRecord, kSlotCount> slots_{};
+};
+
+}  // namespace karpo
