@@ -115,6 +115,8 @@ echo "== apt-get purge karpo" >&2
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq karpo >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log" >&2; fail "apt-get purge failed"; }
 installed=
+dpkg-query -W -f='${db:Status-Status}' karpo 2>/dev/null | grep -qvx 'not-installed' &&
+  fail "dpkg still knows karpo after the purge: $(dpkg-query -W -f='${Status}' karpo)"
 left=()
 for p in "${paths[@]}"; do
   if [ -e "$p" ] || [ -L "$p" ]; then
