@@ -36,6 +36,12 @@ foreach(word "\\-\\-scale" "\\-\\-fullscreen" "\\-\\-headless" "karpo.dat" "EXIT
     message(FATAL_ERROR "the manual page does not mention ${word}")
   endif()
 endforeach()
+# The page's header names the version the program gives.
+string(STRIP "${version}" version)
+string(FIND "${page}" "\"${version}\"" at)
+if(at LESS 0)
+  message(FATAL_ERROR "the manual page's header does not name ${version}")
+endif()
 # SEE ALSO names the README where it was installed.
 string(FIND "${page}" "${PREFIX}/share/doc/karpo/README.md" at)
 if(at LESS 0)

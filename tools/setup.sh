@@ -6,9 +6,12 @@
 #                         run every test: the suite, the suite again
 #                         built with AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
 #                         each fuzz target (fuzz/run.sh 10; fuzz/run.sh 600 hunts longer), and the
-#                         browser build played in headless Chromium (tests/web/browser_test.py)
+#                         browser build played in headless Chromium (tests/web/browser_test.py),
+#                         and the releases built, installed and removed (tools/release_check.sh)
 #   tools/setup.sh web [PORT]   install what is missing, build the browser's site into
 #                         build-web/site and serve it on http://127.0.0.1:PORT/ (default 8000)
+#   tools/setup.sh release   install what is missing, write the Debian package and the site's
+#                         archive into build-release/ (tools/release.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +21,7 @@ web_packages=(emscripten libfmt-dev)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick clang-14 libclang-rt-14-dev
                "${web_packages[@]}" chromium chromium-driver python3-selenium
                clang-format-14 clang-tidy-14 shellcheck eslint)
+release_packages=(debhelper lintian devscripts desktop-file-utils "${web_packages[@]}")
 
 install_missing() {
   local missing=()
@@ -59,7 +63,7 @@ case "${1:-}" in
     exec ./karpo "$@"
     ;;
   test)
-    install_missing "${packages[@]}" "${test_packages[@]}"
+    install_missing "${packages[@]}" "${test_packages[@]}" "${release_packages[@]}"
     echo "== the habits: format, shell scripts, JavaScript, clang-tidy" >&2
     tools/check_habits.sh
     echo "== the test suite" >&2
@@ -80,6 +84,10 @@ case "${1:-}" in
     echo "== the browser build, played in headless Chromium against the headless runner" >&2
     build_web -DKARPO_WERROR=ON
     /usr/bin/python3 tests/web/browser_test.py --karpo build/karpo --site build-web/site
+
+    echo "== the releases: the Debian package and the site's archive, installed and removed" >&2
+    tools/release.sh
+    tools/release_check.sh
     ;;
   web)
     install_missing "${packages[@]}" "${web_packages[@]}"
@@ -88,8 +96,13 @@ case "${1:-}" in
     echo "karpo in the browser: http://127.0.0.1:$port/ (the site is build-web/site; Ctrl+C stops)" >&2
     exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
     ;;
+  release)
+    install_missing "${packages[@]}" "${release_packages[@]}"
+    build_web
+    tools/release.sh
+    ;;
   *)
-    echo "usage: tools/setup.sh play|test|web [PORT]" >&2
+    echo "usage: tools/setup.sh play|test|web [PORT]|release" >&2
     exit 2
     ;;
 esac
