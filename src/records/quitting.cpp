@@ -4,13 +4,18 @@
 
 namespace karpo {
 
+SlotSave recordToSave(const Game& game) {
+  // The name goes back in the 20-byte form it was loaded in; the totals widen exactly.
+  return {static_cast<int>(game.state.slotNumber),
+          PlayerRecord{game.state.playerName, static_cast<double>(game.state.totalWins),
+                       static_cast<double>(game.state.totalLosses)}};
+}
+
 void saveRecord(Game& game) {
+  const SlotSave save = recordToSave(game);
   RecordsFile file;
   file.open(game.recordsPath);
-  // The name goes back in the 20-byte form it was loaded in; the totals widen exactly.
-  file.writeSlot(static_cast<int>(game.state.slotNumber),
-                 PlayerRecord{game.state.playerName, static_cast<double>(game.state.totalWins),
-                              static_cast<double>(game.state.totalLosses)});
+  file.writeSlot(save.slot, save.record);
   file.close();
 }
 

@@ -39,6 +39,19 @@
     karpo.events.push(event);
     if (karpo.wake) karpo.wake();
   }
+  // A key press as the keyboard gives it (the touch controls give theirs the same way): true when
+  // it is one of the keys the game or the host takes.
+  karpo.pressKey = function (code, how) {
+    const key = hostKeyOf({ code });
+    if (!key) return false;
+    how = how || {};
+    queue({ key, alt: !!how.alt, shift: !!how.shift, numLock: !!how.numLock, repeat: !!how.repeat, t: now() });
+    return true;
+  };
+  // Typed text, as the keyboard's typing field gives it.
+  karpo.typeText = function (text) {
+    if (text) queue({ text, t: now() });
+  };
 
   // ------------------------------------------------------------ records in the browser's storage
   function hex(bytes) {
@@ -83,6 +96,18 @@
     if (records.any || FS.analyzePath(kFilePath).exists) FS.writeFile(kFilePath, records.bytes);
   }
   karpo.recordsBytes = () => recordsBytes().bytes;
+
+  // The slot kept before this returns, with no lock (the tab is going away, web_page.cpp says why):
+  // 1 kept, -1 no room, -2 another failure.
+  karpo.keepSlotNow = function (n, bytes) {
+    try {
+      localStorage.setItem(kKeyPrefix + n, hex(bytes));
+    } catch (e) {
+      return e && e.name === "QuotaExceededError" ? -1 : -2;
+    }
+    refreshFile();
+    return 1;
+  };
 
   // 1 kept, 0 the slot stayed held by another page for all of waitMs, -1 no room, -2 another failure.
   karpo.storeSlot = async function (n, bytes, waitMs) {
@@ -142,7 +167,8 @@
       return "Not loaded: the browser has no room for the records.";
     }
     refreshFile();
-    return "Loaded karpo.dat (" + bytes.length / kSlotSize + " slots): the records screen shows them when next drawn.";
+    if (karpo.recordsLoaded) karpo.recordsLoaded();
+    return "Loaded karpo.dat (" + bytes.length / kSlotSize + " slots): the game starts again from the title.";
   };
 
   Module.preRun = Module.preRun || [];
@@ -228,10 +254,12 @@
   karpo.gameEnded = function (status, message) {
     test.ended = status;
     test.message = message;
-    status_(message ? "The game stopped: " + message : "The game is over. Reload the page to play again.");
+    status_(message ? "The game stopped: " + message : "The game is over.");
+    if (karpo.onGameEnded) karpo.onGameEnded();
   };
 
   // ------------------------------------------------------------ the page
+  karpo.status = (text) => status_(text);
   function status_(text) { document.getElementById("status").textContent = text; }
   function download(bytes) {
     const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
@@ -254,14 +282,33 @@
     karpo.picture = picture;
     const typing = document.getElementById("typing");
     const file = document.getElementById("file");
+    // The typing field has the focus only while the game's name line takes typing (and while the
+    // player asks for the phone's keyboard): a focused field keeps its caret blinking, which costs
+    // the page a repaint twice a second although the caret is not seen.
+    let nameLine = false;
     const focusTyping = () => typing.focus({ preventScroll: true });
+    karpo.focusTyping = focusTyping;
+    karpo.nameLine = function (shown) {
+      nameLine = shown;
+      if (shown) focusTyping();
+      else if (document.activeElement === typing) typing.blur();
+    };
+    karpo.typingFocused = () => document.activeElement === typing;
 
     document.addEventListener("keydown", (e) => {
       if (e.isComposing || e.keyCode === 229) return;  // the input method's own keys
+      if (karpo.realKey) karpo.realKey(e);
       const key = hostKeyOf(e);
-      if (!key) return;  // a key that types: it comes as text
-      queue({ key, alt: e.altKey, shift: e.shiftKey, numLock: e.getModifierState("NumLock"), repeat: e.repeat,
-              t: now() });
+      if (!key) {
+        // A key that types: it comes as text, from the typing field when it has the focus and from
+        // the key itself when not.
+        if (document.activeElement === typing || e.ctrlKey || e.metaKey || [...e.key].length !== 1) return;
+        karpo.typeText(e.key);
+        e.preventDefault();
+        return;
+      }
+      karpo.pressKey(e.code, { alt: e.altKey, shift: e.shiftKey, numLock: e.getModifierState("NumLock"),
+                               repeat: e.repeat });
       // The browser keeps its function keys (reload, full screen, its tools).
       if (!(key >= 20 && key <= 31) || key === 29) e.preventDefault();
     }, true);
@@ -276,23 +323,24 @@
       if (e.data) queue({ text: e.data, t: now() });
       typing.value = "";
     });
+    // A tap on the picture while a name is typed brings the keyboard back.
     document.addEventListener("pointerdown", (e) => {
-      if (!(e.target instanceof HTMLButtonElement)) setTimeout(focusTyping, 0);
+      if (nameLine && !(e.target instanceof HTMLButtonElement)) setTimeout(focusTyping, 0);
     });
     document.getElementById("download").addEventListener("click", () => {
       download(recordsBytes().bytes);
-      focusTyping();
+      if (nameLine) focusTyping();
     });
     document.getElementById("load").addEventListener("click", () => file.click());
     file.addEventListener("change", async () => {
       const chosen = file.files[0];
       file.value = "";
-      focusTyping();
+      if (nameLine) focusTyping();
       if (!chosen) return;
       status_(karpo.loadRecords(new Uint8Array(await chosen.arrayBuffer())));
     });
     window.addEventListener("resize", layOut);
-    focusTyping();
+    karpo.layOut = layOut;
     layOut();
   });
 })();

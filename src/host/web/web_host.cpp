@@ -14,6 +14,7 @@
 #include "core/time_of_day.h"
 #include "host/shared/key_mapping.h"
 #include "host/shared/window_layout.h"
+#include "host/web/web_page.h"
 #include "core/pacing.h"
 
 // ---------------------------------------------------------------- the page's side (web/pre.js)
@@ -220,6 +221,7 @@ TextCursorMark WebHost::cursorNow() const { return textCursorAt(display_, pace_.
 void WebHost::draw() {
   if (!stale()) return;
   drawnChanges_ = display_.changes();
+  showNameLine(display_.textCursorShown());
   // A cursor that blinked or moved: the cells it left and took are recomposed, then it is drawn.
   const TextCursorMark cursor = cursorNow();
   if (cursor != shownCursor_) {

@@ -15,6 +15,7 @@
 #include "shell/session.h"
 
 #include "host/web/web_host.h"
+#include "host/web/web_page.h"
 
 // The page's address: "stepped" and "clock=HH:MM:SS.CC" (web_host.h).
 EM_JS(int, karpo_query_flag, (const char* name), {
@@ -85,14 +86,19 @@ int main() {
   }
   karpo::RecordsFile::setWriteFunction(writeSlotToStorage);
 
-  karpo::GameSession session;
-  karpo::WebHost host(session.display(), options);
-  session.attach(&host);
-  theHost = &host;
-  const karpo::GameEnd end = session.run();
-  // The game has put a failure's message on the text layer; the page says it too.
-  host.draw();
-  const int status = end.failed() ? 1 : 0;
-  karpo_game_ended(status, end.failed() ? end.describe().c_str() : "");
-  return status;
+  // One game after another: the page starts the next one (play again, records loaded).
+  for (;;) {
+    karpo::GameSession session;
+    karpo::WebHost host(session.display(), options);
+    session.attach(&host);
+    theHost = &host;
+    const karpo::PageGame page(session);
+    const karpo::GameEnd end = session.run();
+    theHost = nullptr;
+    if (page.restartAsked()) continue;
+    // The game has put a failure's message on the text layer; the page says it too.
+    host.draw();
+    karpo_game_ended(end.failed() ? 1 : 0, end.failed() ? end.describe().c_str() : "");
+    karpo::waitForPlayAgain();
+  }
 }
