@@ -48,10 +48,14 @@ LAYOUT = """
     const faults = [];
     if (e.scrollWidth > w || e.scrollHeight > h) faults.push(`the page scrolls: ${e.scrollWidth} x ${e.scrollHeight} in ${w} x ${h}`);
     if (!inside(canvas)) faults.push('the picture is cut');
+    if (getComputedStyle(document.body).touchAction !== 'manipulation') faults.push('a double tap zooms the page');
     for (const b of document.querySelectorAll('.controls button')) {
       const r = b.getBoundingClientRect();
       if (r.width < 30 || r.height < 30) faults.push(`${b.textContent} is ${r.width} x ${r.height}`);
       if (!inside(r)) faults.push(`${b.textContent} is out of view`);
+      const style = getComputedStyle(b);
+      if (style.touchAction !== 'none' || style.userSelect !== 'none')
+        faults.push(`${b.textContent} can be zoomed or selected (${style.touchAction}, ${style.userSelect})`);
       if (r.left < canvas.right && r.right > canvas.left && r.top < canvas.bottom && r.bottom > canvas.top)
         faults.push(`${b.textContent} covers the picture`);
     }
@@ -253,7 +257,9 @@ def main():
         play_by_touch(page, again, again_shots, work, "the game played again")
 
         step = "a refused load"
-        page.js("document.getElementById('again').click()")
+        # Again, by a tap on the picture this time.
+        page.tap(page.js("const r = document.getElementById('screen').getBoundingClientRect();"
+                         "return [r.left + r.width / 2, r.top + r.height / 2];"))
         wait_new_game(page, games + 1)
         page.js("karpoTest.go(3000)")
         page.until(lambda: page.js("return karpoTest.waiting === 3000"), "the records screen")

@@ -294,6 +294,7 @@
       else if (document.activeElement === typing) typing.blur();
     };
     karpo.typingFocused = () => document.activeElement === typing;
+    karpo.nameLineShown = () => nameLine;
 
     document.addEventListener("keydown", (e) => {
       if (e.isComposing || e.keyCode === 229) return;  // the input method's own keys
@@ -302,7 +303,8 @@
       if (!key) {
         // A key that types: it comes as text, from the typing field when it has the focus and from
         // the key itself when not.
-        if (document.activeElement === typing || e.ctrlKey || e.metaKey || [...e.key].length !== 1) return;
+        const control = (e.ctrlKey && !e.getModifierState("AltGraph")) || e.metaKey;
+        if (document.activeElement === typing || control || [...e.key].length !== 1) return;
         karpo.typeText(e.key);
         e.preventDefault();
         return;

@@ -65,6 +65,10 @@
     const type = document.getElementById("type");
     type.addEventListener("pointerdown", (e) => e.preventDefault());
     type.addEventListener("click", () => karpo.focusTyping());
+    // So does a tap on the picture while a name is typed.
+    document.getElementById("stage").addEventListener("click", () => {
+      if (karpo.nameLineShown()) karpo.focusTyping();
+    });
     for (const panel of document.querySelectorAll(".controls"))
       panel.addEventListener("contextmenu", (e) => e.preventDefault());
 
