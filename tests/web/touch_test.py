@@ -20,7 +20,6 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
 import browser_test as bt
 from selenium.webdriver.common.action_chains import ActionChains
@@ -270,7 +269,7 @@ def main():
         said = page.load_records(not_records)
         if not said.startswith("Not loaded"):
             raise bt.Failure(f"a file that is not a records file was taken: {said}")
-        time.sleep(0.2)  # what a restart would have done by now
+        # A restart would have let the waiting step go before the page said a word.
         if page.js("return [karpoTest.games, karpoTest.waiting]") != [games, 3000] or page.canvas_rgb() != picture:
             raise bt.Failure("a refused load changed the game")
         bt.expect_bytes(page.storage_records(), saved, "the records after a refused load")
