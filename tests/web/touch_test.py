@@ -12,7 +12,8 @@ no scroll and every control stays in view. Then: after a battle won, a tab close
 hidden holds in its slot exactly what "q" would have written, and a hidden tab plays on when it
 comes back; "play again" after "q" shows the title and the records screen with the saved totals;
 an accepted load starts the game again with the loaded records, a refused one changes nothing; a
-held direction repeats at the desktop's pace; at a desktop's size with a keyboard the controls are
+held direction repeats at the desktop's pace and a thumb slides to another; the typing field has the
+focus (and a caret) only while a name is typed; at a desktop's size with a keyboard the controls are
 not shown and the key help wraps at 640 and 390 pixels; a real key hides the controls.
 """
 import argparse
@@ -323,10 +324,19 @@ def main():
         page.open(f"stepped&clock={CLOCK}")
         page.js("karpoTest.go(3000)")
         page.until(lambda: page.js("return karpoTest.waiting === 3000"), "the records screen")
-        right = page.centres()["ArrowRight"]
-        page.touch("touchStart", right)
+        if page.js("return document.activeElement.id") == "typing":
+            raise bt.Failure("the typing field has the focus (and a blinking caret) at the records screen")
+        centres = page.centres()
+        page.touch("touchStart", centres["ArrowRight"])
         page.until(lambda: page.js("return karpoTest.pendingEvents()") >= 3, "two repeats of a held direction")
+        page.touch("touchMove", centres["ArrowDown"])
+        page.until(lambda: page.js("return Module.karpo.events.some((e) => e.key !== 3)"),
+                   "a thumb slid to another direction")
         page.touch("touchEnd")
+        # Right held until the thumb left it (its repeats go on meanwhile), then down pressed afresh.
+        slid = page.js("return Module.karpo.events.find((e) => e.key !== 3)")
+        if (slid["key"], slid["repeat"]) != (2, False):
+            raise bt.Failure(f"a thumb slid from right to down gave {slid}")
         events = page.js("return Module.karpo.events.slice(0, 3)")
         delay, interval = (page.js(f"return Module._karpo_key_repeat_ms({k})") for k in (0, 1))
         if [e.get("repeat") for e in events] != [False, True, True] or {e["key"] for e in events} != {3}:
@@ -335,6 +345,13 @@ def main():
         if events[1]["t"] - events[0]["t"] < delay - 1 or events[2]["t"] - events[1]["t"] < interval - 1:
             raise bt.Failure(f"a held direction repeated after {events[1]['t'] - events[0]['t']:.0f} ms, then "
                              f"{events[2]['t'] - events[1]['t']:.0f} ms; the desktop's pace is {delay} then {interval}")
+
+        step = "the name line"
+        for digit in ("0", "1"):
+            page.tap(centres["digit " + digit])
+        page.js("karpoTest.go(1)")
+        page.until(lambda: page.js("return document.activeElement.id") == "typing",
+                   "the typing field focused for the name line")
 
         step = "a real key"
         ActionChains(page.driver).send_keys(Keys.ARROW_DOWN).perform()

@@ -41,6 +41,15 @@
     button.classList.remove("held");
     clearTimeout(button.repeatTimer);
   }
+  // A thumb sliding over the pad from one direction to another: the first let go, the other held.
+  function slide(button, e) {
+    if (button.dataset.held !== String(e.pointerId)) return;
+    const under = document.elementFromPoint(e.clientX, e.clientY);
+    const other = under && under.closest("#pad button");
+    if (!other || other === button) return;
+    release(button, e);
+    hold(other, e);
+  }
 
   function showControls(on) {
     if (document.body.classList.contains("touch") === on) return;
@@ -58,6 +67,7 @@
     for (const button of document.querySelectorAll(".controls button")) {
       if (button.id === "type") continue;
       button.addEventListener("pointerdown", (e) => hold(button, e));
+      if (button.closest("#pad")) button.addEventListener("pointermove", (e) => slide(button, e));
       for (const end of ["pointerup", "pointercancel", "lostpointercapture"])
         button.addEventListener(end, (e) => release(button, e));
     }
