@@ -10,6 +10,8 @@
 #include "records/records_file.h"
 
 // The page's side (pre.js, lifecycle.js).
+// The JavaScript inside stays as written.
+// clang-format off
 
 // Keeps slot n in the browser's storage before returning: 1 kept, -1 no room, -2 another failure.
 EM_JS(int, karpo_keep_slot_now, (int n, const void* bytes, int size), {
@@ -18,6 +20,7 @@ EM_JS(int, karpo_keep_slot_now, (int n, const void* bytes, int size), {
 EM_JS(void, karpo_name_line, (int shown), { Module.karpo.nameLine(shown !== 0); });
 EM_JS(void, karpo_game_started, (), { Module.karpo.gameStarted(); });
 EM_ASYNC_JS(void, karpo_wait_play_again, (), { await Module.karpo.playAgainAsked(); });
+// clang-format on
 
 namespace karpo {
 
