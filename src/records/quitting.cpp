@@ -4,13 +4,17 @@
 
 namespace karpo {
 
-void saveRecord(Game& game) {
-  RecordsAccess access(*game.records);
-  RecordsStorage& file = access.records();
+SlotSave recordToSave(const Game& game) {
   // The name goes back in the 20-byte form it was loaded in; the totals widen exactly.
-  file.writeSlot(static_cast<int>(game.state.slotNumber),
-                 PlayerRecord{game.state.playerName, static_cast<double>(game.state.totalWins),
-                              static_cast<double>(game.state.totalLosses)});
+  return {static_cast<int>(game.state.slotNumber),
+          PlayerRecord{game.state.playerName, static_cast<double>(game.state.totalWins),
+                       static_cast<double>(game.state.totalLosses)}};
+}
+
+void saveRecord(Game& game) {
+  const SlotSave save = recordToSave(game);
+  RecordsAccess access(*game.records);
+  access.records().writeSlot(save.slot, save.record);
   access.close();
 }
 

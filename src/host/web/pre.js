@@ -20,6 +20,25 @@
     karpo.events.push(event);
     if (karpo.wake) karpo.wake();
   }
+  // A key press as the keyboard gives it (the touch controls give theirs the same way), by its key
+  // code. The game says whose key it is (web_keys.h): 0 a key that types (it comes as text, and is
+  // not queued), 1 the game's or the host's, 2 the same but the browser keeps it too (its function
+  // keys).
+  let codeBuffer = 0;  // the key code handed to the game (ccall would take the sleeping game's call for its own)
+  karpo.pressKey = function (code, how) {
+    if (!ready) return 0;
+    if (!codeBuffer) codeBuffer = Module._malloc(64);
+    stringToUTF8(String(code).slice(0, 32), codeBuffer, 64);
+    const whose = Module._karpo_page_key(codeBuffer);
+    if (!whose) return 0;
+    how = how || {};
+    queue({ code, alt: !!how.alt, shift: !!how.shift, numLock: !!how.numLock, repeat: !!how.repeat, t: now() });
+    return whose;
+  };
+  // Typed text, as the keyboard's typing field gives it.
+  karpo.typeText = function (text) {
+    if (text) queue({ text, t: now() });
+  };
 
   // ------------------------------------------------------------ the browser's storage
   // Where the records are kept (web_records.cpp decides the entries and what they hold). A page the
@@ -61,6 +80,16 @@
         return await navigator.locks.request(lockName, options, (lock) => (lock ? keep() : 0));
       } catch (e) {
         return e && (e.name === "TimeoutError" || e.name === "AbortError") ? 0 : -2;
+      }
+    },
+    // Kept before this returns, with no lock (the tab is going away, web_page.cpp says why): 1 kept,
+    // -1 no room, -2 another failure.
+    set(key, value) {
+      try {
+        localStorage.setItem(key, value);
+        return 1;
+      } catch (e) {
+        return e && e.name === "QuotaExceededError" ? -1 : -2;
       }
     },
     // The entries `keys` replaced by `entries` ([key, value] pairs) in one go: 1 done, -1 no room
@@ -170,10 +199,12 @@
   karpo.gameEnded = function (status, message) {
     test.ended = status;
     test.message = message;
-    status_(message ? "The game stopped: " + message : "The game is over. Reload the page to play again.");
+    status_(message ? "The game stopped: " + message : "The game is over.");
+    if (karpo.onGameEnded) karpo.onGameEnded();
   };
 
   // ------------------------------------------------------------ the page
+  karpo.status = (text) => status_(text);
   function status_(text) { document.getElementById("status").textContent = text; }
   function download(bytes) {
     const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
@@ -196,18 +227,37 @@
     karpo.picture = picture;
     const typing = document.getElementById("typing");
     const file = document.getElementById("file");
+    // The typing field has the focus only while the game's name line takes typing (and while the
+    // player asks for the phone's keyboard): a focused field keeps its caret blinking, which costs
+    // the page a repaint twice a second although the caret is not seen.
+    let nameLine = false;
     const focusTyping = () => typing.focus({ preventScroll: true });
+    karpo.focusTyping = focusTyping;
+    karpo.nameLine = function (shown) {
+      nameLine = shown;
+      if (shown) focusTyping();
+      else if (document.activeElement === typing) typing.blur();
+    };
+    karpo.typingFocused = () => document.activeElement === typing;
+    karpo.nameLineShown = () => nameLine;
 
-    // The game says which keys are its own (web_keys.h): those are queued with their code; a key
-    // that types comes as text instead, and the browser keeps its function keys.
-    const kTypes = 0, kGames = 1;
+    // The game says which keys are its own: those are queued with their code; a key that types
+    // comes as text instead, and the browser keeps its function keys.
+    const kTypes = 0, kGames = 1;  // what karpo.pressKey answers
     document.addEventListener("keydown", (e) => {
       if (e.isComposing || e.keyCode === 229) return;  // the input method's own keys
-      if (!ready) return;
-      const whose = Module.ccall("karpo_page_key", "number", ["string"], [e.code]);
-      if (whose === kTypes) return;
-      queue({ code: e.code, alt: e.altKey, shift: e.shiftKey, numLock: e.getModifierState("NumLock"),
-              repeat: e.repeat, t: now() });
+      if (karpo.realKey) karpo.realKey(e);
+      const whose = karpo.pressKey(e.code, { alt: e.altKey, shift: e.shiftKey,
+                                             numLock: e.getModifierState("NumLock"), repeat: e.repeat });
+      if (whose === kTypes) {
+        // A key that types: it comes as text, from the typing field when it has the focus and from
+        // the key itself when not.
+        const control = (e.ctrlKey && !e.getModifierState("AltGraph")) || e.metaKey;
+        if (document.activeElement === typing || control || [...e.key].length !== 1) return;
+        karpo.typeText(e.key);
+        e.preventDefault();
+        return;
+      }
       if (whose === kGames) e.preventDefault();
     }, true);
     // A tab hidden or shown again wakes a sleeping game: game time stops while it is hidden.
@@ -225,19 +275,20 @@
       if (e.data) queue({ text: e.data, t: now() });
       typing.value = "";
     });
+    // A tap on the picture while a name is typed brings the keyboard back.
     document.addEventListener("pointerdown", (e) => {
-      if (!(e.target instanceof HTMLButtonElement)) setTimeout(focusTyping, 0);
+      if (nameLine && !(e.target instanceof HTMLButtonElement)) setTimeout(focusTyping, 0);
     });
     document.getElementById("download").addEventListener("click", () => {
       const at = Module._karpo_records_file();
       download(HEAPU8.slice(at, at + Module._karpo_records_file_size()));
-      focusTyping();
+      if (nameLine) focusTyping();
     });
     document.getElementById("load").addEventListener("click", () => file.click());
     file.addEventListener("change", async () => {
       const chosen = file.files[0];
       file.value = "";
-      focusTyping();
+      if (nameLine) focusTyping();
       if (!chosen) return;
       const bytes = new Uint8Array(await chosen.arrayBuffer());
       const at = Module._malloc(Math.max(bytes.length, 1));
@@ -246,7 +297,7 @@
       Module._free(at);
     });
     window.addEventListener("resize", layOut);
-    focusTyping();
+    karpo.layOut = layOut;
     layOut();
   });
 })();

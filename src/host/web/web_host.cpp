@@ -5,6 +5,7 @@
 
 #include "host/shared/window_layout.h"
 #include "host/web/web_keys.h"
+#include "host/web/web_page.h"
 
 // ---------------------------------------------------------------- the page's side (web/pre.js)
 // clang-format off
@@ -132,6 +133,8 @@ void WebHost::command(WindowCommand command) {
 }
 
 void WebHost::present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
+  // The page's typing field follows the name line (no caret blinks while the game waits for a digit).
+  showNameLine(host_.display().textCursorShown());
   // Only the rectangles that changed go to the canvas.
   const std::vector<PictureRect> all{{0, 0, kPageWidth, kPageHeight}};
   auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());

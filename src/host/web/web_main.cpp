@@ -14,6 +14,7 @@
 
 #include "host/web/stepped_host.h"
 #include "host/web/web_host.h"
+#include "host/web/web_page.h"
 #include "host/web/web_records.h"
 
 // The page's address: "stepped" (stepped_host.h) and "clock=HH:MM:SS.CC", what the clock reads at
@@ -73,19 +74,25 @@ int main() try {
     karpo_say(strange.c_str());
 
   karpo::PageRecords records;
-  karpo::GameSession session;
-  session.keepRecordsIn(records);
-  karpo::WebHost host(session.display());
-  if (clock) host.host().clockAtGameStart(*clock);
-  std::optional<karpo::SteppedHost> stepped;
-  if (karpo_query_flag("stepped") != 0) stepped.emplace(session.display(), host.host());
-  theHost = &host;
-  const karpo::GameEnd end = session.run();
-  // The game has put a failure's message on the text layer; the page says it too.
-  host.host().presentNow();
-  const int status = end.failed() ? 1 : 0;
-  karpo_game_ended(status, end.failed() ? end.describe().c_str() : "");
-  return status;
+  const bool steppedPlay = karpo_query_flag("stepped") != 0;
+  // One game after another: the page starts the next one (play again, records loaded).
+  for (;;) {
+    karpo::GameSession session;
+    session.keepRecordsIn(records);
+    karpo::WebHost host(session.display());
+    if (clock) host.host().clockAtGameStart(*clock);
+    std::optional<karpo::SteppedHost> stepped;
+    if (steppedPlay) stepped.emplace(session.display(), host.host());
+    theHost = &host;
+    const karpo::PageGame page(session);
+    const karpo::GameEnd end = session.run();
+    theHost = nullptr;
+    if (page.restartAsked()) continue;
+    // The game has put a failure's message on the text layer; the page says it too.
+    host.host().presentNow();
+    karpo_game_ended(end.failed() ? 1 : 0, end.failed() ? end.describe().c_str() : "");
+    karpo::waitForPlayAgain();
+  }
 } catch (const std::exception& e) {
   karpo_game_ended(1, e.what());
   return 1;

@@ -31,6 +31,12 @@ EM_JS(int, karpo_storage_get, (const char* key, char* out, int capacity), {
 EM_ASYNC_JS(int, karpo_storage_put, (const char* key, const char* lock, const char* value, int waitMs), {
   return await Module.karpo.storage.put(UTF8ToString(key), UTF8ToString(lock), UTF8ToString(value), waitMs);
 });
+// Kept before this returns, with no lock: 1 kept, -1 no room, -2 the storage failed otherwise.
+EM_JS(int, karpo_storage_set, (const char* key, const char* value), {
+  return Module.karpo.storage.set(UTF8ToString(key), UTF8ToString(value));
+});
+// Records were loaded in the place of the stored ones: the page starts the game again from the title.
+EM_JS(void, karpo_records_loaded, (), { Module.karpo.recordsLoaded(); });
 // The entries of `keys` (one a line) replaced by `entries` (a key and its value a line, a tab between)
 // in one go: 1 done, -1 no room (nothing changed), -2 no storage for this page.
 EM_JS(int, karpo_storage_replace, (const char* keys, const char* entries), {
@@ -119,6 +125,10 @@ void PageRecords::writeSlot(int n, const PlayerRecord& record) {
   throw RecordsError(RecordsFailure::other, key + ": the browser's storage refused the slot");
 }
 
+int keepSlotNow(int n, const PlayerRecord& record) {
+  return karpo_storage_set(keyOf(n).c_str(), slotText(encodeSlot(record)).c_str());
+}
+
 std::optional<int> slotOfStorageKey(std::string_view key) {
   if (!key.starts_with(kKeyPrefix)) return std::nullopt;
   const std::string_view digits = key.substr(kKeyPrefix.size());
@@ -200,7 +210,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* karpo_load_records(const std::uint8_
   else if (done != 1)
     said = "Not loaded: the browser keeps no storage for this page.";
   else
-    said = "Loaded karpo.dat (" + std::to_string(slots) +
-           " slots): the records screen shows them when next drawn.";
+    said = "Loaded karpo.dat (" + std::to_string(slots) + " slots): the game starts again from the title.";
+  if (done == 1) karpo_records_loaded();
   return said.c_str();
 }

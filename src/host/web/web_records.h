@@ -21,6 +21,10 @@ class PageRecords : public RecordsStorage {
   void close() override {}
 };
 
+// Slot n as `record`, kept in the browser's storage before this returns, with no lock: for a tab that
+// is going away (web_page.h). 1 kept, -1 no room, -2 the storage failed otherwise.
+int keepSlotNow(int n, const PlayerRecord& record);
+
 // The slot an entry of the storage holds: the digits after "karpo.dat/" in plain decimal, no leading
 // zero, 1 to 9 (the slots the game reads and writes); nothing for any other entry.
 std::optional<int> slotOfStorageKey(std::string_view key);
