@@ -4,7 +4,7 @@
 
 #include "core/playfield.h"
 #include "display/shift_jis.h"
-#include "records/key_wait.h"
+#include "core/key_wait.h"
 #include "records/records.h"
 
 namespace karpo {

@@ -43,7 +43,7 @@ struct TestGame {
 
   // The floor start of `floor` with `contact` enemies met and the player at (x, y), on a freshly
   // built backdrop; returns what the floor start hands over to (the main loop).
-  Step startAtFloor(int floor, float contact = 0, float x = 25, float y = 25) {
+  Step startAtFloor(int floor, float contact = 0, float x = kStartX, float y = kStartY) {
     buildPicturesAndBackdrop();
     game.state.floor = static_cast<float>(floor);
     game.state.contact = contact;
