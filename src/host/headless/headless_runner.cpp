@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/shared/clock_text.h"
 #include "host/desktop/exit_status.h"
 #include "host/desktop/key_script_reader.h"
 #include "host/desktop/printable.h"
@@ -23,11 +22,6 @@ bool quitSignalRaised() { return gSignals != nullptr && gSignals->raised(); }
 }  // namespace
 
 int runHeadless(const HeadlessOptions& options) {
-  std::optional<TimeOfDay> clock = parseClockText(options.clock);
-  if (!clock) {
-    tell("--clock wants HH:MM:SS.CC, not '" + options.clock + "'");
-    return kExitUsage;
-  }
   ScriptLineReader script;
   std::string error;
   if (!script.open(options.keysFile, error)) {
@@ -48,7 +42,7 @@ int runHeadless(const HeadlessOptions& options) {
   gSignals = &signals;
   GameSession session;
   session.game().recordsPath = options.recordsFile;
-  HeadlessHost host(session.game(), script, *clock, options.snapshotDir, signals.fd(), quitSignalRaised,
+  HeadlessHost host(session.game(), script, options.clock, options.snapshotDir, signals.fd(), quitSignalRaised,
                     options.clockGiven);
   session.attach(&host);
 
