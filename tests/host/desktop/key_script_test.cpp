@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/desktop/key_names.h"
 #include "host/desktop/key_script_reader.h"
 #include "host/desktop/key_script_writer.h"
 
