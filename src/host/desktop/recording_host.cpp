@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/time_of_day.h"
+#include "host/shared/time_of_day.h"
 #include "host/desktop/printable.h"
 
 namespace karpo {

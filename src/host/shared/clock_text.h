@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/time_of_day.h"
+#include "host/shared/time_of_day.h"
 #include "display/display.h"
 
 namespace karpo {

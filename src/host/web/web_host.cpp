@@ -11,7 +11,7 @@
 
 #include "display/composer.h"
 #include "core/pacing.h"
-#include "core/time_of_day.h"
+#include "host/shared/time_of_day.h"
 #include "host/shared/key_mapping.h"
 #include "host/shared/window_layout.h"
 #include "core/pacing.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "core/pacing.h"
-#include "core/time_of_day.h"
+#include "host/shared/time_of_day.h"
 #include "host/desktop/printable.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/sdl_screenshot.h"

@@ -5,7 +5,7 @@
 
 #include "display/display.h"
 #include "host/desktop/picture_scaler.h"
-#include "host/window/sdl_presenters.h"
+#include "host/window/presenter_makers.h"
 
 namespace karpo {
 

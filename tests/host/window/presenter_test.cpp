@@ -10,7 +10,7 @@
 
 #include "display/composer.h"
 #include "host/window/sdl_host.h"
-#include "host/window/sdl_presenter.h"
+#include "host/window/presenter.h"
 #include "host/desktop/picture_scaler.h"
 #include "host/window/x_session.h"
 

@@ -10,7 +10,7 @@
 #include "host/desktop/recording_host.h"
 #include "host/window/desktop_home.h"
 #include "host/window/sdl_host.h"
-#include "host/window/sdl_window.h"
+#include "host/window/window_program.h"
 #include "host/window/settings.h"
 #include "shell/session.h"
 
