@@ -51,9 +51,7 @@ class GameSession {
   bool step();
   // Runs the game from the title to its end.
   GameEnd run();
-  bool ended() const { return next_ == Step::ended; }
   const GameEnd& end() const { return end_; }
-  Step nextStep() const { return next_; }
 
  private:
   Display display_;

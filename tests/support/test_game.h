@@ -8,7 +8,6 @@
 //   EXPECT_TRUE(t.showsAt(t.state().playerX, t.state().playerY, PictureId::playerWalk));
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 
 #include "dungeon/dungeon.h"

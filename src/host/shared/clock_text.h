@@ -1,7 +1,6 @@
 // The time of day as the command line and the key scripts write it: HH:MM:SS.CC.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

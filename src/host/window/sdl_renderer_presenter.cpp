@@ -1,7 +1,5 @@
 // The renderer presenter: an SDL renderer, only the changed rectangles uploaded.
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "display/display.h"
 #include "host/desktop/picture_scaler.h"

@@ -1,7 +1,5 @@
 // The surface presenter: the window's own surface, the changed rectangles scaled on the processor.
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "display/display.h"
 #include "host/desktop/picture_scaler.h"

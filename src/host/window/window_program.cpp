@@ -1,5 +1,5 @@
 // karpo in a window.
-#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 
 #include "host/shared/clock_text.h"
