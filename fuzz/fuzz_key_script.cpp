@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "support/fuzz_support.h"
 #include "host/desktop/key_script_reader.h"
 #include "host/desktop/printable.h"
 

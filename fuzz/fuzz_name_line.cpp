@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "display/shift_jis.h"
-#include "fuzz_support.h"
+#include "support/fuzz_support.h"
 #include "host/desktop/key_script_reader.h"
 #include "host/window/sdl_keys.h"
 #include "records/name_line.h"

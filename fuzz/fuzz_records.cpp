@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz_support.h"
+#include "support/fuzz_support.h"
 #include "records/records.h"
 #include "records/records_file.h"
 #include "core/game.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
-#include "records/game_rig.h"
+#include "support/game_rig.h"
 
 namespace karpo {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "playthrough/floor_walker.h"
+#include "support/floor_walker.h"
 #include "support/karpo_run.h"
 
 namespace karpo::test {

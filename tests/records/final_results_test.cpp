@@ -1,7 +1,7 @@
 // The closing scene after the fifth floor, the save, and quitting with the player's totals.
 #include <gtest/gtest.h>
 
-#include "records/game_rig.h"
+#include "support/game_rig.h"
 #include "records/records.h"
 #include "core/pacing.h"
 

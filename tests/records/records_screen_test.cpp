@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "records/game_rig.h"
+#include "support/game_rig.h"
 #include "records/records.h"
 #include "records/records_error.h"
 

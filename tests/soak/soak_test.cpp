@@ -27,7 +27,7 @@
 #include "display/display.h"
 #include "host/desktop/key_script_reader.h"
 #include "host/headless/headless_host.h"
-#include "playthrough/floor_walker.h"
+#include "support/floor_walker.h"
 #include "shell/session.h"
 #include "support/karpo_run.h"
 #include "support/test_host.h"

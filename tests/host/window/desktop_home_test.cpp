@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "host/shared/window_layout.h"
-#include "host/window/x_session.h"
+#include "support/x_session.h"
 #include "support/karpo_run.h"
 
 namespace karpo {

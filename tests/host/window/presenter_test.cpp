@@ -12,7 +12,7 @@
 #include "host/window/sdl_host.h"
 #include "host/window/presenter.h"
 #include "host/desktop/picture_scaler.h"
-#include "host/window/x_session.h"
+#include "support/x_session.h"
 
 namespace karpo {
 namespace {
