@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/fuzz_support.h"
 #include "host/desktop/key_script_reader.h"
 #include "host/desktop/printable.h"
+#include "support/fuzz_support.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <string>
 
-#include "support/fuzz_support.h"
 #include "records/records.h"
 #include "records/records_file.h"
 #include "core/game.h"
+#include "support/fuzz_support.h"
 
 namespace {
 

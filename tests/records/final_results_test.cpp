@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "support/game_rig.h"
-#include "records/records.h"
 #include "core/pacing.h"
 
 namespace karpo {

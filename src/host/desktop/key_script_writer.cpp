@@ -5,6 +5,7 @@
 #include "display/hex.h"
 #include "display/shift_jis.h"
 #include "host/desktop/key_names.h"
+#include "host/shared/clock_text.h"
 
 namespace karpo {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/shared/clock_text.h"
+#include "host/shared/time_of_day.h"
 #include "host/desktop/printable.h"
 #include "host/desktop/snapshot.h"
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "host/shared/time_of_day.h"
 #include "display/display.h"
 
 namespace karpo {

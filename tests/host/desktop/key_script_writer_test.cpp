@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "host/desktop/key_script_writer.h"
+#include "host/shared/clock_text.h"
 
 namespace karpo {
 namespace {
