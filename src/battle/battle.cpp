@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/key_wait.h"
+#include "core/pacing.h"
 #include "core/playfield.h"
 #include "display/shift_jis.h"
-#include "core/pacing.h"
 
 namespace karpo {
 

@@ -9,7 +9,6 @@
 // Text colours are all-or-nothing in each component, which is what makes this cheap.
 #include "display/composer.h"
 
-
 #include "display/composer_bands.h"
 #include "display/composer_detail.h"
 #include "display/glyphs.h"

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "display/shift_jis.h"
 #include "core/key_wait.h"
+#include "display/shift_jis.h"
 
 namespace karpo {
 

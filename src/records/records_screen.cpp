@@ -1,8 +1,8 @@
 // The records screen: the table of the nine players, registering a new name, choosing a player.
 #include <string>
 
-#include "display/shift_jis.h"
 #include "core/key_wait.h"
+#include "display/shift_jis.h"
 #include "records/name_line.h"
 #include "records/records.h"
 #include "records/records_file.h"

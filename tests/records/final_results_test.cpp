@@ -1,8 +1,8 @@
 // The closing scene after the fifth floor, the save, and quitting with the player's totals.
 #include <gtest/gtest.h>
 
-#include "support/game_rig.h"
 #include "core/pacing.h"
+#include "support/game_rig.h"
 
 namespace karpo {
 namespace {

@@ -27,8 +27,8 @@
 #include "display/display.h"
 #include "host/desktop/key_script_reader.h"
 #include "host/headless/headless_host.h"
-#include "support/floor_walker.h"
 #include "shell/session.h"
+#include "support/floor_walker.h"
 #include "support/karpo_run.h"
 #include "support/test_host.h"
 

@@ -1,7 +1,6 @@
 // The key script of a window game.
 #include "host/desktop/key_script_writer.h"
 
-
 #include "display/hex.h"
 #include "display/shift_jis.h"
 #include "host/desktop/key_names.h"

@@ -37,8 +37,9 @@ bool chooseWord(const Argument& a, const std::pair<const char*, Value> (&words)[
   static constexpr std::pair<const char*, Aspect> kAspects[] = {{"1:1", Aspect::square}, {"4:3", Aspect::fourThree}};
   static constexpr std::pair<const char*, Scaling> kScalings[] = {{"fit", Scaling::fit},
                                                                   {"integer", Scaling::integer}};
-constexpr std::pair<const char*, RendererChoice> kRenderers[] = {
-    {"auto", RendererChoice::automatic}, {"gpu", RendererChoice::gpu}, {"software", RendererChoice::software}};
+constexpr std::pair<const char*, RendererChoice> kRenderers[] = {{"auto", RendererChoice::automatic},
+                                                                 {"gpu", RendererChoice::gpu},
+                                                                 {"software", RendererChoice::software}};
 
 bool readScale(const Argument& a, WindowOptions& window, std::string& error) {
   int scale = 0;
@@ -71,7 +72,7 @@ struct OptionRule {
   const char* name;   // "--scale"
   const char* value;  // what it takes, as the usage names it ("N", "FILE"); nullptr: nothing
   Room room;
-  const char* help;   // its lines in the usage ('\n' between them); nullptr: in the synopsis only
+  const char* help;  // its lines in the usage ('\n' between them); nullptr: in the synopsis only
   // What it sets; false, with the reason in `error`, for a value it does not take.
   bool (*apply)(const Argument& a, Options& options, std::string& error);
 };
@@ -162,8 +163,11 @@ std::string helpLines(const OptionRule& rule) {
   constexpr std::size_t kHelpColumn = 24;
   std::string out = "  " + withValue(rule);
   std::string_view help = rule.help;
-  if (out.size() + 1 > kHelpColumn) out += "\n" + std::string(kHelpColumn, ' ');
-  else out.resize(kHelpColumn, ' ');
+  if (out.size() + 1 > kHelpColumn) {
+    out += "\n" + std::string(kHelpColumn, ' ');
+  } else {
+    out.resize(kHelpColumn, ' ');
+  }
   for (std::size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1))
     out += std::string(help.substr(0, end)) + "\n" + std::string(kHelpColumn, ' ');
   return out + std::string(help) + "\n";

@@ -42,8 +42,8 @@ int runHeadless(const HeadlessOptions& options) {
   gSignals = &signals;
   GameSession session;
   session.game().recordsPath = options.recordsFile;
-  HeadlessHost host(session.game(), script, options.clock, options.snapshotDir, signals.fd(), quitSignalRaised,
-                    options.clockGiven);
+  HeadlessHost host(session.game(), script, options.clock, options.snapshotDir, signals.fd(),
+                    quitSignalRaised, options.clockGiven);
   session.attach(&host);
 
   int status;
