@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "host/shared/key_script_reader.h"
 #include "host/shared/printable.h"
+#include "support/fuzz_support.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "display/shift_jis.h"
-#include "fuzz_support.h"
+#include "host/shared/key_mapping.h"
 #include "host/shared/key_script_reader.h"
-#include "host/window/sdl_keys.h"
 #include "records/name_line.h"
 #include "core/game.h"
+#include "support/fuzz_support.h"
 
 namespace {
 

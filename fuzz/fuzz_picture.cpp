@@ -17,7 +17,7 @@
 
 #include "display/display.h"
 #include "display/shift_jis.h"
-#include "fuzz_support.h"
+#include "support/fuzz_support.h"
 
 namespace {
 

@@ -14,12 +14,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "fuzz_support.h"
 #include "records/records.h"
 #include "records/records_file.h"
 #include "core/game.h"
+#include "support/fuzz_support.h"
 
 namespace {
 

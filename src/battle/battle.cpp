@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "core/key_wait.h"
+#include "core/pacing.h"
 #include "core/playfield.h"
 #include "display/shift_jis.h"
-#include "core/pacing.h"
 
 namespace karpo {
 
@@ -117,19 +118,14 @@ bool judgeThrow(Game& game) {
   }
 
   // The next throw waits for exactly "g"; every other key is read and dropped.
-  for (;;) {
-    state.lastKey = display.pollKey();
-    if (state.lastKey.is("g")) break;
-    if (state.lastKey.empty()) display.idleUntilKey(kIdlePollMs);
-  }
+  waitForKey(game, [](const KeyText& key) { return key.is("g"); });
 
   if (state.battleLosses == 3) {
     display.clearScreen(ClearMode::text);
     // Both enemies of the floor count as unmet again, and the player starts the floor afresh.
     state.contact = contact::none;
     state.contactStep = 0;
-    state.playerX = 25;
-    state.playerY = 25;
+    state.putPlayerAtStart();
     state.totalWins += state.battleWins;
     state.totalLosses += state.battleLosses;
     return true;

@@ -14,7 +14,7 @@ namespace karpo {
 class RecordsStorage;  // records/records_storage.h
 
 // A step of the game's flow. Each step returns the one that comes next to the one loop that runs
-// them (runGame), never calling it, so no chain of battles, floors and restarts grows the stack.
+// them (GameSession::run), never calling it, so no chain of battles, floors and restarts grows the stack.
 enum class Step {
   startUp,       // title, sprite bank, palette, backdrop, seeding
   selectPlayer,  // the records screen: choose or register a player

@@ -18,6 +18,10 @@ inline constexpr float both = 3;
 inline constexpr float stairs = 4;
 }  // namespace contact
 
+// Where the player stands at the start of a game, of every floor, and of a floor begun afresh after
+// a lost battle.
+inline constexpr float kStartX = 25, kStartY = 25;
+
 struct GameState {
   float floor = 0;        // 1..5; 6 only between the stairs of floor 5 and the final results
   float contact = 0;      // enemies met on this floor: 0 none, 1 A, 2 B, 3 both, 4 on the stairs
@@ -33,6 +37,11 @@ struct GameState {
   float totalWins = 0, totalLosses = 0;
   float battleWins = 0, battleLosses = 0;
   float playerHand = 0;  // 1 Gu, 2 Choki, 3 Pa
+
+  void putPlayerAtStart() {
+    playerX = kStartX;
+    playerY = kStartY;
+  }
 };
 
 // Every field of GameState with its name, in the order of the record: the one list of them that the

@@ -36,10 +36,6 @@ struct ChangedTiles {
     const std::uint32_t bits = ((2u << (x2 / kTileWidth)) - 1) & ~((1u << (x1 / kTileWidth)) - 1);
     for (int r = y1 / kTileHeight; r <= y2 / kTileHeight; ++r) rows[r] |= bits;
   }
-  ChangedTiles& operator|=(const ChangedTiles& other) {
-    for (int r = 0; r < kTileRows; ++r) rows[r] |= other.rows[r];
-    return *this;
-  }
   bool operator==(const ChangedTiles&) const = default;
 };
 

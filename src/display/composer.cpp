@@ -9,8 +9,6 @@
 // Text colours are all-or-nothing in each component, which is what makes this cheap.
 #include "display/composer.h"
 
-#include <cstring>
-
 #include "display/composer_bands.h"
 #include "display/composer_detail.h"
 #include "display/glyphs.h"
@@ -27,13 +25,10 @@ constexpr std::uint8_t kBlankGlyph[kCellHeight] = {};
 PaletteTables makeTables(const Display::Palette& palette) {
   PaletteTables t{};
   for (int i = 0; i < 16; ++i) {
-    const auto r = static_cast<std::uint8_t>((palette[i] >> 8 & 15) * 17);
-    const auto g = static_cast<std::uint8_t>((palette[i] >> 4 & 15) * 17);
-    const auto b = static_cast<std::uint8_t>((palette[i] & 15) * 17);
-    t.argb[i] = 0xFF000000u | static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
-    t.red[i] = r;
-    t.green[i] = g;
-    t.blue[i] = b;
+    t.argb[i] = pixelOfColour(palette[i]);
+    t.red[i] = channelOfLevel(palette[i] >> 8);
+    t.green[i] = channelOfLevel(palette[i] >> 4);
+    t.blue[i] = channelOfLevel(palette[i]);
   }
   return t;
 }

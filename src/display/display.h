@@ -25,6 +25,15 @@ inline constexpr int kScrollRows = 24;  // rows 1..24 scroll; row 25 stands apar
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 
+// A palette colour (0..4095: red in bits 8-11, green 4-7, blue 0-3) on a screen of 8 bits a channel:
+// a level L of 0..15 becomes 17 x L, so 15 is full.
+constexpr std::uint8_t channelOfLevel(int level) { return static_cast<std::uint8_t>((level & 15) * 17); }
+// The same colour as an opaque 0xAARRGGBB pixel.
+constexpr std::uint32_t pixelOfColour(int colour) {
+  return 0xFF000000u | static_cast<std::uint32_t>(channelOfLevel(colour >> 8)) << 16 |
+         static_cast<std::uint32_t>(channelOfLevel(colour >> 4)) << 8 | channelOfLevel(colour);
+}
+
 // clearScreen's modes: all; 1 = the graphics of the active page; 2 = the text layer.
 enum class ClearMode { all, graphics, text };
 enum class LineEnd : bool { no = false, yes = true };

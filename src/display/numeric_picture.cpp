@@ -23,7 +23,7 @@
 #include <fmt/format.h>
 
 #include "display/display.h"
-#include "display/shift_jis.h"
+#include "display/sjis_bytes.h"
 
 namespace karpo {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "display/display.h"
-#include "display/shift_jis.h"
+#include "display/sjis_bytes.h"
 
 namespace karpo {
 

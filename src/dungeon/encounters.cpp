@@ -39,8 +39,7 @@ Step changeFloor(Game& game) {
   s.contactStep = 0;
   s.floor += 1;
   s.contact = contact::none;
-  s.playerX = 25;
-  s.playerY = 25;
+  s.putPlayerAtStart();
   if (s.floor == 6) return Step::finalResults;
   return Step::startFloor;
 }

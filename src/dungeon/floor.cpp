@@ -1,5 +1,6 @@
 // The five floors: one corridor around a block of rock, a stairs notch, two enemies.
 #include "core/playfield.h"
+#include "dungeon/dungeon.h"
 #include "dungeon/floor_layout.h"
 
 namespace karpo {

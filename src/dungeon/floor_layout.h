@@ -1,8 +1,6 @@
 // What sets the five floors apart: two palette colours, the enemies' starts, the side of the stairs.
 #pragma once
 
-#include "dungeon/dungeon.h"
-
 namespace karpo {
 
 enum class StairsSide { right, bottom };

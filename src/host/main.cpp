@@ -8,7 +8,7 @@
 #include "host/desktop/options.h"
 #include "host/shared/printable.h"
 #include "host/desktop/process_start.h"
-#include "host/window/sdl_window.h"
+#include "host/window/window_program.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // and the choice between a new game and quitting.
 #include <string>
 
+#include "core/key_wait.h"
 #include "core/playfield.h"
 #include "display/shift_jis.h"
-#include "records/key_wait.h"
 #include "records/records.h"
 
 namespace karpo {

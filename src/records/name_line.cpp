@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "core/key_wait.h"
 #include "display/shift_jis.h"
-#include "core/pacing.h"
 
 namespace karpo {
 
@@ -86,12 +86,7 @@ TypedLine readTypedLine(Game& game) {
   TypedLine line;
   std::vector<std::size_t> widths;  // of each character echoed, for backspace
   for (;;) {
-    game.state.lastKey = display.pollKey();
-    const std::string& key = game.state.lastKey.bytes();
-    if (key.empty()) {
-      display.idleUntilKey(kIdlePollMs);
-      continue;
-    }
+    const std::string& key = nextKey(game).bytes();
     if (key.size() == 1 && (key[0] == kCharEnter || key[0] == '\n')) {
       display.printText("", LineEnd::yes);
       return line;

@@ -1,8 +1,8 @@
 // The records screen: the table of the nine players, registering a new name, choosing a player.
 #include <string>
 
+#include "core/key_wait.h"
 #include "display/shift_jis.h"
-#include "records/key_wait.h"
 #include "records/name_line.h"
 #include "records/records.h"
 #include "records/records_storage.h"
@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kPromptRow = 16;
 constexpr int kTableColumn = 5;
+
+bool isSlotDigit(const KeyText& key) {
+  return key.bytes().size() == 1 && key.bytes()[0] >= '1' && key.bytes()[0] <= '9';
+}
 
 // wins / (wins + losses) x 100 in double precision, dividing first; 0 with nothing to divide.
 double slotRate(const PlayerRecord& record) {

@@ -15,13 +15,10 @@ Step startUp(Game& game);
 // Runs one step and returns the one that comes next.
 Step runStep(Game& game, Step step);
 
-// One turn of the game's loop: runs `step` and returns the next. A quit request (window closed, a
-// signal) abandons the running step and quits in order. A records file failure is shown on the text
-// layer, told in `end`, and ends the game.
+// One turn of the game's loop (GameSession::step): runs `step` and returns the next. A quit request
+// (window closed, a signal) abandons the running step and quits in order. A records file failure is
+// shown on the text layer, told in `end`, and ends the game.
 Step takeTurn(Game& game, Step step, GameEnd& end);
-
-// Runs the game from the title to its end, turn by turn in one loop.
-GameEnd runGame(Game& game);
 
 // The credit line of the title screen, at row 24, column 65.
 inline constexpr const char* kTitleCredit = "(C) karpo devs";

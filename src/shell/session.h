@@ -54,9 +54,9 @@ class GameSession {
   bool step();
   // Runs the game from the title to its end.
   GameEnd run();
+  // The game is over (its end is said by end()).
   bool ended() const { return next_ == Step::ended; }
   const GameEnd& end() const { return end_; }
-  Step nextStep() const { return next_; }
 
  private:
   Display display_;

@@ -62,8 +62,7 @@ Step startUp(Game& game) {
   s.contact = contact::none;
   s.contactStep = 0;
   game.random.seedRandom(RandomGenerator::secondsSinceMidnight(game.display.readClock()));
-  s.playerX = 25;
-  s.playerY = 25;
+  s.putPlayerAtStart();
   holdTitle(game.display);
   // The records screen runs on the text layer while the title's frame on page 1 stays in view.
   return Step::selectPlayer;

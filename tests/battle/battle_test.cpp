@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
-#include "records/game_rig.h"
+#include "support/game_rig.h"
 
 namespace karpo {
 namespace {
@@ -318,7 +318,7 @@ TEST(Battle, QuitRequestAbandonsTheBattleAndSavesTheTotalsBeforeIt) {
   EXPECT_THROW(rig.play(Step::battle, Step::mainLoop), QuitRequest);
   EXPECT_EQ(rig.game.state.battleWins, 2);
   EXPECT_EQ(rig.game.state.totalWins, 10);
-  // The game then quits in order, as runGame does on a quit request.
+  // The game then quits in order, as the game's loop does on a quit request.
   EXPECT_EQ(runStep(rig.game, Step::quit), Step::ended);
   EXPECT_EQ(rig.readRecord(1), (PlayerRecord{fitName("TARO"), 10, 4}));
 }

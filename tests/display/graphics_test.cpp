@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "display/display.h"
-#include "text_helpers.h"
+#include "support/text_helpers.h"
 
 namespace karpo {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "display/display.h"
 #include "display/shift_jis.h"
-#include "text_helpers.h"
+#include "support/text_helpers.h"
 
 namespace karpo {
 namespace {

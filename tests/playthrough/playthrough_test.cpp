@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "playthrough/floor_walker.h"
+#include "support/floor_walker.h"
 #include "support/karpo_run.h"
 
 namespace karpo::test {

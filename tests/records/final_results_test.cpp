@@ -1,9 +1,8 @@
 // The closing scene after the fifth floor, the save, and quitting with the player's totals.
 #include <gtest/gtest.h>
 
-#include "records/game_rig.h"
-#include "records/records.h"
 #include "core/pacing.h"
+#include "support/game_rig.h"
 
 namespace karpo {
 namespace {
@@ -185,7 +184,7 @@ TEST(Quitting, QuitRequestThroughTheGameLoop) {
     rig.writeRecord(1, PlayerRecord{"TARO", 10, 4});
     const std::string before = test::readFile(rig.recordsPath());
     rig.host.whenKeysRunOut = test::WhenKeysRunOut::requestQuit;
-    EXPECT_FALSE(runGame(rig.game).failed());
+    EXPECT_FALSE(rig.session.run().failed());
     EXPECT_EQ(test::readFile(rig.recordsPath()), before);
   }
   GameRig rig;
@@ -193,7 +192,7 @@ TEST(Quitting, QuitRequestThroughTheGameLoop) {
   rig.keys("1");
   rig.host.whenKeysRunOut = test::WhenKeysRunOut::requestQuit;
   rig.host.onFetch = [&](Display&) { rig.game.state.totalWins = 12; };  // as if a battle had been won
-  EXPECT_FALSE(runGame(rig.game).failed());
+  EXPECT_FALSE(rig.session.run().failed());
   EXPECT_EQ(rig.readRecord(1), (PlayerRecord{fitName("TARO"), 12, 4}));
 }
 

@@ -21,7 +21,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "records/records_error.h"
 #include "records/records_file.h"

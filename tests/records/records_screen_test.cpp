@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "records/game_rig.h"
 #include "records/records.h"
 #include "records/records_error.h"
+#include "support/game_rig.h"
 
 namespace karpo {
 namespace {

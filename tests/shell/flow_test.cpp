@@ -2,7 +2,6 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "display/shift_jis.h"
@@ -133,7 +132,7 @@ TEST_F(StartUpTest, LeavesTheTitleInViewAndTheBackdropReadyOnPageZero) {
 // The test rig itself: a game left waiting for keys the test never gave fails the test at once
 // instead of polling until ctest gives up on it.
 TEST_F(StartUpTest, AGameWaitingForKeysTheTestNeverGaveFailsTheTest) {
-  EXPECT_NONFATAL_FAILURE(EXPECT_THROW(runGame(t.game), test::ScriptEnded), "never gave it");
+  EXPECT_NONFATAL_FAILURE(EXPECT_THROW(t.session.run(), test::ScriptEnded), "never gave it");
 }
 
 TEST_F(StartUpTest, SeedsFromTheClockOnce) {
@@ -382,7 +381,7 @@ TEST_F(RunGameTest, QOnTheFloorEndsTheGameWithStatusZero) {
   t.host.addBatch(keysOf("1"));
   t.host.addBatch(keysOf("Qq"));
   t.host.whenKeysRunOut = test::WhenKeysRunOut::endScript;
-  EXPECT_FALSE(runGame(t.game).failed());
+  EXPECT_FALSE(t.session.run().failed());
   EXPECT_EQ(t.game.screen, Screen::quit);
   EXPECT_TRUE(t.game.playerChosen);
   EXPECT_EQ(t.state().lastKey, KeyText::character('q'));
@@ -391,7 +390,7 @@ TEST_F(RunGameTest, QOnTheFloorEndsTheGameWithStatusZero) {
 TEST_F(RunGameTest, AQuitRequestFromTheHostQuitsInOrder) {
   t.host.addBatch(keysOf("1"));
   t.host.whenKeysRunOut = test::WhenKeysRunOut::requestQuit;
-  EXPECT_FALSE(runGame(t.game).failed());
+  EXPECT_FALSE(t.session.run().failed());
   EXPECT_EQ(t.game.screen, Screen::quit);
   // The quitting cleared the text layer and the active page.
   EXPECT_EQ(rowBytes(t.display, 20), std::string(kTextColumns, ' '));
@@ -404,7 +403,7 @@ TEST_F(RunGameTest, ARecordsFailureIsShownOnALineOfItsOwnAndEndsTheGame) {
     if (t.game.screen == Screen::floor)
       throw RecordsError(RecordsFailure::diskFull, "karpo.dat: No space left on device");
   };
-  const GameEnd end = runGame(t.game);
+  const GameEnd end = t.session.run();
   ASSERT_TRUE(end.failed());
   EXPECT_EQ(end.message, recordsFailureMessage(RecordsFailure::diskFull));
   EXPECT_EQ(end.describe(), std::string(recordsFailureMessage(RecordsFailure::diskFull)) +
@@ -422,7 +421,7 @@ TEST_F(RunGameTest, ARecordsFailureMidRowStartsALineOfItsOwn) {
     d.printText("x");
     throw RecordsError(RecordsFailure::locked, "karpo.dat: locked");
   };
-  EXPECT_TRUE(runGame(t.game).failed());
+  EXPECT_TRUE(t.session.run().failed());
   EXPECT_EQ(rowBytes(t.display, 6), rowWith(1, recordsFailureMessage(RecordsFailure::locked)));
 }
 

@@ -96,7 +96,7 @@ TEST(HandOvers, TheGameLoopRunsFiveFloorsAtOneStackDepth) {
   Steering steering(t);
   steering.stopAtResults = true;
   steering.stopAfterPasses = 5000;
-  EXPECT_FALSE(runGame(t.game).failed());
+  EXPECT_FALSE(t.session.run().failed());
   EXPECT_EQ(t.game.screen, Screen::quit);
   EXPECT_GE(steering.passes, 15);  // two battles and the stairs on each of five floors
   EXPECT_EQ(steering.lastMark, steering.firstMark);

@@ -1,6 +1,6 @@
 // The soak: one headless run of a thousand complete games of five floors, each ended by "g" at the
 // final results, more than ten thousand battles in all. The game runs in this process on the
-// runner's own host (HeadlessHost + runGame); its key script comes through a pipe from the test, which
+// runner's own host (HeadlessHost + GameSession); its key script comes through a pipe from the test, which
 // looks at the game state directly each time the host announces a snapshot, and decides the next keys.
 // Memory in use after the thousandth game must equal memory after the first within 1 MB, and the
 // totals in karpo.dat must be exactly the throws played.
@@ -28,9 +28,9 @@
 #include "display/display.h"
 #include "host/shared/key_script_reader.h"
 #include "host/headless/headless_host.h"
-#include "playthrough/floor_walker.h"
 #include "records/records_file.h"
 #include "shell/session.h"
+#include "support/floor_walker.h"
 #include "support/karpo_run.h"
 #include "support/test_host.h"
 

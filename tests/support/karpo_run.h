@@ -127,7 +127,6 @@ class Snapshot {
   const std::string& textRow(int row) const { return text_.at(row - 1); }
   const std::string& colourRow(int row) const { return colours_.at(row - 1); }
   const std::vector<std::string>& textRows() const { return text_; }
-  const std::vector<std::string>& colourRows() const { return colours_; }
   // palette.txt: the 16 colour numbers 0..4095.
   const std::vector<int>& palette() const { return palette_; }
   // page0.pgm / page1.pgm: the colour index at (x, y).

@@ -8,7 +8,6 @@
 //   EXPECT_TRUE(t.showsAt(t.state().playerX, t.state().playerY, PictureId::playerWalk));
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -53,7 +52,7 @@ struct TestGame {
 
   // The floor start of `floor` with `contact` enemies met and the player at (x, y), on a freshly
   // built backdrop; returns what the floor start hands over to (the main loop).
-  Step startAtFloor(int floor, float contact = 0, float x = 25, float y = 25) {
+  Step startAtFloor(int floor, float contact = 0, float x = kStartX, float y = kStartY) {
     buildPicturesAndBackdrop();
     game.state.floor = static_cast<float>(floor);
     game.state.contact = contact;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
-#include "core/time_of_day.h"
+#include "host/shared/time_of_day.h"
 
 #ifdef KARPO_SANITIZER_HEAP
 // From the sanitizer runtime (its header comes with clang only).

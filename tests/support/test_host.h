@@ -61,8 +61,6 @@ class TestHost : public DisplayHost {
   // With no batches left, hand these out again and again, one key per empty poll (for long runs).
   std::vector<KeyText> cycle;
 
-  std::size_t batchesWaiting() const { return batches_.size(); }
-
   // Virtual time: only the game's own pauses and paces move it.
   long now() const { return nowMs_; }
   TimeOfDay clock{12, 0, 0, 0};

@@ -22,9 +22,7 @@ IconPicture drawIcon(int scale) {
     for (int x = 0; x < icon.width; ++x) {
       const int index = figure.at(x / scale, y / scale);
       if (index == 0) continue;
-      const auto colour = static_cast<std::uint32_t>(display.paletteEntry(index));
-      icon.argb[static_cast<std::size_t>(y) * icon.width + x] =
-          0xFF000000u | ((colour >> 8) & 15) * 17 << 16 | ((colour >> 4) & 15) * 17 << 8 | (colour & 15) * 17;
+      icon.argb[static_cast<std::size_t>(y) * icon.width + x] = pixelOfColour(display.paletteEntry(index));
     }
   return icon;
 }

@@ -3,8 +3,9 @@
 
 #include <charconv>
 #include <set>
-#include <utility>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/shared/clock_text.h"
 
@@ -12,51 +13,192 @@ namespace karpo {
 
 namespace {
 
-constexpr int kLargestScale = 8;
+struct Argument {
+  std::string name;   // "--scale"; "-h" becomes "--help"
+  std::string value;  // empty for an option that takes none
+};
 
-bool takesValue(std::string_view name) {
-  return name == "--scale" || name == "--aspect" || name == "--record" || name == "--keys" ||
-         name == "--clock" || name == "--snapshot" || name == "--scaling" || name == "--renderer" ||
-         name == "--records" || name == "--replay";
+// One of a few words: `out` takes the value named; false, with the reason, for any other word.
+template <class Value, std::size_t N>
+bool chooseWord(const Argument& a, const std::pair<const char*, Value> (&words)[N], Value& out,
+                std::string& error) {
+  for (const auto& [word, value] : words)
+    if (a.value == word) {
+      out = value;
+      return true;
+    }
+  std::string list;
+  for (std::size_t k = 0; k < N; ++k)
+    list += std::string(k == 0 ? "" : (k + 1 == N ? " or " : ", ")) + words[k].first;
+  error = a.name + " wants " + list + ", not '" + a.value + "'";
+  return false;
 }
 
-bool isWindowOption(std::string_view name) {
-  return name == "--scale" || name == "--fullscreen" || name == "--aspect" || name == "--record" ||
-         name == "--scaling" || name == "--renderer" || name == "--desktop" || name == "--replay";
+  static constexpr std::pair<const char*, Aspect> kAspects[] = {{"1:1", Aspect::square}, {"4:3", Aspect::fourThree}};
+  static constexpr std::pair<const char*, Scaling> kScalings[] = {{"fit", Scaling::fit},
+                                                                  {"integer", Scaling::integer}};
+constexpr std::pair<const char*, RendererChoice> kRenderers[] = {{"auto", RendererChoice::automatic},
+                                                                 {"gpu", RendererChoice::gpu},
+                                                                 {"software", RendererChoice::software}};
+
+bool readScale(const Argument& a, WindowOptions& window, std::string& error) {
+  int scale = 0;
+  auto [end, ec] = std::from_chars(a.value.data(), a.value.data() + a.value.size(), scale);
+  if (ec != std::errc() || end != a.value.data() + a.value.size() || scale < 1 || scale > kLargestScale) {
+    error = "--scale wants a whole number from 1 to " + std::to_string(kLargestScale) + ", not '" + a.value + "'";
+    return false;
+  }
+  window.scale = scale;
+  window.scaleGiven = true;
+  return true;
 }
 
-bool isHeadlessOption(std::string_view name) {
-  return name == "--keys" || name == "--clock" || name == "--snapshot";
+bool readClock(const Argument& a, HeadlessOptions& headless, std::string& error) {
+  const std::optional<TimeOfDay> clock = parseClockText(a.value);
+  if (!clock) {
+    error = "--clock wants HH:MM:SS.CC, not '" + a.value + "'";
+    return false;
+  }
+  headless.clock = *clock;
+  headless.clockGiven = true;
+  return true;
 }
 
-}  // namespace
+// Which runs an option is for: the window's, the headless runner's, both, or neither (the program
+// answers it without running the game, or it chooses the run).
+enum class Room { window, headless, both, program };
 
-const char* usageText() {
-  return "usage: karpo [--scale N] [--fullscreen] [--aspect 1:1|4:3] [--scaling fit|integer]\n"
-         "             [--renderer auto|gpu|software] [--record FILE | --replay FILE]\n"
-         "             [--records FILE] [--desktop]\n"
-         "       karpo --headless [--keys FILE] [--clock HH:MM:SS.CC] [--snapshot DIR]\n"
-         "             [--records FILE]\n"
+struct OptionRule {
+  const char* name;   // "--scale"
+  const char* value;  // what it takes, as the usage names it ("N", "FILE"); nullptr: nothing
+  Room room;
+  const char* help;  // its lines in the usage ('\n' between them); nullptr: in the synopsis only
+  // What it sets; false, with the reason in `error`, for a value it does not take.
+  bool (*apply)(const Argument& a, Options& options, std::string& error);
+};
+
+// Every option, in the order the usage lists them.
+// clang-format off
+constexpr OptionRule kOptionRules[] = {
+  {"--scale", "N", Room::window, "start at N times 640 x 400 (1 to 8; default 2)",
+   [](const Argument& a, Options& o, std::string& error) { return readScale(a, o.window, error); }},
+  {"--fullscreen", nullptr, Room::window, "start on the whole screen",
+   [](const Argument&, Options& o, std::string&) { return o.window.fullscreen = o.window.fullscreenGiven = true; }},
+  {"--aspect", "1:1|4:3", Room::window, "square pixels (default) or the picture stretched to 4:3",
+   [](const Argument& a, Options& o, std::string& error) {
+     return o.window.aspectGiven = chooseWord(a, kAspects, o.window.aspect, error); }},
+  {"--scaling", "fit|integer", Room::window, "fill the window sharply (default) or whole scales only",
+   [](const Argument& a, Options& o, std::string& error) {
+     return o.window.scalingGiven = chooseWord(a, kScalings, o.window.scaling, error); }},
+  {"--renderer", "auto|gpu|software", Room::window,
+   "gpu: draw through SDL's renderer; software: into the\n"
+   "window's own surface; auto (default) chooses at start",
+   [](const Argument& a, Options& o, std::string& error) {
+     return chooseWord(a, kRenderers, o.window.renderer, error); }},
+  {"--record", "FILE", Room::window,
+   "write the keys taken as a key script; karpo --headless\n"
+   "--keys FILE replays it to the same end",
+   [](const Argument& a, Options& o, std::string&) { o.window.recordFile = a.value; return true; }},
+  {"--replay", "FILE", Room::window,
+   "watch a recorded key script play in real time: Space pauses,\n"
+   "+ and - change the speed (1/4x to 16x), Esc stops watching;\n"
+   "then the player plays on. It plays against a copy of the\n"
+   "records, so karpo.dat stays as it was, unless --records is given",
+   [](const Argument& a, Options& o, std::string&) { o.window.replayFile = a.value; return true; }},
+  {"--records", "FILE", Room::both, "keep the records in FILE (with --headless too)",
+   [](const Argument& a, Options& o, std::string&) {
+     o.window.recordsFile = o.headlessRun.recordsFile = a.value;
+     return true; }},
+  {"--desktop", nullptr, Room::window,
+   "as the menu entry starts it: the records in\n"
+   "$XDG_DATA_HOME/karpo/karpo.dat (~/.local/share/karpo/), F12's\n"
+   "pictures in the pictures directory (or beside the records)",
+   [](const Argument&, Options& o, std::string&) { return o.window.desktop = true; }},
+  {"--keys", "FILE", Room::headless, "the key script; - or none: standard input",
+   [](const Argument& a, Options& o, std::string&) { o.headlessRun.keysFile = a.value; return true; }},
+  {"--clock", "HH:MM:SS.CC", Room::headless,
+   "the time of day at the first game start (default: the script's\n"
+   "clock line, or 12:00:00.00)",
+   [](const Argument& a, Options& o, std::string& error) { return readClock(a, o.headlessRun, error); }},
+  {"--snapshot", "DIR", Room::headless, "where snapshots are written (made if missing)",
+   [](const Argument& a, Options& o, std::string&) { o.headlessRun.snapshotDir = a.value; return true; }},
+  {"--headless", nullptr, Room::program, nullptr,
+   [](const Argument&, Options& o, std::string&) { return o.headless = true; }},
+  {"--help", nullptr, Room::program, nullptr,
+   [](const Argument&, Options& o, std::string&) { return o.help = true; }},
+  {"--version", nullptr, Room::program, nullptr,
+   [](const Argument&, Options& o, std::string&) { return o.version = true; }},
+};
+// clang-format on
+
+const OptionRule* findRule(std::string_view name) {
+  for (const OptionRule& rule : kOptionRules)
+    if (name == rule.name) return &rule;
+  return nullptr;
+}
+
+bool forWindow(const OptionRule& rule) { return rule.room == Room::window || rule.room == Room::both; }
+
+// "--scale N"
+std::string withValue(const OptionRule& rule) {
+  return rule.value != nullptr ? std::string(rule.name) + " " + rule.value : std::string(rule.name);
+}
+
+// The synopsis lines of one run: "[--option VALUE]" after `start`, a new line (under the first
+// bracket) before a bracket that would pass the synopsis's width.
+std::string synopsis(std::string_view start, const std::vector<const OptionRule*>& rules) {
+  constexpr std::size_t kWidth = 82;
+  constexpr std::size_t kIndent = 13;  // under the first bracket of "usage: karpo ["
+  std::string out(start), line(start);
+  for (const OptionRule* rule : rules) {
+    const std::string bracket = "[" + withValue(*rule) + "]";
+    if (line.size() + 1 + bracket.size() > kWidth) {
+      out += "\n" + std::string(kIndent, ' ') + bracket;
+      line = std::string(kIndent, ' ') + bracket;
+    } else {
+      out += " " + bracket;
+      line += " " + bracket;
+    }
+  }
+  return out + "\n";
+}
+
+// "  --scale N             start at ...": the help from column 25, on a line of its own where the
+// option is too long to leave room for it.
+std::string helpLines(const OptionRule& rule) {
+  constexpr std::size_t kHelpColumn = 24;
+  std::string out = "  " + withValue(rule);
+  std::string_view help = rule.help;
+  if (out.size() + 1 > kHelpColumn) {
+    out += "\n" + std::string(kHelpColumn, ' ');
+  } else {
+    out.resize(kHelpColumn, ' ');
+  }
+  for (std::size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1))
+    out += std::string(help.substr(0, end)) + "\n" + std::string(kHelpColumn, ' ');
+  return out + std::string(help) + "\n";
+}
+
+std::string makeUsage() {
+  std::vector<const OptionRule*> window, headless;
+  std::string windowHelp, headlessHelp;
+  for (const OptionRule& rule : kOptionRules) {
+    if (forWindow(rule)) {
+      window.push_back(&rule);
+      windowHelp += helpLines(rule);
+    }
+    if (rule.room == Room::headless) {
+      headless.push_back(&rule);
+      headlessHelp += helpLines(rule);
+    }
+  }
+  for (const OptionRule& rule : kOptionRules)
+    if (rule.room == Room::both) headless.push_back(&rule);
+  return synopsis("usage: karpo", window) + synopsis("       karpo --headless", headless) +
          "       karpo -h | --help | --version\n"
          "\n"
-         "In a window:\n"
-         "  --scale N             start at N times 640 x 400 (1 to 8; default 2)\n"
-         "  --fullscreen          start on the whole screen\n"
-         "  --aspect 1:1|4:3      square pixels (default) or the picture stretched to 4:3\n"
-         "  --scaling fit|integer fill the window sharply (default) or whole scales only\n"
-         "  --renderer auto|gpu|software\n"
-         "                        gpu: draw through SDL's renderer; software: into the\n"
-         "                        window's own surface; auto (default) chooses at start\n"
-         "  --record FILE         write the keys taken as a key script; karpo --headless\n"
-         "                        --keys FILE replays it to the same end\n"
-         "  --replay FILE         watch a recorded key script play in real time: Space pauses,\n"
-         "                        + and - change the speed (1/4x to 16x), Esc stops watching;\n"
-         "                        then the player plays on. It plays against a copy of the\n"
-         "                        records, so karpo.dat stays as it was, unless --records is given\n"
-         "  --records FILE        keep the records in FILE (with --headless too)\n"
-         "  --desktop             as the menu entry starts it: the records in\n"
-         "                        $XDG_DATA_HOME/karpo/karpo.dat (~/.local/share/karpo/), F12's\n"
-         "                        pictures in the pictures directory (or beside the records)\n"
+         "In a window:\n" +
+         windowHelp +
          "The window's scale, full screen, aspect and scaling are remembered in\n"
          "$XDG_CONFIG_HOME/karpo/karpo.conf (~/.config/karpo/) when changed in the window;\n"
          "options given here hold for this run only.\n"
@@ -64,11 +206,8 @@ const char* usageText() {
          "Gu Choki Pa, g goes on; q quits (saving the player's totals); F10 the 4:3 picture,\n"
          "Shift+F10 fit or whole scales, F11 or Alt+Enter full screen, F12 saves a picture.\n"
          "\n"
-         "Without a window (--headless):\n"
-         "  --keys FILE           the key script; - or none: standard input\n"
-         "  --clock HH:MM:SS.CC   the time of day at the first game start (default: the script's\n"
-         "                        clock line, or 12:00:00.00)\n"
-         "  --snapshot DIR        where snapshots are written (made if missing)\n"
+         "Without a window (--headless):\n" +
+         headlessHelp +
          "\n"
          "Key script lines (blank lines and lines starting with # are skipped):\n"
          "  press KEY [N]         a printable character, or up down left right enter backspace\n"
@@ -87,18 +226,11 @@ const char* usageText() {
          "--desktop says otherwise.\n";
 }
 
-namespace {
-
-struct Argument {
-  std::string name;   // "--scale"; "-h" becomes "--help"
-  std::string value;  // empty for an option that takes none
-};
-
 // The argument at argv[i] with its value (from "--name=value" or the next argument, which then
 // advances i); nothing, with the reason in `error`, for an argument that is not a known option
 // given once with the value it needs.
-std::optional<Argument> readArgument(int argc, char** argv, int& i, std::set<std::string>& seen,
-                                     std::string& error) {
+std::optional<Argument> readArgument(int argc, char** argv, int& i, const OptionRule*& rule,
+                                     std::set<std::string>& seen, std::string& error) {
   const std::string_view arg = argv[i];
   Argument a{std::string(arg), {}};
   std::optional<std::string> value;
@@ -111,9 +243,8 @@ std::optional<Argument> readArgument(int argc, char** argv, int& i, std::set<std
     return std::nullopt;
   }
   if (a.name == "-h") a.name = "--help";
-  const bool known = takesValue(a.name) || a.name == "--fullscreen" || a.name == "--headless" ||
-                     a.name == "--help" || a.name == "--version" || a.name == "--desktop";
-  if (!known) {
+  rule = findRule(a.name);
+  if (rule == nullptr) {
     error = "unknown option '" + a.name + "'";
     return std::nullopt;
   }
@@ -121,7 +252,7 @@ std::optional<Argument> readArgument(int argc, char** argv, int& i, std::set<std
     error = a.name + " is given twice";
     return std::nullopt;
   }
-  if (!takesValue(a.name)) {
+  if (rule->value == nullptr) {
     if (!value) return a;
     error = a.name + " takes no value";
     return std::nullopt;
@@ -135,80 +266,23 @@ std::optional<Argument> readArgument(int argc, char** argv, int& i, std::set<std
   return a;
 }
 
-// One of a few words: `out` takes the value named; false, with the reason, for any other word.
-template <class Value, std::size_t N>
-bool chooseWord(const Argument& a, const std::pair<const char*, Value> (&words)[N], Value& out,
-                std::string& error) {
-  for (const auto& [word, value] : words)
-    if (a.value == word) {
-      out = value;
-      return true;
-    }
-  std::string list;
-  for (std::size_t k = 0; k < N; ++k)
-    list += std::string(k == 0 ? "" : (k + 1 == N ? " or " : ", ")) + words[k].first;
-  error = a.name + " wants " + list + ", not '" + a.value + "'";
-  return false;
-}
-
-bool readScale(const Argument& a, WindowOptions& window, std::string& error) {
-  int scale = 0;
-  auto [end, ec] = std::from_chars(a.value.data(), a.value.data() + a.value.size(), scale);
-  if (ec != std::errc() || end != a.value.data() + a.value.size() || scale < 1 || scale > kLargestScale) {
-    error = "--scale wants a whole number from 1 to " + std::to_string(kLargestScale) + ", not '" + a.value + "'";
-    return false;
-  }
-  window.scale = scale;
-  window.scaleGiven = true;
-  return true;
-}
-
-// What one option sets.
-bool applyOption(const Argument& a, Options& options, std::string& error) {
-  static constexpr std::pair<const char*, Aspect> kAspects[] = {{"1:1", Aspect::square}, {"4:3", Aspect::fourThree}};
-  static constexpr std::pair<const char*, Scaling> kScalings[] = {{"fit", Scaling::fit},
-                                                                  {"integer", Scaling::integer}};
-  static constexpr std::pair<const char*, RendererChoice> kRenderers[] = {
-      {"auto", RendererChoice::automatic}, {"gpu", RendererChoice::gpu}, {"software", RendererChoice::software}};
-  WindowOptions& window = options.window;
-  HeadlessOptions& headless = options.headlessRun;
-  const std::string& name = a.name;
-  if (name == "--help") options.help = true;
-  if (name == "--version") options.version = true;
-  if (name == "--headless") options.headless = true;
-  if (name == "--fullscreen") window.fullscreen = window.fullscreenGiven = true;
-  if (name == "--desktop") window.desktop = true;
-  if (name == "--records") window.recordsFile = headless.recordsFile = a.value;
-  if (name == "--record") window.recordFile = a.value;
-  if (name == "--replay") window.replayFile = a.value;
-  if (name == "--keys") headless.keysFile = a.value;
-  if (name == "--snapshot") headless.snapshotDir = a.value;
-  if (name == "--scale") return readScale(a, window, error);
-  if (name == "--aspect") return (window.aspectGiven = chooseWord(a, kAspects, window.aspect, error));
-  if (name == "--scaling") return (window.scalingGiven = chooseWord(a, kScalings, window.scaling, error));
-  if (name == "--renderer") return chooseWord(a, kRenderers, window.renderer, error);
-  if (name == "--clock") {
-    if (!parseClockText(a.value)) {
-      error = "--clock wants HH:MM:SS.CC, not '" + a.value + "'";
-      return false;
-    }
-    headless.clock = a.value;
-    headless.clockGiven = true;
-  }
-  return true;
-}
-
 }  // namespace
+
+const char* usageText() {
+  static const std::string text = makeUsage();
+  return text.c_str();
+}
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   Options options;
   std::set<std::string> seen;
   std::string windowOption, headlessOption;  // the last of each kind given
   for (int i = 1; i < argc; ++i) {
-    std::optional<Argument> a = readArgument(argc, argv, i, seen, error);
-    if (!a || !applyOption(*a, options, error)) return std::nullopt;
-    if (isWindowOption(a->name)) windowOption = a->name;
-    if (isHeadlessOption(a->name)) headlessOption = a->name;
+    const OptionRule* rule = nullptr;
+    std::optional<Argument> a = readArgument(argc, argv, i, rule, seen, error);
+    if (!a || !rule->apply(*a, options, error)) return std::nullopt;
+    if (rule->room == Room::window) windowOption = a->name;
+    if (rule->room == Room::headless) headlessOption = a->name;
   }
   if (options.headless && !windowOption.empty()) {
     error = windowOption + " is for the window, not for --headless";

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "display/display.h"
 #include "host/shared/window_layout.h"
 
 namespace karpo {
@@ -29,7 +30,7 @@ struct WindowOptions {
 struct HeadlessOptions {
   std::string keysFile = "-";             // --keys FILE; "-" is standard input
   std::string recordsFile = "karpo.dat";  // --records FILE
-  std::string clock = "12:00:00.00";      // --clock HH:MM:SS.CC, or the script's clock line
+  TimeOfDay clock{12, 0, 0, 0};           // --clock HH:MM:SS.CC, or the script's clock line
   bool clockGiven = false;                // --clock was given: it wins over the script's clock line
   std::string snapshotDir;                // --snapshot DIR; empty: no snapshots
 };

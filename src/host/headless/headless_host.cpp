@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "host/shared/clock_text.h"
 #include "host/shared/printable.h"
+#include "host/shared/time_of_day.h"
 #include "host/desktop/snapshot.h"
 
 namespace karpo {

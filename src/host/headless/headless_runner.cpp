@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/shared/clock_text.h"
 #include "host/desktop/exit_status.h"
 #include "host/shared/key_script_reader.h"
 #include "host/shared/printable.h"
@@ -24,11 +23,6 @@ bool quitSignalRaised() { return gSignals != nullptr && gSignals->raised(); }
 }  // namespace
 
 int runHeadless(const HeadlessOptions& options) {
-  std::optional<TimeOfDay> clock = parseClockText(options.clock);
-  if (!clock) {
-    tell("--clock wants HH:MM:SS.CC, not '" + options.clock + "'");
-    return kExitUsage;
-  }
   ScriptLineReader script;
   std::string error;
   if (!script.open(options.keysFile, error)) {
@@ -50,7 +44,7 @@ int runHeadless(const HeadlessOptions& options) {
   RecordsFile records(options.recordsFile);
   GameSession session;
   session.keepRecordsIn(records);
-  HeadlessHost host(session.game(), script, *clock, options.snapshotDir, signals.fd(), quitSignalRaised,
+  HeadlessHost host(session.game(), script, options.clock, options.snapshotDir, signals.fd(), quitSignalRaised,
                     options.clockGiven);
   session.attach(&host);
 

@@ -1,12 +1,10 @@
 // The time of day as the command line and the key scripts write it: HH:MM:SS.CC.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/time_of_day.h"
 #include "display/display.h"
 
 namespace karpo {

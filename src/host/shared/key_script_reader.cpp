@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "display/shift_jis.h"
+#include "host/shared/key_names.h"
 #include "host/shared/clock_text.h"
 #include "host/shared/printable.h"
 
@@ -73,23 +74,6 @@ bool typedKeys(std::string_view text, std::vector<KeyText>& keys, std::string& e
   }
   return true;
 }
-
-}  // namespace
-
-std::optional<KeyText> keyFromName(std::string_view name) {
-  if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) return KeyText::character(name[0]);
-  if (name == "up") return KeyText::special(kCodeUp);
-  if (name == "down") return KeyText::special(kCodeDown);
-  if (name == "left") return KeyText::special(kCodeLeft);
-  if (name == "right") return KeyText::special(kCodeRight);
-  if (name == "enter") return KeyText::character(kCharEnter);
-  if (name == "backspace") return KeyText::character(kCharBackspace);
-  if (name == "space") return KeyText::character(' ');
-  if (name == "esc") return KeyText::character(kCharEscape);
-  return std::nullopt;
-}
-
-namespace {
 
 // Each command's line, from what follows the command word; false with the reason in `error`.
 bool parseType(std::string_view rest, ScriptLine& line, std::string& error) {

@@ -32,9 +32,6 @@ struct ScriptLine {
   TimeOfDay clock;            // clock
 };
 
-// The key text of a `press` key: one printable ASCII character or one of the key names.
-std::optional<KeyText> keyFromName(std::string_view name);
-
 // Understands one line (without its line end; a trailing carriage return is dropped). On a bad
 // line returns nothing with the reason in `error`.
 std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& error);

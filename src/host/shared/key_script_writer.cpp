@@ -1,27 +1,16 @@
 // The key script of a window game.
 #include "host/shared/key_script_writer.h"
 
-#include <cstdio>
-
 #include "display/hex.h"
 #include "display/shift_jis.h"
+#include "host/shared/key_names.h"
+#include "host/shared/clock_text.h"
 
 namespace karpo {
 
 std::optional<std::string> keyScriptLine(const KeyText& key) {
+  if (auto name = nameOfKey(key)) return "press " + *name;
   const std::string& bytes = key.bytes();
-  if (key == KeyText::special(kCodeUp)) return "press up";
-  if (key == KeyText::special(kCodeDown)) return "press down";
-  if (key == KeyText::special(kCodeRight)) return "press right";
-  if (key == KeyText::special(kCodeLeft)) return "press left";
-  if (bytes.size() == 1) {
-    const auto c = static_cast<unsigned char>(bytes[0]);
-    if (c == static_cast<unsigned char>(kCharEnter)) return "press enter";
-    if (c == static_cast<unsigned char>(kCharBackspace)) return "press backspace";
-    if (c == static_cast<unsigned char>(kCharEscape)) return "press esc";
-    if (c == ' ') return "press space";
-    if (c > 0x20 && c < 0x7F) return "press " + bytes;
-  }
   if (bytes.empty() || static_cast<unsigned char>(bytes[0]) < 0x80) return std::nullopt;
   // A half-width kana or a double-byte character: typed as its UTF-8 form, which the runner
   // turns back into these very bytes.

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "display/display.h"
-#include "host/shared/clock_text.h"
 
 namespace karpo {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/pacing.h"
-#include "core/time_of_day.h"
+#include "host/shared/time_of_day.h"
 
 namespace karpo {
 

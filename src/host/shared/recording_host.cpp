@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/time_of_day.h"
 #include "host/shared/printable.h"
+#include "host/shared/time_of_day.h"
 
 namespace karpo {
 

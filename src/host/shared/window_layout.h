@@ -49,6 +49,9 @@ struct WindowSize {
 // The window that holds the picture at this whole scale exactly.
 WindowSize windowSizeFor(int scale, Aspect aspect);
 
+// The largest whole scale a window is asked for (--scale, karpo.conf).
+inline constexpr int kLargestScale = 8;
+
 // The scale the window opens at: the one asked for (at least 1), made smaller while the window
 // would not fit the usable area of the desktop (an area of 0 x 0 means unknown).
 int openingScale(int requested, Aspect aspect, int usableWidth, int usableHeight);

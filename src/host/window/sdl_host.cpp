@@ -7,6 +7,7 @@
 
 #include "core/pacing.h"
 #include "host/shared/printable.h"
+#include "host/shared/time_of_day.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/sdl_screenshot.h"
 

@@ -1,11 +1,9 @@
 // The renderer presenter: an SDL renderer, only the changed rectangles uploaded.
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "display/display.h"
 #include "host/desktop/picture_scaler.h"
-#include "host/window/sdl_presenters.h"
+#include "host/window/presenter_makers.h"
 
 namespace karpo {
 

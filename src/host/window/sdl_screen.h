@@ -16,7 +16,7 @@
 #include "display/display.h"
 #include "host/desktop/options.h"
 #include "host/shared/window_layout.h"
-#include "host/window/sdl_presenter.h"
+#include "host/window/presenter.h"
 
 namespace karpo {
 

@@ -1,11 +1,9 @@
 // The surface presenter: the window's own surface, the changed rectangles scaled on the processor.
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "display/display.h"
 #include "host/desktop/picture_scaler.h"
-#include "host/window/sdl_presenters.h"
+#include "host/window/presenter_makers.h"
 
 namespace karpo {
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/desktop/options.h"
+#include "host/shared/clock_text.h"
 #include "support/karpo_run.h"
 
 namespace karpo {
@@ -100,12 +101,12 @@ TEST(Options, HeadlessOptionsAreTakenInAnyOrder) {
   EXPECT_TRUE(o->headless);
   EXPECT_EQ(o->headlessRun.keysFile, "-");
   EXPECT_EQ(o->headlessRun.snapshotDir, "out");
-  EXPECT_EQ(o->headlessRun.clock, "23:59:59.99");
+  EXPECT_EQ(clockText(o->headlessRun.clock), "23:59:59.99");
 
   o = parse({"--headless"}, error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->headlessRun.keysFile, "-");
-  EXPECT_EQ(o->headlessRun.clock, "12:00:00.00");
+  EXPECT_EQ(clockText(o->headlessRun.clock), "12:00:00.00");
   EXPECT_EQ(o->headlessRun.snapshotDir, "");
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/shared/clock_text.h"
+#include "host/shared/time_of_day.h"
 #include "host/headless/headless_host.h"
 #include "support/karpo_run.h"
 

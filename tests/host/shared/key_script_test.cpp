@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/shared/key_names.h"
 #include "host/shared/key_script_reader.h"
 #include "host/shared/key_script_writer.h"
 

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "host/shared/clock_text.h"
 #include "host/shared/key_script_writer.h"
 
 namespace karpo {

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "host/shared/window_layout.h"
-#include "host/window/x_session.h"
 #include "support/karpo_run.h"
+#include "support/x_session.h"
 
 namespace karpo {
 namespace {

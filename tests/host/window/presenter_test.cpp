@@ -9,10 +9,10 @@
 #include <string>
 
 #include "display/composer.h"
-#include "host/window/sdl_host.h"
-#include "host/window/sdl_presenter.h"
 #include "host/desktop/picture_scaler.h"
-#include "host/window/x_session.h"
+#include "host/window/presenter.h"
+#include "host/window/sdl_host.h"
+#include "support/x_session.h"
 
 namespace karpo {
 namespace {

@@ -3,11 +3,9 @@
 // sampled from a screenshot, is the headless runner's screen.png pixel for pixel.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "host/shared/window_layout.h"
 #include "support/karpo_run.h"
-#include "host/window/x_session.h"
+#include "support/x_session.h"
 
 namespace karpo {
 namespace {

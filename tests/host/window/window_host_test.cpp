@@ -8,7 +8,7 @@
 
 #include "display/composer.h"
 #include "host/window/sdl_host.h"
-#include "host/window/x_session.h"
+#include "support/x_session.h"
 
 namespace karpo {
 namespace {

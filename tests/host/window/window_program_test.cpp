@@ -15,7 +15,7 @@
 #include "host/desktop/picture_scaler.h"
 #include "host/shared/window_layout.h"
 #include "support/karpo_run.h"
-#include "host/window/x_session.h"
+#include "support/x_session.h"
 
 namespace karpo {
 namespace {

@@ -1,4 +1,4 @@
-// The two presenters behind sdl_presenter.h, each in a file of its own.
+// The two presenters behind presenter.h, each in a file of its own.
 #pragma once
 
 #include <SDL.h>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/window/sdl_presenter.h"
+#include "host/window/presenter.h"
 
 namespace karpo {
 

@@ -1,10 +1,10 @@
 // Choosing the way the picture reaches the window.
-#include "host/window/sdl_presenter.h"
+#include "host/window/presenter.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "host/window/sdl_presenters.h"
+#include "host/window/presenter_makers.h"
 
 namespace karpo {
 

@@ -1,4 +1,4 @@
-// The one loop of the game: every step returns the one that comes next.
+// The body of the game's one loop (GameSession::run): every step returns the one that comes next.
 #include "battle/battle.h"
 #include "display/shift_jis.h"
 #include "dungeon/dungeon.h"
@@ -45,12 +45,6 @@ Step takeTurn(Game& game, Step step, GameEnd& end) {
     end = GameEnd{GameEnd::Reason::recordsFailure, error.what(), error.detail()};
     return Step::ended;
   }
-}
-
-GameEnd runGame(Game& game) {
-  GameEnd end;
-  for (Step step = Step::startUp; step != Step::ended;) step = takeTurn(game, step, end);
-  return end;
 }
 
 }  // namespace karpo

@@ -1,4 +1,4 @@
-#include "core/time_of_day.h"
+#include "host/shared/time_of_day.h"
 
 namespace karpo {
 

@@ -1,4 +1,4 @@
-// The keyboard and the passing of time, both through the host the display runs on.
+// The key queue, filled by the host the display runs on.
 #include "display/display.h"
 
 namespace karpo {
@@ -33,22 +33,6 @@ bool Display::keyArrived() {
   if (keys_.empty() && host_ != nullptr) host_->fetchKeys(*this);
   if (quitRequested_) throw QuitRequest{};
   return !keys_.empty();
-}
-
-void Display::wait(int milliseconds) {
-  if (host_ != nullptr) host_->letTimePass(*this, milliseconds);
-  if (quitRequested_) throw QuitRequest{};
-}
-
-void Display::idleUntilKey(int milliseconds) {
-  if (host_ != nullptr) host_->idleUntilKey(*this, milliseconds);
-  if (quitRequested_) throw QuitRequest{};
-}
-
-// Without a host the clock stands at noon.
-TimeOfDay Display::readClock() {
-  if (host_ != nullptr) return host_->timeOfDay();
-  return TimeOfDay{12, 0, 0, 0};
 }
 
 }  // namespace karpo

@@ -1,4 +1,5 @@
-// The window host: SDL2 window, keyboard, text input, pacing in real time.
+// The window program: the remembered settings, the records' and pictures' places, the recorder and
+// the window host put together.
 #pragma once
 
 #include "host/desktop/options.h"

@@ -1,5 +1,5 @@
 // The window tests' X server and tools; see x_session.h.
-#include "host/window/x_session.h"
+#include "support/x_session.h"
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>

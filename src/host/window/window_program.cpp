@@ -1,6 +1,7 @@
 // karpo in a window.
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,7 +16,7 @@
 #include "host/shared/scripted_keys.h"
 #include "host/window/desktop_home.h"
 #include "host/window/sdl_host.h"
-#include "host/window/sdl_window.h"
+#include "host/window/window_program.h"
 #include "host/window/settings.h"
 #include "records/records_copy.h"
 #include "records/records_error.h"

@@ -1,11 +1,10 @@
 // A whole game in the test's own process: the display with a scripted TestHost, the generator, the
-// game context with its records file in a temporary directory, and the screen loop of runGame.
+// game context with its records file in a temporary directory, and a loop of screens from one to another.
 // Shared by the records and the battle tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -61,7 +60,7 @@ struct GameRig {
   // No key until the title of a game starting now has had its time: the records screen comes up.
   void waitPastTitle() { host.addBatch({}, host.now() + kTitleHoldMs); }
 
-  // The screen loop of runGame: runs screens from `from` until one hands over to `until` (which is
+  // The game's loop cut short: runs screens from `from` until one hands over to `until` (which is
   // not run) or the game ends. A QuitRequest or the end of the keys comes out to the test.
   Step play(Step from, Step until) {
     Step screen = from;
