@@ -204,6 +204,13 @@
       fit = !fit;
       layOut();
     }
+    if (karpo.layoutChanged && (command === 2 || command === 3)) karpo.layoutChanged(fourThree, fit);
+  };
+  // The shape and the scaling the page remembers (app.js), before the first picture.
+  karpo.setLayout = function (isFourThree, isFit) {
+    fourThree = isFourThree;
+    fit = isFit;
+    layOut();
   };
 
   // ------------------------------------------------------------ stepped play (web_host.h)
