@@ -63,8 +63,9 @@ std::optional<std::string> utf8ToSjis(std::string_view utf8) {
     const auto cp = scalarOf(utf8.substr(i, length));
     i += length;
     if (!cp) return std::nullopt;
-    const auto* end = cp932::kForms + cp932::kFormCount;
-    const auto* form = std::lower_bound(cp932::kForms, end, *cp,
+    const std::span<const cp932::Form> forms = cp932::forms();
+    const auto* end = forms.data() + forms.size();
+    const auto* form = std::lower_bound(forms.data(), end, *cp,
                                         [](const cp932::Form& f, std::uint32_t v) { return f.codePoint < v; });
     if (form == end || form->codePoint != *cp) return std::nullopt;  // refused, never guessed
     if (form->code == cp932::kWritesNothing) continue;
@@ -80,7 +81,7 @@ std::optional<std::string> sjisCharToUtf8(std::string_view bytes) {
   const std::uint16_t cp =
       bytes.size() == 1
           ? cp932::kSingle[first]
-          : cp932::kPairs[leadIndex(first) * cp932::kTrailCount + (static_cast<std::uint8_t>(bytes[1]) - 0x40)];
+          : cp932::pairs()[leadIndex(first) * cp932::kTrailCount + (static_cast<std::uint8_t>(bytes[1]) - 0x40)];
   if (cp == cp932::kNoCharacter) return std::nullopt;
   std::string out;
   appendUtf8(out, cp);

@@ -19,6 +19,7 @@ import threading
 import time
 import urllib.request
 
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.keys import Keys
 
 from browser_test import PLAY_CLOCK, Failure, Page, play, run_native
@@ -163,7 +164,10 @@ def main():
             "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
         CuttableHandler.cut = True
         page.js("localStorage.clear()")
-        page.open(f"stepped&clock={PLAY_CLOCK}")
+        try:
+            page.open(f"stepped&clock={PLAY_CLOCK}")
+        except WebDriverException as e:
+            raise Failure(f"the page did not load with the network cut: {e.msg}")
         if build_of(page) != first_build:
             raise Failure(f"offline the page is build {build_of(page)}, not {first_build}")
         play(page, os.path.join(HERE, "play.keys"), shots, work, "play.keys offline")
