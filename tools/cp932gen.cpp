@@ -158,16 +158,18 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> none;
   for (const auto& [cp, code] : first)
     if (!wanted.count(cp)) none.push_back(cp);
-  std::fprintf(f, "\n};\n\nconst std::size_t kFormChangeCount = %zu;\nconst Form kFormChanges[%zu] = {", changes.size(),
-               std::max<std::size_t>(changes.size(), 1));
+  std::fprintf(f, "\n};\n\nconst std::size_t kFormChangeCount = %zu;\nconst Form kFormChanges[%zu] = {",
+               changes.size(), std::max<std::size_t>(changes.size(), 1));
   for (std::size_t i = 0; i < changes.size(); ++i)
     std::fprintf(f, "%s{0x%X,0x%X},", i % 8 ? "" : "\n", changes[i].cp, changes[i].code);
-  std::fprintf(f, "\n};\n\nconst std::size_t kNoFormCount = %zu;\nconst std::uint32_t kNoForm[%zu] = {", none.size(),
-               std::max<std::size_t>(none.size(), 1));
+  std::fprintf(f, "\n};\n\nconst std::size_t kNoFormCount = %zu;\nconst std::uint32_t kNoForm[%zu] = {",
+               none.size(), std::max<std::size_t>(none.size(), 1));
   for (std::size_t i = 0; i < none.size(); ++i) std::fprintf(f, "%s0x%X,", i % 8 ? "" : "\n", none[i]);
   std::fprintf(f, "\n};\n\n}  // namespace karpo::cp932\n");
-  std::fprintf(stderr, "karpo_cp932gen: %zu forms, %zu of them not a character's first code, %zu characters with none\n",
-               forms.size(), changes.size(), none.size());
+  std::fprintf(
+      stderr,
+      "karpo_cp932gen: %zu forms, %zu of them not a character's first code, %zu characters with none\n",
+      forms.size(), changes.size(), none.size());
   if (std::fclose(f) != 0) {
     std::perror(argv[1]);
     return 1;

@@ -109,23 +109,27 @@ int main(int argc, char** argv) {
       const unsigned jis = static_cast<unsigned>((row + 0x21) << 8 | (cell + 0x21));
       if (!loadGlyph(full, jis, 16, rows)) continue;
       const int i = row * 94 + cell;
-      present[static_cast<std::size_t>(i >> 3)] = static_cast<std::uint8_t>(present[static_cast<std::size_t>(i >> 3)] | 1u << (i & 7));
+      present[static_cast<std::size_t>(i >> 3)] =
+          static_cast<std::uint8_t>(present[static_cast<std::size_t>(i >> 3)] | 1u << (i & 7));
       std::array<std::uint16_t, kCellHeight> packed{};
-      for (int r = 0; r < kCellHeight; ++r) packed[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(rows[static_cast<std::size_t>(r)]);
+      for (int r = 0; r < kCellHeight; ++r)
+        packed[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(rows[static_cast<std::size_t>(r)]);
       packer.glyph(packed);
       ++fullCount;
     }
   }
   const std::vector<std::uint8_t> bytes = packer.finish();
-  std::fprintf(out, "const int kFullCount = %d;\n\nconst std::uint8_t kFullPresent[(94 * 94 + 7) / 8] = {", fullCount);
+  std::fprintf(out, "const int kFullCount = %d;\n\nconst std::uint8_t kFullPresent[(94 * 94 + 7) / 8] = {",
+               fullCount);
   for (std::size_t i = 0; i < present.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", present[i]);
-  std::fprintf(out, "};\n\nconst std::size_t kFullPackedSize = %zu;\nconst std::uint8_t kFullPacked[] = {", bytes.size());
+  std::fprintf(out, "};\n\nconst std::size_t kFullPackedSize = %zu;\nconst std::uint8_t kFullPacked[] = {",
+               bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", bytes[i]);
   std::fprintf(out, "};\n\n}  // namespace karpo::glyph_table\n");
   if (std::fclose(out) != 0) return 1;
 
-  std::fprintf(stderr, "karpo_fontgen: %d single-byte and %d double-byte glyphs (packed into %zu bytes)\n", halfCount,
-               fullCount, bytes.size());
+  std::fprintf(stderr, "karpo_fontgen: %d single-byte and %d double-byte glyphs (packed into %zu bytes)\n",
+               halfCount, fullCount, bytes.size());
   FT_Done_Face(half.face);
   FT_Done_Face(full.face);
   FT_Done_FreeType(library);

@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
   std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", icon.width,
                icon.height);
   for (const std::uint32_t argb : icon.argb) {
-    const unsigned char rgba[4] = {static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
-                                   static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24)};
+    const unsigned char rgba[4] = {static_cast<unsigned char>(argb >> 16),
+                                   static_cast<unsigned char>(argb >> 8), static_cast<unsigned char>(argb),
+                                   static_cast<unsigned char>(argb >> 24)};
     std::fwrite(rgba, 1, 4, out);
   }
   return std::fclose(out) == 0 ? 0 : 1;

@@ -28,9 +28,8 @@ std::vector<Form> makeForms() {
   // The encoder's differences: characters with no form go, changed and added forms replace.
   std::erase_if(forms, [](const Form& f) {
     return std::binary_search(kNoForm, kNoForm + kNoFormCount, f.codePoint) ||
-           std::binary_search(kFormChanges, kFormChanges + kFormChangeCount, f, [](const Form& a, const Form& b) {
-             return a.codePoint < b.codePoint;
-           });
+           std::binary_search(kFormChanges, kFormChanges + kFormChangeCount, f,
+                              [](const Form& a, const Form& b) { return a.codePoint < b.codePoint; });
   });
   forms.insert(forms.end(), kFormChanges, kFormChanges + kFormChangeCount);
   std::sort(forms.begin(), forms.end(), byCharacter);
@@ -40,7 +39,7 @@ std::vector<Form> makeForms() {
 }  // namespace
 
 const std::uint16_t* pairs() {
-  static const std::array<std::uint16_t, kLeadCount * kTrailCount> all = [] {
+  static const std::array<std::uint16_t, kLeadCount* kTrailCount> all = [] {
     std::array<std::uint16_t, kLeadCount * kTrailCount> out{};
     std::uint16_t cp = 0;
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = cp = static_cast<std::uint16_t>(cp + kPairSteps[i]);

@@ -23,10 +23,10 @@ inline int context(const std::uint16_t* rows, int x, int y) {
     if (px < 0 || px > 15 || py < 0) return 0;
     return rows[py] >> (15 - px) & 1;
   };
-  return at(x - 1, y) | at(x - 2, y) << 1 | at(x - 1, y - 1) << 2 | at(x, y - 1) << 3 | at(x + 1, y - 1) << 4 |
-         at(x - 2, y - 1) << 5 | at(x + 2, y - 1) << 6 | at(x, y - 2) << 7 | at(x - 1, y - 2) << 8 |
-         at(x + 1, y - 2) << 9 | at(x - 3, y) << 10 | at(x + 2, y - 2) << 11 | at(x - 4, y) << 12 |
-         at(x, y - 3) << 13 | (x == 0 || x == 15) << 14 | (y == 0 || y == 15) << 15;
+  return at(x - 1, y) | at(x - 2, y) << 1 | at(x - 1, y - 1) << 2 | at(x, y - 1) << 3 |
+         at(x + 1, y - 1) << 4 | at(x - 2, y - 1) << 5 | at(x + 2, y - 1) << 6 | at(x, y - 2) << 7 |
+         at(x - 1, y - 2) << 8 | at(x + 1, y - 2) << 9 | at(x - 3, y) << 10 | at(x + 2, y - 2) << 11 |
+         at(x - 4, y) << 12 | at(x, y - 3) << 13 | (x == 0 || x == 15) << 14 | (y == 0 || y == 15) << 15;
 }
 
 struct Odds {
@@ -110,7 +110,8 @@ class Unpacker {
           bit = 1;
         }
         odds_.learn(ctx, bit);
-        rows[static_cast<std::size_t>(y)] = static_cast<std::uint16_t>(rows[static_cast<std::size_t>(y)] | bit << (15 - x));
+        rows[static_cast<std::size_t>(y)] =
+            static_cast<std::uint16_t>(rows[static_cast<std::size_t>(y)] | bit << (15 - x));
         while (range_ < kTop) {
           range_ <<= 8;
           code_ = code_ << 8 | next();

@@ -250,7 +250,8 @@ TEST(Glyphs, EveryDoubleByteGlyphUnpacksAsTheFontHasIt) {
       if (!font) continue;
       ++glyphs;
       for (std::size_t y = 0; y < 16; ++y)
-        ASSERT_EQ(static_cast<std::uint32_t>(ours[y] << 8 | ours[16 + y]), (*font)[y]) << std::hex << "JIS " << jis << " row " << y;
+        ASSERT_EQ(static_cast<std::uint32_t>(ours[y] << 8 | ours[16 + y]), (*font)[y])
+            << std::hex << "JIS " << jis << " row " << y;
     }
   EXPECT_EQ(glyphs, glyph_table::kFullCount);
 }

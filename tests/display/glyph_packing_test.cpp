@@ -14,19 +14,19 @@ using Rows = std::array<std::uint16_t, 16>;
 
 std::vector<Rows> cases() {
   std::vector<Rows> out;
-  out.push_back({});                                  // empty
+  out.push_back({});  // empty
   Rows full;
   full.fill(0xFFFF);
-  out.push_back(full);                                // every pixel set
+  out.push_back(full);  // every pixel set
   Rows checker;
   for (std::size_t y = 0; y < 16; ++y) checker[y] = y % 2 ? 0xAAAA : 0x5555;
-  out.push_back(checker);                             // no pixel like its neighbours
+  out.push_back(checker);  // no pixel like its neighbours
   Rows corners{};
   corners[0] = 0x8001;
   corners[15] = 0x8001;
-  out.push_back(corners);                             // the cell's edges, where the odds differ
+  out.push_back(corners);  // the cell's edges, where the odds differ
   std::mt19937 gen(7);
-  for (int i = 0; i < 300; ++i) {                     // noise, then runs of the same glyph
+  for (int i = 0; i < 300; ++i) {  // noise, then runs of the same glyph
     Rows r;
     for (auto& row : r) row = static_cast<std::uint16_t>(gen());
     out.push_back(r);
