@@ -3,7 +3,8 @@
 
     app_test.py --karpo build/karpo --site build-web/site [--work DIR]
 
-The manifest and its icons pass Chromium's installability check; the files come compressed; the
+The loading line counts the wasm's bytes and gives way to the first picture; the manifest and its
+icons pass Chromium's installability check; the files come compressed; the
 page, once opened, plays a whole game with the network cut (pixel for pixel as the headless runner);
 a new build's files are taken on the next visit and the old build's cache is dropped; F10's shape is
 remembered across a reload; the status line says when the page was paused in the background.
@@ -134,6 +135,9 @@ def main():
     try:
         visit(page, f"clock={PLAY_CLOCK}")
         first_build = build_of(page)
+        got, hidden = page.js("return [Module.karpo.stats.wasmBytesReceived, document.getElementById('loading').hidden]")
+        if got != os.path.getsize(os.path.join(site, "karpo.wasm")) or not hidden:
+            raise Failure(f"the loading line counted {got} bytes of the wasm and is {'' if hidden else 'still '}shown")
         wait_for_worker(page)
 
         step = "the manifest and the icons"

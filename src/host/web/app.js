@@ -31,6 +31,7 @@
     const counting = new TransformStream({
       transform(chunk, out) {
         got += chunk.byteLength;
+        karpo.stats.wasmBytesReceived = got;
         loading(total ? "Loading karpo: " + kilobytes(got) + " of " + kilobytes(total) + " (" +
                         Math.min(100, Math.floor((100 * got) / total)) + " %)"
                       : "Loading karpo: " + kilobytes(got));
