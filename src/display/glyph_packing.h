@@ -17,16 +17,22 @@ inline constexpr int kOddsBits = 12;  // odds of a 0 in 1/4096ths
 inline constexpr int kAdaptShift = 4;
 inline constexpr std::uint32_t kTop = 1u << 24;
 
-// The pixel's neighbours already coded: rows[y] holds row y, bit 15 the leftmost pixel.
-inline int context(const std::uint16_t* rows, int x, int y) {
-  const auto at = [rows](int px, int py) -> int {
-    if (px < 0 || px > 15 || py < 0) return 0;
-    return rows[py] >> (15 - px) & 1;
-  };
-  return at(x - 1, y) | at(x - 2, y) << 1 | at(x - 1, y - 1) << 2 | at(x, y - 1) << 3 |
-         at(x + 1, y - 1) << 4 | at(x - 2, y - 1) << 5 | at(x + 2, y - 1) << 6 | at(x, y - 2) << 7 |
-         at(x - 1, y - 2) << 8 | at(x + 1, y - 2) << 9 | at(x - 3, y) << 10 | at(x + 2, y - 2) << 11 |
-         at(x - 4, y) << 12 | at(x, y - 3) << 13 | (x == 0 || x == 15) << 14 | (y == 0 || y == 15) << 15;
+// The pixel's neighbours already coded, from its own row and the three above (bit 15 the leftmost
+// pixel; a row above the cell is 0). Each row is read four bits up, so that x - 4 to x + 2 are plain
+// shifts and the pixels beyond the cell's sides read as 0.
+inline int context(std::uint32_t row, std::uint32_t above, std::uint32_t above2, std::uint32_t above3, int x,
+                   int y) {
+  const std::uint32_t r0 = row << 4, r1 = above << 4, r2 = above2 << 4, r3 = above3 << 4;
+  const auto at = [x](std::uint32_t r, int dx) -> int { return static_cast<int>(r >> (19 - x - dx) & 1); };
+  return at(r0, -1) | at(r0, -2) << 1 | at(r1, -1) << 2 | at(r1, 0) << 3 | at(r1, 1) << 4 | at(r1, -2) << 5 |
+         at(r1, 2) << 6 | at(r2, 0) << 7 | at(r2, -1) << 8 | at(r2, 1) << 9 | at(r0, -3) << 10 |
+         at(r2, 2) << 11 | at(r0, -4) << 12 | at(r3, 0) << 13 | (x == 0 || x == 15) << 14 |
+         (y == 0 || y == 15) << 15;
+}
+
+// Row y of a glyph, or 0 above it.
+inline std::uint32_t rowAt(const std::array<std::uint16_t, 16>& rows, int y) {
+  return y < 0 ? 0u : std::uint32_t{rows[static_cast<std::size_t>(y)]};
 }
 
 struct Odds {
@@ -45,7 +51,8 @@ class Packer {
   void glyph(const std::array<std::uint16_t, 16>& rows) {
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) {
-        const int ctx = context(rows.data(), x, y);
+        const int ctx =
+            context(rowAt(rows, y), rowAt(rows, y - 1), rowAt(rows, y - 2), rowAt(rows, y - 3), x, y);
         const int bit = rows[static_cast<std::size_t>(y)] >> (15 - x) & 1;
         const std::uint32_t bound = (range_ >> kOddsBits) * odds_.zero[ctx];
         if (bit) {
@@ -97,9 +104,12 @@ class Unpacker {
   }
   void glyph(std::array<std::uint16_t, 16>& rows) {
     rows.fill(0);
-    for (int y = 0; y < 16; ++y)
+    for (int y = 0; y < 16; ++y) {
+      const std::uint32_t above = rowAt(rows, y - 1), above2 = rowAt(rows, y - 2),
+                          above3 = rowAt(rows, y - 3);
+      std::uint32_t row = 0;
       for (int x = 0; x < 16; ++x) {
-        const int ctx = context(rows.data(), x, y);
+        const int ctx = context(row, above, above2, above3, x, y);
         const std::uint32_t bound = (range_ >> kOddsBits) * odds_.zero[ctx];
         int bit = 0;
         if (code_ < bound) {
@@ -110,13 +120,14 @@ class Unpacker {
           bit = 1;
         }
         odds_.learn(ctx, bit);
-        rows[static_cast<std::size_t>(y)] =
-            static_cast<std::uint16_t>(rows[static_cast<std::size_t>(y)] | bit << (15 - x));
+        row |= static_cast<std::uint32_t>(bit) << (15 - x);
         while (range_ < kTop) {
           range_ <<= 8;
           code_ = code_ << 8 | next();
         }
       }
+      rows[static_cast<std::size_t>(y)] = static_cast<std::uint16_t>(row);
+    }
   }
 
  private:
