@@ -6,8 +6,10 @@
 // to one character, the one it writes back).
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -130,13 +132,44 @@ int main(int argc, char** argv) {
   std::fprintf(f, "#include \"display/cp932_table.h\"\n\nnamespace karpo::cp932 {\n\n");
   std::fprintf(f, "const std::uint16_t kSingle[256] = {");
   for (unsigned b = 0; b < 256; ++b) std::fprintf(f, "%s0x%X,", b % 16 ? "" : "\n", single[b]);
-  std::fprintf(f, "\n};\n\nconst std::uint16_t kPairs[kLeadCount * kTrailCount] = {");
-  for (std::size_t i = 0; i < pairs.size(); ++i) std::fprintf(f, "%s0x%X,", i % 16 ? "" : "\n", pairs[i]);
-  std::fprintf(f, "\n};\n\nconst std::size_t kFormCount = %zu;\nconst Form kForms[%zu] = {", forms.size(),
-               forms.size());
-  for (std::size_t i = 0; i < forms.size(); ++i)
-    std::fprintf(f, "%s{0x%X,0x%X},", i % 8 ? "" : "\n", forms[i].cp, forms[i].code);
+  // Each pair's character as the difference from the one before (modulo 2^16): runs of characters
+  // in order, as the kana and many symbols are, become runs of ones, which compress well.
+  std::fprintf(f, "\n};\n\nconst std::uint16_t kPairSteps[kLeadCount * kTrailCount] = {");
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    std::fprintf(f, "%s0x%X,", i % 16 ? "" : "\n", (pairs[i] - (i ? pairs[i - 1] : 0)) & 0xFFFFu);
+  // The forms as the program makes them (display/cp932_table.h): each decoded character at its
+  // first code, then the differences iconv's encoder has from that.
+  std::map<std::uint32_t, std::uint16_t> first;
+  for (unsigned b = 0; b < 256; ++b)
+    if (single[b] != kNone) first.emplace(single[b], static_cast<std::uint16_t>(b));
+  std::vector<unsigned> leads;
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead)
+    if (isLead(lead)) leads.push_back(lead);
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    if (pairs[i] != kNone)
+      first.emplace(pairs[i], static_cast<std::uint16_t>(leads[i / 189] << 8 | (0x40 + i % 189)));
+  std::map<std::uint32_t, std::uint16_t> wanted;
+  for (const Form& form : forms) wanted.emplace(form.cp, form.code);
+  std::vector<Form> changes;
+  for (const Form& form : forms) {
+    const auto it = first.find(form.cp);
+    if (it == first.end() || it->second != form.code) changes.push_back(form);
+  }
+  std::vector<std::uint32_t> none;
+  for (const auto& [cp, code] : first)
+    if (!wanted.count(cp)) none.push_back(cp);
+  std::fprintf(f, "\n};\n\nconst std::size_t kFormChangeCount = %zu;\nconst Form kFormChanges[%zu] = {",
+               changes.size(), std::max<std::size_t>(changes.size(), 1));
+  for (std::size_t i = 0; i < changes.size(); ++i)
+    std::fprintf(f, "%s{0x%X,0x%X},", i % 8 ? "" : "\n", changes[i].cp, changes[i].code);
+  std::fprintf(f, "\n};\n\nconst std::size_t kNoFormCount = %zu;\nconst std::uint32_t kNoForm[%zu] = {",
+               none.size(), std::max<std::size_t>(none.size(), 1));
+  for (std::size_t i = 0; i < none.size(); ++i) std::fprintf(f, "%s0x%X,", i % 8 ? "" : "\n", none[i]);
   std::fprintf(f, "\n};\n\n}  // namespace karpo::cp932\n");
+  std::fprintf(
+      stderr,
+      "karpo_cp932gen: %zu forms, %zu of them not a character's first code, %zu characters with none\n",
+      forms.size(), changes.size(), none.size());
   if (std::fclose(f) != 0) {
     std::perror(argv[1]);
     return 1;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "display/glyph_packing.h"
+
 namespace {
 
 constexpr int kCellHeight = 16;
@@ -96,30 +98,38 @@ int main(int argc, char** argv) {
   for (std::uint8_t b : halfPresent) std::fprintf(out, "%u,", b);
   std::fprintf(out, "};\n\n");
 
-  // JIS X 0208, 94 rows x 94 cells.
-  std::vector<std::uint16_t> index(94 * 94, 0xFFFF);
-  // Each as its two cells, left then right, so a cell's 16 rows lie together.
-  std::fprintf(out, "const std::uint8_t kFull[][32] = {\n");
+  // JIS X 0208, 94 rows x 94 cells: which cells have a glyph, then the glyphs packed in that order
+  // (display/glyph_packing.h).
+  std::vector<std::uint8_t> present((94 * 94 + 7) / 8, 0);
+  karpo::glyph_packing::Packer packer;
   int fullCount = 0;
   for (int row = 0; row < 94; ++row) {
     for (int cell = 0; cell < 94; ++cell) {
       std::array<std::uint32_t, kCellHeight> rows{};
       const unsigned jis = static_cast<unsigned>((row + 0x21) << 8 | (cell + 0x21));
       if (!loadGlyph(full, jis, 16, rows)) continue;
-      index[static_cast<std::size_t>(row * 94 + cell)] = static_cast<std::uint16_t>(fullCount++);
-      std::fprintf(out, "{");
-      for (std::uint32_t r : rows) std::fprintf(out, "%u,", r >> 8);
-      for (std::uint32_t r : rows) std::fprintf(out, "%u,", r & 0xFF);
-      std::fprintf(out, "},\n");
+      const int i = row * 94 + cell;
+      present[static_cast<std::size_t>(i >> 3)] =
+          static_cast<std::uint8_t>(present[static_cast<std::size_t>(i >> 3)] | 1u << (i & 7));
+      std::array<std::uint16_t, kCellHeight> packed{};
+      for (int r = 0; r < kCellHeight; ++r)
+        packed[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(rows[static_cast<std::size_t>(r)]);
+      packer.glyph(packed);
+      ++fullCount;
     }
   }
-  std::fprintf(out, "};\n\nconst int kFullCount = %d;\n\nconst std::uint16_t kFullIndex[94 * 94] = {\n", fullCount);
-  for (std::size_t i = 0; i < index.size(); ++i)
-    std::fprintf(out, "%u,%s", index[i], i % 32 == 31 ? "\n" : "");
+  const std::vector<std::uint8_t> bytes = packer.finish();
+  std::fprintf(out, "const int kFullCount = %d;\n\nconst std::uint8_t kFullPresent[(94 * 94 + 7) / 8] = {",
+               fullCount);
+  for (std::size_t i = 0; i < present.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", present[i]);
+  std::fprintf(out, "};\n\nconst std::size_t kFullPackedSize = %zu;\nconst std::uint8_t kFullPacked[] = {",
+               bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", bytes[i]);
   std::fprintf(out, "};\n\n}  // namespace karpo::glyph_table\n");
   if (std::fclose(out) != 0) return 1;
 
-  std::fprintf(stderr, "karpo_fontgen: %d single-byte and %d double-byte glyphs\n", halfCount, fullCount);
+  std::fprintf(stderr, "karpo_fontgen: %d single-byte and %d double-byte glyphs (packed into %zu bytes)\n",
+               halfCount, fullCount, bytes.size());
   FT_Done_Face(half.face);
   FT_Done_Face(full.face);
   FT_Done_FreeType(library);

@@ -7,9 +7,7 @@ on a plain JavaScript page that puts the same changed regions at the same moment
 against real time over a minute of play.
 """
 import argparse
-import functools
 import gzip
-import http.server
 import json
 import os
 import shutil
@@ -62,14 +60,6 @@ window.replay = function (log) {
   next();
 };
 </script></body></html>"""
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
-                      ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
 
 
 def descendants(root):
@@ -130,12 +120,19 @@ def main():
     with open(os.path.join(site, "blank.html"), "w") as f:
         f.write('<!DOCTYPE html><html><head><link rel="icon" href="data:,"></head><body></body></html>')
 
-    print("size                     bytes    gzip -9")
+    print("size                     bytes    gzip -9" + ("   before: bytes    gzip -9" if args.before else ""))
     for name in ("karpo.wasm", "karpo.js", "index.html"):
         data = open(os.path.join(site, name), "rb").read()
-        print(f"{name:<20} {len(data):>10} {len(gzip.compress(data, 9)):>10}")
+        line = f"{name:<20} {len(data):>10} {len(gzip.compress(data, 9)):>10}"
+        if args.before:
+            old = open(os.path.join(work, "before", name), "rb").read()
+            line += f"           {len(old):>10} {len(gzip.compress(old, 9)):>10}"
+        print(line)
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=work))
+    # Served as tools/serve_site.py serves it: the compressed copies where the build made them.
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import serve_site
+    server = serve_site.serve(work, quiet=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     root_url = f"http://127.0.0.1:{server.server_address[1]}/"
     base = root_url + "site/"
@@ -152,6 +149,28 @@ def main():
     root = service.process.pid
     js = driver.execute_script
     try:
+        # The first picture of a first visit on a slow link (1.6 Mbit/s, 150 ms), each build in turn.
+        throttled = {}
+        driver.execute_cdp_cmd("Network.enable", {})
+        for label, url in (("this build", base), ("before", root_url + "before/" if args.before else None)):
+            if url is None:
+                continue
+            driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+            driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": root_url.rstrip("/"), "storageTypes": "all"})
+            driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 150, "downloadThroughput": 1600000 / 8, "uploadThroughput": 1600000 / 8})
+            driver.get(url + "index.html")
+            while js("return !!(window.Module && Module.karpo) && Module.karpo.stats.firstPictureMs") is None:
+                time.sleep(0.05)
+            sent = js("return performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))"
+                      ".reduce((n, e) => n + e.transferSize, 0)")
+            throttled[label] = (js("return Module.karpo.stats.firstPictureMs"), sent)
+            driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+            driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+            driver.get(base + "blank.html")
+            driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": root_url.rstrip("/"), "storageTypes": "all"})
+
         # The blank page and the waiting records screen in turns, three times: Chromium's own
         # background work varies by about a per cent of a core from one window to the next.
         blanks, idles, first, nav = [], [], None, None
@@ -219,6 +238,8 @@ def main():
             time.sleep(4)
             start_walking()
             walking_before = cpu_share(root, args.seconds)
+            plain_before = js("return Module._karpo_compose_ms(0, 200) / 200")
+            simd_before = js("return Module._karpo_compose_ms(1, 200) / 200")
 
         driver.get(base + "replay.html")
         time.sleep(1)
@@ -235,6 +256,8 @@ def main():
 
     print()
     print(f"load: first frame {first:.0f} ms after navigation (site fetched {nav[0]:.0f} ms, page ready {nav[1]:.0f} ms)")
+    for label, (ms, sent) in throttled.items():
+        print(f"first visit on a 1.6 Mbit/s, 150 ms link ({label}): first picture {ms:.0f} ms, {sent} bytes sent")
     print()
     print(f"CPU of all Chromium processes, % of one core, {args.seconds:.0f} s each "
           f"(blank and idle: the median of three turns of {args.seconds / 2:.0f} s)")
@@ -249,6 +272,8 @@ def main():
     print(f"  the same, woken every 16 ms            {ticking:6.2f}   (the pace of the game's main loop)")
     print(f"composing one picture in the page: plain path {plain_ms:.3f} ms, SIMD path {simd_ms:.3f} ms "
           f"({plain_ms / simd_ms:.1f} x)")
+    if walking_before is not None:
+        print(f"  the same, the build given as --before: plain path {plain_before:.3f} ms, SIMD path {simd_before:.3f} ms")
     print()
     print(f"game time against real time over {real / 1000:.1f} s of play: {game:.0f} ms / {real:.0f} ms = "
           f"{100 * game / real:.2f} %   goal >= 99 %   ({screen} pictures drawn in all)")

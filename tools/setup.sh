@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev libfmt-dev
           libglib2.0-dev xfonts-shinonome libgtest-dev libbenchmark-dev)
-web_packages=(emscripten libfmt-dev)
+web_packages=(emscripten libfmt-dev brotli zopfli)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick clang-14 libclang-rt-14-dev
                "${web_packages[@]}" chromium chromium-driver python3-selenium
                clang-format-14 clang-tidy-14 shellcheck eslint)
@@ -85,6 +85,7 @@ case "${1:-}" in
     build_web -DKARPO_WERROR=ON
     /usr/bin/python3 tests/web/browser_test.py --karpo build/karpo --site build-web/site
     /usr/bin/python3 tests/web/touch_test.py --karpo build/karpo --site build-web/site
+    /usr/bin/python3 tests/web/app_test.py --karpo build/karpo --site build-web/site
 
     echo "== the releases: the Debian package and the site's archive, installed and removed" >&2
     tools/release.sh
@@ -95,7 +96,7 @@ case "${1:-}" in
     build_web
     port=${2:-8000}
     echo "karpo in the browser: http://127.0.0.1:$port/ (the site is build-web/site; Ctrl+C stops)" >&2
-    exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
+    exec python3 tools/serve_site.py --port "$port" build-web/site
     ;;
   release)
     install_missing "${packages[@]}" "${release_packages[@]}"

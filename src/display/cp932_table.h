@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace karpo::cp932 {
 
@@ -12,8 +13,10 @@ inline constexpr int kTrailCount = 189;  // 0x40..0xFC
 
 // The character of each single byte (kNoCharacter for a lead byte or a byte that is none).
 extern const std::uint16_t kSingle[256];
-// The character of each pair, by lead byte in order and then trail byte from 0x40.
-extern const std::uint16_t kPairs[kLeadCount * kTrailCount];
+// The character of each pair, by lead byte in order and then trail byte from 0x40 (made the first time
+// it is asked for from kPairSteps, each character's difference from the one before, modulo 2^16).
+const std::uint16_t* pairs();
+extern const std::uint16_t kPairSteps[kLeadCount * kTrailCount];
 
 // Each Unicode character that has a form, in rising order: one byte as 0x00XX, a pair as lead << 8 | trail,
 // kWritesNothing for a character iconv takes but drops (the language tags).
@@ -22,7 +25,15 @@ struct Form {
   std::uint32_t codePoint;
   std::uint16_t code;
 };
-extern const std::size_t kFormCount;
-extern const Form kForms[];
+// Every form, in rising order of character: each character of kSingle and pairs() at its first
+// code (the single bytes, then the pairs in order), changed by the two tables below. Made the first
+// time it is asked for.
+std::span<const Form> forms();
+// A character's form where it is not the character's first code, or where it is not decoded at all.
+extern const std::size_t kFormChangeCount;
+extern const Form kFormChanges[];
+// The characters that are decoded but have no form.
+extern const std::size_t kNoFormCount;
+extern const std::uint32_t kNoForm[];
 
 }  // namespace karpo::cp932

@@ -3,7 +3,9 @@
 // Each glyph is already placed in its cell: row 0 is the top pixel row of the cell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace karpo {
 
@@ -11,10 +13,18 @@ namespace glyph_table {
 // Made at build time by tools/fontgen.cpp.
 extern const std::uint8_t kHalf[256][16];      // bit 7 is the leftmost pixel of a row
 extern const std::uint8_t kHalfPresent[32];    // bit (code & 7) of byte code >> 3
-extern const std::uint16_t kFullIndex[94 * 94];  // into kFull; 0xFFFF where the font has no glyph
-extern const std::uint8_t kFull[][32];         // the left half's 16 rows, then the right half's
 extern const int kFullCount;
+extern const std::uint8_t kFullPresent[(94 * 94 + 7) / 8];  // bit (i & 7) of byte i >> 3, i = row * 94 + cell
+extern const std::uint8_t kFullPacked[];  // the glyphs of the present cells in order (glyph_packing.h)
+extern const std::size_t kFullPackedSize;
 }  // namespace glyph_table
+
+// The double-byte glyphs unpacked, the first time one is asked for.
+struct FullGlyphs {
+  std::vector<std::uint16_t> index;  // into cells, by row * 94 + cell; 0xFFFF where the font has no glyph
+  std::vector<std::uint8_t> cells;   // 32 bytes a glyph: the left half's 16 rows, then the right half's
+};
+const FullGlyphs& fullGlyphs();
 
 // What the text layer shows in a cell whose byte makes no character it can draw: a hollow box.
 inline constexpr std::uint8_t kPlaceholderGlyph[16] = {0x00, 0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x42,
@@ -32,9 +42,10 @@ inline const std::uint8_t* fullGlyph(int jis) {
   const int row = (jis >> 8) - 0x21;
   const int cell = (jis & 0xFF) - 0x21;
   if (row < 0 || row >= 94 || cell < 0 || cell >= 94) return nullptr;
-  const std::uint16_t index = glyph_table::kFullIndex[row * 94 + cell];
+  const FullGlyphs& glyphs = fullGlyphs();
+  const std::uint16_t index = glyphs.index[static_cast<std::size_t>(row * 94 + cell)];
   if (index == 0xFFFF) return nullptr;
-  return glyph_table::kFull[index];
+  return glyphs.cells.data() + static_cast<std::size_t>(index) * 32;
 }
 
 }  // namespace karpo

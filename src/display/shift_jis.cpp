@@ -63,9 +63,10 @@ std::optional<std::string> utf8ToSjis(std::string_view utf8) {
     const auto cp = scalarOf(utf8.substr(i, length));
     i += length;
     if (!cp) return std::nullopt;
-    const auto* end = cp932::kForms + cp932::kFormCount;
-    const auto* form = std::lower_bound(cp932::kForms, end, *cp,
-                                        [](const cp932::Form& f, std::uint32_t v) { return f.codePoint < v; });
+    const std::span<const cp932::Form> forms = cp932::forms();
+    const auto* end = forms.data() + forms.size();
+    const auto* form = std::lower_bound(
+        forms.data(), end, *cp, [](const cp932::Form& f, std::uint32_t v) { return f.codePoint < v; });
     if (form == end || form->codePoint != *cp) return std::nullopt;  // refused, never guessed
     if (form->code == cp932::kWritesNothing) continue;
     if (form->code > 0xFF) out += static_cast<char>(form->code >> 8);
@@ -77,10 +78,9 @@ std::optional<std::string> utf8ToSjis(std::string_view utf8) {
 std::optional<std::string> sjisCharToUtf8(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > 2 || sjisCharLength(bytes, 0) != bytes.size()) return std::nullopt;
   const auto first = static_cast<std::uint8_t>(bytes[0]);
-  const std::uint16_t cp =
-      bytes.size() == 1
-          ? cp932::kSingle[first]
-          : cp932::kPairs[leadIndex(first) * cp932::kTrailCount + (static_cast<std::uint8_t>(bytes[1]) - 0x40)];
+  const std::uint16_t cp = bytes.size() == 1 ? cp932::kSingle[first]
+                                             : cp932::pairs()[leadIndex(first) * cp932::kTrailCount +
+                                                              (static_cast<std::uint8_t>(bytes[1]) - 0x40)];
   if (cp == cp932::kNoCharacter) return std::nullopt;
   std::string out;
   appendUtf8(out, cp);

@@ -236,6 +236,26 @@ TEST_F(Composer, DoubleAndHalfWidthTextMatchTheFonts) {
   EXPECT_EQ(at(3 * 8 - 1, 2 * 16 + 8), paletteArgb(d, 9)) << "the cell before the text shows the graphics";
 }
 
+// The double-byte glyphs are kept packed inside the program: unpacked, every JIS X 0208 cell is
+// the font's own, and the cells the font lacks stay empty.
+TEST(Glyphs, EveryDoubleByteGlyphUnpacksAsTheFontHasIt) {
+  ASSERT_TRUE(fonts().full->ok());
+  int glyphs = 0;
+  for (int row = 0x21; row <= 0x7E; ++row)
+    for (int cell = 0x21; cell <= 0x7E; ++cell) {
+      const int jis = row << 8 | cell;
+      const std::vector<std::uint32_t>* font = fonts().full->glyph(static_cast<unsigned>(jis));
+      const std::uint8_t* ours = fullGlyph(jis);
+      ASSERT_EQ(ours != nullptr, font != nullptr) << std::hex << "JIS " << jis;
+      if (!font) continue;
+      ++glyphs;
+      for (std::size_t y = 0; y < 16; ++y)
+        ASSERT_EQ(static_cast<std::uint32_t>(ours[y] << 8 | ours[16 + y]), (*font)[y])
+            << std::hex << "JIS " << jis << " row " << y;
+    }
+  EXPECT_EQ(glyphs, glyph_table::kFullCount);
+}
+
 TEST_F(Composer, BytesThatMakeNoCharacterShowAOneCellBox) {
   // A name cut at its twentieth byte; what follows is no trail byte ("A" would be one, and with the
   // lead byte make a double-byte character).

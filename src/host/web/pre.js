@@ -170,9 +170,17 @@
   karpo.toggleAspect = function () {
     fourThree = !fourThree;
     layOut();
+    if (karpo.layoutChanged) karpo.layoutChanged(fourThree, fit);
   };
   karpo.toggleScaling = function () {
     fit = !fit;
+    layOut();
+    if (karpo.layoutChanged) karpo.layoutChanged(fourThree, fit);
+  };
+  // The shape and the scaling the page remembers (app.js), before the first picture.
+  karpo.setLayout = function (isFourThree, isFit) {
+    fourThree = isFourThree;
+    fit = isFit;
     layOut();
   };
 

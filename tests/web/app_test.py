@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+"""The browser build as an app, in headless Chromium, served as tools/serve_site.py serves it.
+
+    app_test.py --karpo build/karpo --site build-web/site [--work DIR]
+
+The loading line counts the wasm's bytes and gives way to the first picture; the manifest and its
+icons pass Chromium's installability check; the files come compressed; the
+page, once opened, plays a whole game with the network cut (pixel for pixel as the headless runner);
+a new build's files are taken on the next visit and the old build's cache is dropped; F10's shape is
+remembered across a reload; the status line says when the page was paused in the background.
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.keys import Keys
+
+from browser_test import PLAY_CLOCK, Failure, Page, play, run_native
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+import serve_site  # noqa: E402
+
+
+class CuttableHandler(serve_site.SiteHandler):
+    """The site's server, or, while `cut`, a network that drops every request."""
+    quiet = True
+    cut = False
+
+    def handle_one_request(self):
+        if CuttableHandler.cut:
+            self.close_connection = True
+            self.rfile.readline()
+            return
+        super().handle_one_request()
+
+
+def serve(page, site):
+    """The page's own server swapped for serve_site's, on a port of its own."""
+    page.server.shutdown()
+    import functools
+    import http.server
+    page.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(CuttableHandler, directory=site))
+    threading.Thread(target=page.server.serve_forever, daemon=True).start()
+    page.base = f"http://127.0.0.1:{page.server.server_address[1]}/"
+
+
+def build_of(page):
+    return page.js("const m = document.querySelector('meta[name=\"karpo-build\"]'); return m && m.content")
+
+
+def wait_for_worker(page):
+    page.until(lambda: page.js("return !!navigator.serviceWorker.controller"), "a service worker controlling the page")
+    page.js("navigator.serviceWorker.ready.then(() => { window.workerReady = true; })")
+    page.until(lambda: page.js("return window.workerReady === true"), "the service worker ready")
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure(f"{path} is not a PNG file")
+    return struct.unpack(">II", head[16:24])
+
+
+def check_manifest(page, site):
+    manifest = page.driver.execute_cdp_cmd("Page.getAppManifest", {})
+    if manifest.get("errors"):
+        raise Failure(f"the manifest has errors: {manifest['errors']}")
+    if not manifest.get("url", "").endswith("karpo.webmanifest"):
+        raise Failure(f"the page names no manifest: {manifest.get('url')}")
+    errors = page.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}).get("installabilityErrors", [])
+    if errors:
+        raise Failure(f"Chromium finds the page not installable: {errors}")
+    for name, size in (("karpo-192.png", 192), ("karpo-512.png", 512), ("karpo-maskable-512.png", 512),
+                       ("karpo-48.png", 48)):
+        if png_size(os.path.join(site, "icons", name)) != (size, size):
+            raise Failure(f"icons/{name} is not {size} x {size}")
+    # What a browser is sent: the compressed copies, with the right types.
+    for name, kind in (("karpo.wasm", "application/wasm"), ("karpo.webmanifest", "application/manifest+json"),
+                       ("karpo.js", "text/javascript"), ("index.html", "text/html; charset=utf-8")):
+        for accept, encoding in (("gzip, deflate, br", "br"), ("gzip", "gzip"), ("identity", None)):
+            request = urllib.request.Request(page.base + name, headers={"Accept-Encoding": accept})
+            with urllib.request.urlopen(request) as response:
+                body = response.read()
+                got = (response.headers.get("Content-Type"), response.headers.get("Content-Encoding"))
+            if got != (kind, encoding):
+                raise Failure(f"{name} for Accept-Encoding '{accept}' comes as {got}, not {(kind, encoding)}")
+            with open(os.path.join(site, name + {"br": ".br", "gzip": ".gz", None: ""}[encoding]), "rb") as f:
+                if body != f.read():
+                    raise Failure(f"{name} for Accept-Encoding '{accept}' is not the file it should be")
+
+
+def visit(page, query):
+    """The page in real time: its first picture drawn."""
+    page.driver.get(page.base + "index.html?" + query)
+    page.until(lambda: page.js("return !!(window.Module && Module.karpo && Module.karpo.stats.firstPictureMs !== null)"),
+               "the first picture")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--karpo", required=True, help="the desktop program, for its headless runner")
+    parser.add_argument("--site", required=True, help="the browser build's site folder")
+    parser.add_argument("--work", help="where the runs go (default: a fresh temporary folder)")
+    args = parser.parse_args()
+    work = args.work or tempfile.mkdtemp(prefix="karpo-app-")
+    karpo = os.path.abspath(args.karpo)
+    icon = os.path.join(os.path.dirname(os.path.abspath(args.site)), "icons", "karpo.pam")
+    for path, what in ((karpo, "the desktop program"), (os.path.join(args.site, "sw.js"), "the site"),
+                       (icon, "the icon's figure")):
+        if not os.path.exists(path):
+            print(f"app test: no {what} at {path}: build it first", file=sys.stderr)
+            return 2
+    site = os.path.join(work, "site")
+    shutil.rmtree(site, ignore_errors=True)
+    shutil.copytree(args.site, site)
+    shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
+    native = os.path.join(work, "native")
+    shutil.rmtree(native, ignore_errors=True)
+    shots = run_native(karpo, os.path.join(HERE, "play.keys"), PLAY_CLOCK, native)
+
+    page = Page(site, work)
+    serve(page, site)
+    step = "the first visit"
+    try:
+        visit(page, f"clock={PLAY_CLOCK}")
+        first_build = build_of(page)
+        got, hidden = page.js("return [Module.karpo.stats.wasmBytesReceived, document.getElementById('loading').hidden]")
+        if got != os.path.getsize(os.path.join(site, "karpo.wasm")) or not hidden:
+            raise Failure(f"the loading line counted {got} bytes of the wasm and is {'' if hidden else 'still '}shown")
+        wait_for_worker(page)
+
+        step = "the manifest and the icons"
+        check_manifest(page, site)
+
+        step = "the picture's shape remembered"
+        page.press([Keys.F10])
+        page.until(lambda: page.js("return localStorage.getItem('karpo.picture')") == "4:3 fit", "F10 kept in storage")
+        visit(page, f"clock={PLAY_CLOCK}")
+        ratio = page.js("const s = document.getElementById('screen'); return parseFloat(s.style.height) / parseFloat(s.style.width)")
+        if abs(ratio - 0.75) > 0.01:
+            raise Failure(f"after a reload the picture is {ratio:.3f} as high as wide, not 4:3's 0.75")
+        page.js("localStorage.removeItem('karpo.picture')")
+
+        step = "a pause in the background"
+        tab = page.driver.current_window_handle
+        page.driver.switch_to.new_window("tab")
+        time.sleep(1)  # any time at all: the word is the same
+        page.driver.close()
+        page.driver.switch_to.window(tab)
+        said = page.until(lambda: page.js("return document.getElementById('status').textContent"), "a word on the pause")
+        if "paused" not in said:
+            raise Failure(f"after a time in the background the status line reads '{said}'")
+
+        step = "a whole game offline"
+        page.driver.execute_cdp_cmd("Network.enable", {})
+        page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        CuttableHandler.cut = True
+        page.js("localStorage.clear()")
+        try:
+            page.open(f"stepped&clock={PLAY_CLOCK}")
+        except WebDriverException as e:
+            raise Failure(f"the page did not load with the network cut: {e.msg}")
+        if build_of(page) != first_build:
+            raise Failure(f"offline the page is build {build_of(page)}, not {first_build}")
+        play(page, os.path.join(HERE, "play.keys"), shots, work, "play.keys offline")
+
+        step = "a new build on the next visit"
+        page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        CuttableHandler.cut = False
+        with open(os.path.join(site, "karpo.js"), "a") as f:
+            f.write("\n// another build\n")
+        subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_site.py"), site, "9.9.9", icon,
+                        os.path.join(SOURCE, "src", "host", "web", "sw.js"),
+                        os.path.join(SOURCE, "src", "host", "web", "index.html")],
+                       check=True, stderr=subprocess.DEVNULL)
+        visit(page, f"clock={PLAY_CLOCK}")
+        new_build = build_of(page)
+        if not new_build.startswith("9.9.9-") or new_build == first_build:
+            raise Failure(f"the visit after a new build shows build {new_build} (the first was {first_build})")
+        page.until(lambda: page.js("return caches.keys().then((k) => k.join(' '))") == "karpo-" + new_build,
+                   f"the cache of build {new_build} alone")
+    except Failure as failure:
+        print(f"app test: {step}: {failure}", file=sys.stderr)
+        for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
+            print("  page:", entry.get("message"), file=sys.stderr)
+        return 1
+    finally:
+        CuttableHandler.cut = False
+        page.close()
+    print("app test: passed (installable, compressed, remembered, paused, offline, a new build taken)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
