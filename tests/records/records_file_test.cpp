@@ -331,6 +331,21 @@ TEST_F(RecordsFileTest, ShortWriteIsDiskFullAndLeavesTheOtherSlots) {
   EXPECT_EQ(after.substr(4 * 128), before.substr(4 * 128));
 }
 
+// A write that stops short is undone: a slot that was there keeps its old bytes, and one past the end
+// of the file is not left behind, torn.
+TEST_F(RecordsFileTest, AShortWriteIsUndone) {
+  for (int n : {4, 10}) {
+    SCOPED_TRACE(n);
+    fillNine();
+    const std::string before = readFile(path);
+    RecordsFile::setWriteFunction(shortWrite);
+    RecordsFailure failure = failureOf([&] { write(n, PlayerRecord{"NEW", 99, 99}); });
+    RecordsFile::setWriteFunction(nullptr);
+    EXPECT_EQ(failure, RecordsFailure::diskFull);
+    EXPECT_EQ(readFile(path), before);
+  }
+}
+
 // The write itself refused for a lock someone else holds (a mandatory lock; in the browser, the slot
 // another page is writing): the player reads the locked-slot message, and the file is as it was.
 ssize_t refusedAsLocked(int, const void*, std::size_t, off_t) {
