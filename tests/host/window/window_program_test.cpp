@@ -1,5 +1,6 @@
 // The karpo program in a window of the private X server: what it shows, how it ends.
 #include <signal.h>
+#include <sys/mount.h>
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "display/display.h"
@@ -125,6 +127,58 @@ TEST_F(WindowProgramTest, AnUnwritableRecordingEndsWithStatusOne) {
             std::string::npos)
       << program->errorOutput();
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "karpo.dat"));
+}
+
+// A tiny file system of its own (tmpfs), filled up, for a test that writes where there is no room;
+// nothing when it cannot be mounted here (not root, no CAP_SYS_ADMIN).
+class FullFileSystem {
+ public:
+  explicit FullFileSystem(const std::filesystem::path& at) : at_(at) {
+    std::filesystem::create_directory(at_);
+    mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted_) return;
+    std::ofstream filler(at_ / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && filler; ++i) {
+      filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+      filler.flush();
+    }
+  }
+  ~FullFileSystem() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path at_;
+  bool mounted_ = false;
+};
+
+// A recording that cannot be written whole, a device that takes nothing or a full disk, ends a game
+// that went well with status 1, said once on stderr; the player is saved all the same.
+TEST_F(WindowProgramTest, ARecordingThatIsNotWholeEndsWithStatusOne) {
+  FullFileSystem full(dir.path() / "full");
+  std::vector<std::string> places = {"/dev/full"};
+  if (full.mounted())
+    places.push_back((dir.path() / "full" / "game.keys").string());
+  else
+    std::cerr << "no tmpfs could be mounted here: only /dev/full is tried\n";
+  for (const std::string& place : places) {
+    SCOPED_TRACE(place);
+    std::filesystem::remove(dir.path() / "karpo.dat");
+    start({"--record", place});
+    ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+    ASSERT_TRUE(test::xdotool("key 1"));
+    ASSERT_TRUE(waitForPicture(showsFloor));
+    ASSERT_TRUE(test::xdotool("key q"));
+    EXPECT_EQ(program->wait(), 1);
+    const std::string said = program->errorOutput();
+    const std::string line = "karpo: cannot write the key script " + place;
+    const std::size_t at = said.find(line);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "said more than once: " << said;
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "karpo.dat"), 128u);
+  }
 }
 
 TEST_F(WindowProgramTest, TheCloseButtonQuitsAndSavesThePlayer) {
