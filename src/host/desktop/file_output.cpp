@@ -2,6 +2,7 @@
 #include "host/desktop/file_output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,7 +38,7 @@ bool writeAll(int fd, std::string_view content) {
 
 }  // namespace
 
-bool replaceFile(const std::filesystem::path& path, std::string_view content, std::string& error) {
+bool replaceFile(const std::filesystem::path& path, std::string_view content, std::string& error, int mode) {
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -49,7 +50,7 @@ bool replaceFile(const std::filesystem::path& path, std::string_view content, st
     error = path.string() + ": " + std::strerror(errno);
     return false;
   }
-  bool written = writeAll(fd, content);
+  bool written = (mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0) && writeAll(fd, content);
   int cause = written ? 0 : errno;
   if (::close(fd) != 0 && written) {
     written = false;

@@ -9,7 +9,10 @@
 
 namespace karpo {
 
-// False with "PATH: reason" (the system's words) in `error` when the file cannot be written.
-bool replaceFile(const std::filesystem::path& path, std::string_view content, std::string& error);
+// False with "PATH: reason" (the system's words) in `error` when the file cannot be written. The new
+// file has the permission bits `mode` when given (those of the file it replaces, say), else those
+// of any new file (0666 less the umask).
+bool replaceFile(const std::filesystem::path& path, std::string_view content, std::string& error,
+                 int mode = -1);
 
 }  // namespace karpo
