@@ -98,7 +98,7 @@ namespace {
 constexpr std::size_t kLargestFile = 64 * 1024;
 // How long a change waits for another window that is writing the file at the same moment.
 constexpr int kLockWaitMs = 2000;
-constexpr int kLockRetryMs = 5;
+constexpr int kLockRetryMs = 1;
 // How much of an ignored line the warning shows.
 constexpr std::size_t kExcerptBytes = 40;
 constexpr std::size_t kLineNumbersShown = 5;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include <fstream>
 #include <iostream>
@@ -179,6 +181,59 @@ TEST_F(WindowProgramTest, ARecordingThatIsNotWholeEndsWithStatusOne) {
     EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "said more than once: " << said;
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "karpo.dat"), 128u);
   }
+}
+
+// Two windows change their settings at the same time, 2,001 times each, one the aspect (F10), the
+// other the scaling (Shift+F10), the keys sent to each window directly: neither says it cannot write
+// the settings, a reader never finds the file empty or garbled meanwhile, the player's comment
+// stays, and the file ends with the last change of each. Each program has taken all its keys when it
+// has quit by the close button pressed after them.
+TEST_F(WindowProgramTest, TwoWindowsChangingSettingsAtOnceKeepEachOthersChanges) {
+  constexpr int kChanges = 2001;
+  const std::filesystem::path config = dir.path() / "config";
+  const std::filesystem::path file = config / "karpo" / "karpo.conf";
+  std::filesystem::create_directories(file.parent_path());
+  const std::string mine = "# the player's own comment\nscale = 2\nfullscreen = no\naspect = 1:1\nscaling = fit\n";
+  test::writeFile(file, mine);
+  test::TempDir aDir, bDir;  // each window's own stderr; the settings shared
+  WindowProgram a({"--fullscreen"}, aDir.path(), {}, {{"XDG_CONFIG_HOME", config.string()}});
+  WindowProgram b({"--fullscreen"}, bDir.path(), {}, {{"XDG_CONFIG_HOME", config.string()}});
+  const unsigned long aWindow = a.waitForWindow(), bWindow = b.waitForWindow();
+  ASSERT_NE(aWindow, 0u);
+  ASSERT_NE(bWindow, 0u);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::string badRead;
+  std::thread reader([&] {
+    while (!done) {
+      const std::string text = test::readFile(file);
+      std::vector<int> ignored;
+      int lines = 0;
+      for (char c : text) lines += c == '\n';
+      if (text.rfind("# the player's own comment\n", 0) != 0 || lines != 5 || text.back() != '\n') {
+        badRead = text.empty() ? "(empty)" : text;
+        break;
+      }
+      ++reads;
+    }
+  });
+  bool aSent = false, bSent = false;
+  std::thread aKeys([&] { aSent = test::pressKeysThenClose(aWindow, "F10", false, kChanges); });
+  std::thread bKeys([&] { bSent = test::pressKeysThenClose(bWindow, "F10", true, kChanges); });
+  aKeys.join();
+  bKeys.join();
+  EXPECT_TRUE(aSent && bSent);
+  const std::optional<int> aEnd = a.wait(120000), bEnd = b.wait(120000);  // hang guards
+  done = true;
+  reader.join();
+  EXPECT_EQ(aEnd, 0);
+  EXPECT_EQ(bEnd, 0);
+  EXPECT_EQ(a.errorOutput(), "");
+  EXPECT_EQ(b.errorOutput(), "");
+  EXPECT_EQ(badRead, "") << "after " << reads << " good reads";
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(test::readFile(file), "# the player's own comment\nscale = 2\nfullscreen = no\naspect = 4:3\nscaling = integer\n");
 }
 
 TEST_F(WindowProgramTest, TheCloseButtonQuitsAndSavesThePlayer) {

@@ -116,6 +116,11 @@ class WindowProgram {
 // no close command). False when libX11 or the display cannot be reached.
 bool pressCloseButton(unsigned long window);
 
+// Sends `window` the key named `keysym` ("F10") pressed and let go `times` times, Shift held with
+// it when `shift`, then the close button; all on one connection, so they come in this order. False
+// when libX11 or the display cannot be reached.
+bool pressKeysThenClose(unsigned long window, const std::string& keysym, bool shift, int times);
+
 // xdotool with these arguments (e.g. "key --delay 30 Right"); true when it succeeded.
 bool xdotool(const std::string& arguments);
 // The same without waiting for it to finish: for a window in this process, which must go on
