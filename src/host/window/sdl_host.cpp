@@ -7,9 +7,9 @@
 
 #include "core/pacing.h"
 #include "core/time_of_day.h"
+#include "host/desktop/picture_file.h"
 #include "host/desktop/printable.h"
 #include "host/window/sdl_keys.h"
-#include "host/window/sdl_screenshot.h"
 
 namespace karpo {
 
@@ -253,17 +253,16 @@ void SdlHost::notePoll() {
 }
 
 void SdlHost::takePicture() {
-  const std::string name = freshPictureName(picturesDir_);
   std::string error;
-  const std::string path = savePicture(display_, cursorNow(), picturesDir_, name, error);
-  if (path.empty()) {
+  const std::optional<SavedPicture> saved = savePicture(display_, cursorNow(), picturesDir_, error);
+  if (!saved) {
     tell("cannot save the picture: " + error);
     showNotice("karpo: cannot save the picture", steadyMilliseconds());
     return;
   }
-  tell("saved the picture as " + path);
-  showNotice("karpo: saved " + path, steadyMilliseconds());
-  if (pictureSaved_) pictureSaved_(name);
+  tell("saved the picture as " + saved->path);
+  showNotice("karpo: saved " + saved->path, steadyMilliseconds());
+  if (pictureSaved_) pictureSaved_(saved->name);
 }
 
 void SdlHost::showNotice(const std::string& text, double nowMs) {

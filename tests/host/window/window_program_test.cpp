@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <atomic>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -234,6 +235,51 @@ TEST_F(WindowProgramTest, TwoWindowsChangingSettingsAtOnceKeepEachOthersChanges)
   EXPECT_EQ(badRead, "") << "after " << reads << " good reads";
   EXPECT_GT(reads, 0);
   EXPECT_EQ(test::readFile(file), "# the player's own comment\nscale = 2\nfullscreen = no\naspect = 4:3\nscaling = integer\n");
+}
+
+// The paths of the "saved the picture as PATH" lines in a program's messages.
+std::vector<std::string> savedPictures(const std::string& said) {
+  std::vector<std::string> paths;
+  const std::string mark = "saved the picture as ";
+  for (std::size_t at = said.find(mark); at != std::string::npos; at = said.find(mark, at + 1)) {
+    const std::size_t start = at + mark.size();
+    paths.push_back(said.substr(start, said.find('\n', start) - start));
+  }
+  return paths;
+}
+
+// Two windows in one directory each press F12 five times at once (a picture at each poll that
+// finds it pressed): every picture said saved is its own file, whole, and no other is there.
+TEST_F(WindowProgramTest, TwoWindowsSavingPicturesAtOnceNeverShareAName) {
+  WindowProgram a({}, dir.path(), {}, {}, "a-stderr.txt");
+  WindowProgram b({}, dir.path(), {}, {}, "b-stderr.txt");
+  const unsigned long aWindow = a.waitForWindow(), bWindow = b.waitForWindow();
+  ASSERT_NE(aWindow, 0u);
+  ASSERT_NE(bWindow, 0u);
+  bool aSent = false, bSent = false;
+  std::thread aKeys([&] { aSent = test::pressKeysThenClose(aWindow, "F12", false, 5); });
+  std::thread bKeys([&] { bSent = test::pressKeysThenClose(bWindow, "F12", false, 5); });
+  aKeys.join();
+  bKeys.join();
+  EXPECT_TRUE(aSent && bSent);
+  EXPECT_EQ(a.wait(), 0);
+  EXPECT_EQ(b.wait(), 0);
+  std::vector<std::string> paths = savedPictures(a.errorOutput());
+  const std::vector<std::string> bPaths = savedPictures(b.errorOutput());
+  EXPECT_FALSE(paths.empty()) << a.errorOutput();
+  EXPECT_FALSE(bPaths.empty()) << b.errorOutput();
+  paths.insert(paths.end(), bPaths.begin(), bPaths.end());
+  const std::set<std::string> different(paths.begin(), paths.end());
+  EXPECT_EQ(different.size(), paths.size()) << a.errorOutput() << b.errorOutput();
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files += entry.path().extension() == ".png";
+  EXPECT_EQ(files, paths.size());
+  for (const std::string& path : different) {
+    const Picture shot = test::readPicture(path);
+    EXPECT_EQ(shot.width, 640) << path;
+    EXPECT_EQ(shot.height, 400) << path;
+  }
 }
 
 TEST_F(WindowProgramTest, TheCloseButtonQuitsAndSavesThePlayer) {

@@ -311,8 +311,8 @@ PictureDifference comparePictures(const Picture& a, const Picture& b) {
 
 WindowProgram::WindowProgram(const std::vector<std::string>& args, const fs::path& workDir,
                              const std::vector<std::string>& unset,
-                             const std::map<std::string, std::string>& set)
-    : errFile_(workDir / "karpo-stderr.txt") {
+                             const std::map<std::string, std::string>& set, const std::string& errName)
+    : errFile_(workDir / errName) {
   const std::string config = (workDir / "config").string();
   pid_ = ::fork();
   if (pid_ == 0) {

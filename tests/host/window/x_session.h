@@ -84,9 +84,11 @@ class WindowProgram {
   // named in `unset` and with those in `set`; standard error goes to a file in workDir. The
   // settings are kept in workDir/config (XDG_CONFIG_HOME), never in the user's own, unless `unset`
   // or `set` says otherwise.
+  // `errName` names the file of standard error in workDir, for two programs in one directory.
   WindowProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                 const std::vector<std::string>& unset = {},
-                const std::map<std::string, std::string>& set = {});
+                const std::map<std::string, std::string>& set = {},
+                const std::string& errName = "karpo-stderr.txt");
   ~WindowProgram();  // kills the program if it still runs
   WindowProgram(const WindowProgram&) = delete;
   WindowProgram& operator=(const WindowProgram&) = delete;
