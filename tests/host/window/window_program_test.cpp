@@ -196,9 +196,19 @@ TEST_F(WindowProgramTest, TwoWindowsChangingSettingsAtOnceKeepEachOthersChanges)
   std::filesystem::create_directories(file.parent_path());
   const std::string mine = "# the player's own comment\nscale = 2\nfullscreen = no\naspect = 1:1\nscaling = fit\n";
   test::writeFile(file, mine);
+  // A small screen of its own: each change draws the whole screen again, so the keys are taken
+  // quickly even in a sanitized build on a loaded machine.
+  test::XServer small(640, 480);
+  ASSERT_FALSE(small.display().empty()) << small.failure();
+  const std::string ours = std::getenv("DISPLAY");
+  ::setenv("DISPLAY", small.display().c_str(), 1);
+  struct Restore {
+    std::string display;
+    ~Restore() { ::setenv("DISPLAY", display.c_str(), 1); }
+  } restore{ours};
   test::TempDir aDir, bDir;  // each window's own stderr; the settings shared
-  WindowProgram a({"--fullscreen"}, aDir.path(), {}, {{"XDG_CONFIG_HOME", config.string()}});
-  WindowProgram b({"--fullscreen"}, bDir.path(), {}, {{"XDG_CONFIG_HOME", config.string()}});
+  WindowProgram a({"--fullscreen", "--scale", "1"}, aDir.path(), {}, {{"XDG_CONFIG_HOME", config.string()}});
+  WindowProgram b({"--fullscreen", "--scale", "1"}, bDir.path(), {}, {{"XDG_CONFIG_HOME", config.string()}});
   const unsigned long aWindow = a.waitForWindow(), bWindow = b.waitForWindow();
   ASSERT_NE(aWindow, 0u);
   ASSERT_NE(bWindow, 0u);
