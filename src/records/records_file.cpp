@@ -188,9 +188,11 @@ void RecordsFile::writeSlot(int n, const PlayerRecord& record) {
   // As far as it can (a device cannot be cut back); the failure is told all the same.
   auto undo = [&] {
     if (!known) return;
-    if (oldBytes > 0 && ::pwrite(fd_, old.data(), static_cast<std::size_t>(oldBytes), slotOffset(n)) != oldBytes)
+    if (oldBytes > 0 &&
+        ::pwrite(fd_, old.data(), static_cast<std::size_t>(oldBytes), slotOffset(n)) != oldBytes)
       return;
-    if (before.st_size < slotOffset(n) + static_cast<off_t>(kSlotSize) && ::ftruncate(fd_, before.st_size) != 0)
+    if (before.st_size < slotOffset(n) + static_cast<off_t>(kSlotSize) &&
+        ::ftruncate(fd_, before.st_size) != 0)
       return;
   };
   WriteFunction write = writeFunction.load();
@@ -201,7 +203,8 @@ void RecordsFile::writeSlot(int n, const PlayerRecord& record) {
   if (r < 0) {
     int error = errno;
     undo();
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG) fail(RecordsFailure::diskFull, path_, "write", error);
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+      fail(RecordsFailure::diskFull, path_, "write", error);
     // Someone else holds the slot after all (a mandatory lock; in the browser, another page's).
     if (error == EAGAIN) fail(RecordsFailure::locked, path_, "write", error);
     fail(RecordsFailure::other, path_, "write", error);

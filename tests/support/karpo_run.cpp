@@ -2,9 +2,9 @@
 #include "support/karpo_run.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,7 +101,8 @@ pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, 
     for (int fd = 0; fd <= 2; ++fd)
       if (closes[fd]) ::close(fd);
     if (streams.fileSizeLimit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(streams.fileSizeLimit), static_cast<rlim_t>(streams.fileSizeLimit)};
+      const rlimit limit{static_cast<rlim_t>(streams.fileSizeLimit),
+                         static_cast<rlim_t>(streams.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     struct sigaction dfl {};

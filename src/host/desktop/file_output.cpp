@@ -39,7 +39,9 @@ bool writeAll(int fd, std::string_view content) {
 constexpr int kNewNames = 1000;
 
 // A file system without hard links (FAT, some network ones): the name is taken by creating it.
-bool noLinksHere(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK; }
+bool noLinksHere(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
 
 }  // namespace
 

@@ -47,8 +47,8 @@ std::string encodePng(const std::uint32_t* argb, int width, int height, std::str
   return encoded;
 }
 
-bool writePng(const std::string& path, const std::uint32_t* argb, int width, int height,
-              std::string& error, PngAlpha alpha) {
+bool writePng(const std::string& path, const std::uint32_t* argb, int width, int height, std::string& error,
+              PngAlpha alpha) {
   const std::string encoded = encodePng(argb, width, height, error, alpha);
   if (encoded.empty()) {
     error = path + ": " + error;

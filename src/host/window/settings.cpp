@@ -137,7 +137,8 @@ std::string withLine(std::string_view text, std::string_view key, std::string_vi
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = trim(text.substr(start, end - start));
     const std::size_t eq = line.find('=');
-    if (!line.empty() && line.front() != '#' && eq != std::string_view::npos && trim(line.substr(0, eq)) == key) {
+    if (!line.empty() && line.front() != '#' && eq != std::string_view::npos &&
+        trim(line.substr(0, eq)) == key) {
       lastStart = start;
       lastEnd = end;
     }

@@ -26,8 +26,8 @@ TEST(NewFile, TakesTheFirstFreeNameAndFollowsNoLink) {
   test::writeFile(dir.path() / "shot-1", "mine\n");
   fs::create_symlink(dir.path() / "victim", dir.path() / "shot-2");
   std::string error;
-  const auto made =
-      writeNewFile(dir.path(), [](int n) { return "shot-" + std::to_string(n); }, "picture", error);
+  const auto made = writeNewFile(
+      dir.path(), [](int n) { return "shot-" + std::to_string(n); }, "picture", error);
   ASSERT_TRUE(made) << error;
   EXPECT_EQ(*made, dir.path() / "shot-3");
   EXPECT_EQ(test::readFile(*made), "picture");
@@ -41,9 +41,11 @@ TEST(NewFile, TakesTheFirstFreeNameAndFollowsNoLink) {
 TEST(NewFile, AFailureSaysWhereAndLeavesNothing) {
   test::TempDir dir;
   std::string error;
-  EXPECT_FALSE(writeNewFile(dir.path() / "missing", [](int) { return std::string("shot"); }, "x", error));
+  EXPECT_FALSE(writeNewFile(
+      dir.path() / "missing", [](int) { return std::string("shot"); }, "x", error));
   EXPECT_NE(error.find("missing/shot: No such file or directory"), std::string::npos) << error;
-  EXPECT_FALSE(writeNewFile("/dev/full", [](int) { return std::string("shot"); }, "x", error));
+  EXPECT_FALSE(writeNewFile(
+      "/dev/full", [](int) { return std::string("shot"); }, "x", error));
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

@@ -118,9 +118,11 @@ TEST(SettingsText, AChangeTakesTheLastLineOfItsKeyAndLeavesTheRest) {
       {"", "aspect", "4:3", "aspect = 4:3\n"},
       {"# mine\nscale = 3\n", "aspect", "4:3", "# mine\nscale = 3\naspect = 4:3\n"},
       {"scale = 3", "aspect", "4:3", "scale = 3\naspect = 4:3\n"},  // no line end at the end
-      {"aspect = 1:1\n# aspect = 1:1\nvolume = 11\n", "aspect", "4:3", "aspect = 4:3\n# aspect = 1:1\nvolume = 11\n"},
+      {"aspect = 1:1\n# aspect = 1:1\nvolume = 11\n", "aspect", "4:3",
+       "aspect = 4:3\n# aspect = 1:1\nvolume = 11\n"},
       {"  aspect=1:1  \nscaling = fit\n", "aspect", "4:3", "aspect = 4:3\nscaling = fit\n"},
-      {"aspect = 1:1\naspect = 16:9\n", "aspect", "4:3", "aspect = 1:1\naspect = 4:3\n"},  // the last one holds
+      {"aspect = 1:1\naspect = 16:9\n", "aspect", "4:3",
+       "aspect = 1:1\naspect = 4:3\n"},  // the last one holds
       {"scale = 2\r\nfullscreen = no\r\n", "scale", "5", "scale = 5\r\nfullscreen = no\r\n"},
       {"scalingx = 1\nscale = 2", "scale", "5", "scalingx = 1\nscale = 5"},
   };
@@ -190,7 +192,8 @@ TEST(SettingsFile, AStrangeFileIsRefusedAtOnceWithOneShortLine) {
       {"zero.conf", "not a plain file"},
       {"directory.conf", "not a plain file"},
       {"large.conf", "larger than 64 KiB"},
-      {"junk.conf", "ignored what is not understood (lines 1, 2, 3, 4, 5 and 4360 more; line 1: \"volume = 0\")"},
+      {"junk.conf",
+       "ignored what is not understood (lines 1, 2, 3, 4, 5 and 4360 more; line 1: \"volume = 0\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,7 +230,8 @@ TEST(SettingsFile, AChangeKeepsTheFileItsLinkItsModeAndFollowsNoLeftover) {
   fs::create_directories(dir.path() / "dotfiles");
   const fs::path path = dir.path() / "config" / "karpo" / "karpo.conf";
   const fs::path real = dir.path() / "dotfiles" / "karpo.conf";
-  const std::string mine = "# my own settings\nscale = 3\n\n# the monitor of old\naspect = 1:1\ncolour = green\n";
+  const std::string mine =
+      "# my own settings\nscale = 3\n\n# the monitor of old\naspect = 1:1\ncolour = green\n";
   test::writeFile(real, mine);
   ::chmod(real.c_str(), 0600);
   fs::create_symlink("../../dotfiles/karpo.conf", path);
@@ -244,7 +248,8 @@ TEST(SettingsFile, AChangeKeepsTheFileItsLinkItsModeAndFollowsNoLeftover) {
   EXPECT_EQ(said.find("cannot"), std::string::npos) << said;
 
   EXPECT_TRUE(fs::is_symlink(path));
-  EXPECT_EQ(test::readFile(real), "# my own settings\nscale = 3\n\n# the monitor of old\naspect = 4:3\ncolour = green\n");
+  EXPECT_EQ(test::readFile(real),
+            "# my own settings\nscale = 3\n\n# the monitor of old\naspect = 4:3\ncolour = green\n");
   struct stat st {};
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -252,7 +257,8 @@ TEST(SettingsFile, AChangeKeepsTheFileItsLinkItsModeAndFollowsNoLeftover) {
   EXPECT_TRUE(fs::is_symlink(path.string() + ".new"));
   // Nothing else is left beside the file.
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path() / "dotfiles")) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir.path() / "dotfiles"))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"karpo.conf", "karpo.conf.new"}));
 }
@@ -269,7 +275,8 @@ TEST(SettingsFile, AFileThatCannotBeReadIsLeftAlone) {
       {"too large", [](const fs::path& p) { test::writeFile(p, std::string(70000, '#')); }},
       {"a directory", [](const fs::path& p) { fs::create_directory(p); }},
       {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }},
-      {"unreadable", [](const fs::path& p) {
+      {"unreadable",
+       [](const fs::path& p) {
          test::writeFile(p, "scale = 3\n");
          ::chmod(p.c_str(), 0200);
        }},

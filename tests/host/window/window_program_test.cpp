@@ -194,7 +194,8 @@ TEST_F(WindowProgramTest, TwoWindowsChangingSettingsAtOnceKeepEachOthersChanges)
   const std::filesystem::path config = dir.path() / "config";
   const std::filesystem::path file = config / "karpo" / "karpo.conf";
   std::filesystem::create_directories(file.parent_path());
-  const std::string mine = "# the player's own comment\nscale = 2\nfullscreen = no\naspect = 1:1\nscaling = fit\n";
+  const std::string mine =
+      "# the player's own comment\nscale = 2\nfullscreen = no\naspect = 1:1\nscaling = fit\n";
   test::writeFile(file, mine);
   // A small screen of its own: each change draws the whole screen again, so the keys are taken
   // quickly even in a sanitized build on a loaded machine.
@@ -244,7 +245,8 @@ TEST_F(WindowProgramTest, TwoWindowsChangingSettingsAtOnceKeepEachOthersChanges)
   EXPECT_EQ(b.errorOutput(), "");
   EXPECT_EQ(badRead, "") << "after " << reads << " good reads";
   EXPECT_GT(reads, 0);
-  EXPECT_EQ(test::readFile(file), "# the player's own comment\nscale = 2\nfullscreen = no\naspect = 4:3\nscaling = integer\n");
+  EXPECT_EQ(test::readFile(file),
+            "# the player's own comment\nscale = 2\nfullscreen = no\naspect = 4:3\nscaling = integer\n");
 }
 
 // The paths of the "saved the picture as PATH" lines in a program's messages.

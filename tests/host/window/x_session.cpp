@@ -202,7 +202,8 @@ bool pressKeysThenClose(unsigned long window, const std::string& keysym, bool sh
         event.xkey.state = state;
         event.xkey.keycode = code;
         event.xkey.same_screen = True;
-        sent = sent && sendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event) != 0;
+        sent = sent && sendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                                 &event) != 0;
       };
       for (int i = 0; i < times && sent; ++i) {
         if (shift) keyEvent(KeyPress, shiftKey, 0);
