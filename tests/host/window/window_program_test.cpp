@@ -231,8 +231,8 @@ TEST_F(WindowProgramTest, TwoWindowsChangingSettingsAtOnceKeepEachOthersChanges)
     }
   });
   bool aSent = false, bSent = false;
-  std::thread aKeys([&] { aSent = test::pressKeysThenClose(aWindow, "F10", false, kChanges); });
-  std::thread bKeys([&] { bSent = test::pressKeysThenClose(bWindow, "F10", true, kChanges); });
+  std::thread aKeys([&] { aSent = test::pressKeys(aWindow, "F10", false, kChanges, true); });
+  std::thread bKeys([&] { bSent = test::pressKeys(bWindow, "F10", true, kChanges, true); });
   aKeys.join();
   bKeys.join();
   EXPECT_TRUE(aSent && bSent);
@@ -269,17 +269,22 @@ TEST_F(WindowProgramTest, TwoWindowsSavingPicturesAtOnceNeverShareAName) {
   ASSERT_NE(aWindow, 0u);
   ASSERT_NE(bWindow, 0u);
   bool aSent = false, bSent = false;
-  std::thread aKeys([&] { aSent = test::pressKeysThenClose(aWindow, "F12", false, 5); });
-  std::thread bKeys([&] { bSent = test::pressKeysThenClose(bWindow, "F12", false, 5); });
+  std::thread aKeys([&] { aSent = test::pressKeys(aWindow, "F12", false, 5, false); });
+  std::thread bKeys([&] { bSent = test::pressKeys(bWindow, "F12", false, 5, false); });
   aKeys.join();
   bKeys.join();
-  EXPECT_TRUE(aSent && bSent);
+  ASSERT_TRUE(aSent && bSent);
+  // Each has saved a picture before it is closed (those of later presses may come or not).
+  const auto saidSaved = [&](const std::string& errName) {
+    return test::readFile(dir.path() / errName).find("saved the picture as ") != std::string::npos;
+  };
+  EXPECT_TRUE(test::eventually([&] { return saidSaved("a-stderr.txt") && saidSaved("b-stderr.txt"); }));
+  EXPECT_TRUE(test::pressCloseButton(aWindow));
+  EXPECT_TRUE(test::pressCloseButton(bWindow));
   EXPECT_EQ(a.wait(), 0);
   EXPECT_EQ(b.wait(), 0);
   std::vector<std::string> paths = savedPictures(a.errorOutput());
   const std::vector<std::string> bPaths = savedPictures(b.errorOutput());
-  EXPECT_FALSE(paths.empty()) << a.errorOutput();
-  EXPECT_FALSE(bPaths.empty()) << b.errorOutput();
   paths.insert(paths.end(), bPaths.begin(), bPaths.end());
   const std::set<std::string> different(paths.begin(), paths.end());
   EXPECT_EQ(different.size(), paths.size()) << a.errorOutput() << b.errorOutput();

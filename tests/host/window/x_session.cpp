@@ -169,7 +169,7 @@ bool pressCloseButton(unsigned long window) {
   return sent;
 }
 
-bool pressKeysThenClose(unsigned long window, const std::string& keysym, bool shift, int times) {
+bool pressKeys(unsigned long window, const std::string& keysym, bool shift, int times, bool thenClose) {
   void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
   if (x11 == nullptr) return false;
   auto openDisplay = reinterpret_cast<decltype(&XOpenDisplay)>(::dlsym(x11, "XOpenDisplay"));
@@ -218,7 +218,7 @@ bool pressKeysThenClose(unsigned long window, const std::string& keysym, bool sh
       close.xclient.format = 32;
       close.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
       close.xclient.data.l[1] = CurrentTime;
-      sent = sent && sendEvent(display, window, False, NoEventMask, &close) != 0;
+      if (thenClose) sent = sent && sendEvent(display, window, False, NoEventMask, &close) != 0;
       sync(display, False);
       closeDisplay(display);
     }

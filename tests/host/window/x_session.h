@@ -119,9 +119,9 @@ class WindowProgram {
 bool pressCloseButton(unsigned long window);
 
 // Sends `window` the key named `keysym` ("F10") pressed and let go `times` times, Shift held with
-// it when `shift`, then the close button; all on one connection, so they come in this order. False
-// when libX11 or the display cannot be reached.
-bool pressKeysThenClose(unsigned long window, const std::string& keysym, bool shift, int times);
+// it when `shift`, then, when `thenClose`, the close button; all on one connection, so they come in
+// this order. False when libX11 or the display cannot be reached.
+bool pressKeys(unsigned long window, const std::string& keysym, bool shift, int times, bool thenClose);
 
 // xdotool with these arguments (e.g. "key --delay 30 Right"); true when it succeeded.
 bool xdotool(const std::string& arguments);
