@@ -191,7 +191,14 @@ std::optional<int> lockDirectory(const fs::path& dir, std::string& why) {
 
 SettingsFileText readSettingsFile(const fs::path& path) {
   SettingsFileText file;
-  // Not blocking: a FIFO or a device in the file's place must not hold up the game.
+  // A device in the file's place is not even opened; whatever takes the name meanwhile is opened
+  // without waiting (a FIFO must not hold up the game) and looked at again.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    file.state = SettingsFileText::refused;
+    file.why = "not a plain file";
+    return file;
+  }
   Descriptor in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (in.fd < 0) {
     if (errno == ENOENT) return file;
