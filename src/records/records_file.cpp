@@ -2,6 +2,7 @@
 #include "records/records_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,20 +191,40 @@ void RecordsFile::writeSlot(int n, const PlayerRecord& record) {
   const SlotBytes slot = encodeSlot(record);
   lockSlot(n, F_WRLCK);
   OnExit held([this, n] { unlockSlot(n); });
+  // What the slot's place holds now, to be put back if the write stops short: a failed save never
+  // leaves a slot that was not there, nor half of one.
+  struct stat before {};
+  const bool known = ::fstat(fd_, &before) == 0;
+  SlotBytes old{};
+  const ssize_t oldBytes = known ? ::pread(fd_, old.data(), kSlotSize, slotOffset(n)) : -1;
+  // As far as it can (a device cannot be cut back); the failure is told all the same.
+  auto undo = [&] {
+    if (!known) return;
+    if (oldBytes > 0 &&
+        ::pwrite(fd_, old.data(), static_cast<std::size_t>(oldBytes), slotOffset(n)) != oldBytes)
+      return;
+    if (before.st_size < slotOffset(n) + static_cast<off_t>(kSlotSize) &&
+        ::ftruncate(fd_, before.st_size) != 0)
+      return;
+  };
   ssize_t r;
   do {
     r = ::pwrite(fd_, slot.data(), kSlotSize, slotOffset(n));
   } while (r < 0 && errno == EINTR);
   if (r < 0) {
     int error = errno;
-    if (error == ENOSPC || error == EDQUOT) fail(RecordsFailure::diskFull, path_, "write", error);
+    undo();
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+      fail(RecordsFailure::diskFull, path_, "write", error);
     // Someone else holds the slot after all (a mandatory lock).
     if (error == EAGAIN) fail(RecordsFailure::locked, path_, "write", error);
     fail(RecordsFailure::other, path_, "write", error);
   }
-  if (static_cast<std::size_t>(r) < kSlotSize)
+  if (static_cast<std::size_t>(r) < kSlotSize) {
+    undo();
     throw RecordsError(RecordsFailure::diskFull,
                        path_ + ": write: only " + std::to_string(r) + " of 128 bytes written");
+  }
   if (::fdatasync(fd_) != 0) {
     int error = errno;
     if (error == ENOSPC || error == EDQUOT) fail(RecordsFailure::diskFull, path_, "fdatasync", error);

@@ -380,6 +380,34 @@ TEST_F(RecordsFileTest, ShortWriteIsDiskFullAndLeavesTheOtherSlots) {
   EXPECT_EQ(after.substr(4 * 128), before.substr(4 * 128));
 }
 
+// A write that stops short (a file size limit that leaves 60 bytes of the slot) is undone: a slot
+// that was there keeps its old bytes, and one past the end of the file is not left behind, torn.
+TEST_F(RecordsFileTest, AShortWriteIsUndone) {
+  for (int n : {4, 10}) {
+    SCOPED_TRACE(n);
+    fillNine();
+    const std::string before = readFile(path);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>((n - 1) * 128 + 60), static_cast<rlim_t>((n - 1) * 128 + 60)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+      try {
+        write(n, PlayerRecord{"NEW", 99, 99});
+        ::_exit(0);
+      } catch (const RecordsError& error) {
+        ::_exit(error.failure() == RecordsFailure::diskFull ? 10 : 11);
+      }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 10);
+    EXPECT_EQ(readFile(path), before);
+  }
+}
+
 TEST_F(RecordsFileTest, FullDeviceIsDiskFull) {
   fs::create_symlink("/dev/full", path);
   RecordsFile file;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,11 @@ pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, 
     if (outputFile >= 0) ::dup2(outputFile, 1);
     for (int fd = 0; fd <= 2; ++fd)
       if (closes[fd]) ::close(fd);
+    if (streams.fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(streams.fileSizeLimit),
+                         static_cast<rlim_t>(streams.fileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int number : {SIGPIPE, SIGINT, SIGHUP, SIGQUIT, SIGTERM}) ::sigaction(number, &dfl, nullptr);

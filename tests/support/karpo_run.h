@@ -53,6 +53,7 @@ RunResult runKarpo(const std::vector<std::string>& args, const std::filesystem::
 struct StandardStreams {
   std::vector<int> closed;  // of 0, 1, 2: closed when the program starts
   std::string outputFile;   // not empty: standard output goes to this file (/dev/full, say)
+  long fileSizeLimit = -1;  // 0 or more: the largest file the program may write (ulimit -f), in bytes
 };
 
 // runKarpo with the descriptors set up as `streams` says; a program still running after a minute

@@ -169,6 +169,64 @@ bool pressCloseButton(unsigned long window) {
   return sent;
 }
 
+bool pressKeys(unsigned long window, const std::string& keysym, bool shift, int times, bool thenClose) {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return false;
+  auto openDisplay = reinterpret_cast<decltype(&XOpenDisplay)>(::dlsym(x11, "XOpenDisplay"));
+  auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(::dlsym(x11, "XInternAtom"));
+  auto sendEvent = reinterpret_cast<decltype(&XSendEvent)>(::dlsym(x11, "XSendEvent"));
+  auto stringToKeysym = reinterpret_cast<decltype(&XStringToKeysym)>(::dlsym(x11, "XStringToKeysym"));
+  auto keysymToKeycode = reinterpret_cast<decltype(&XKeysymToKeycode)>(::dlsym(x11, "XKeysymToKeycode"));
+  auto rootWindow = reinterpret_cast<decltype(&XDefaultRootWindow)>(::dlsym(x11, "XDefaultRootWindow"));
+  auto sync = reinterpret_cast<decltype(&XSync)>(::dlsym(x11, "XSync"));
+  auto closeDisplay = reinterpret_cast<decltype(&XCloseDisplay)>(::dlsym(x11, "XCloseDisplay"));
+  bool sent = false;
+  if (openDisplay && internAtom && sendEvent && stringToKeysym && keysymToKeycode && rootWindow && sync &&
+      closeDisplay) {
+    if (::Display* display = openDisplay(nullptr)) {
+      const unsigned key = keysymToKeycode(display, stringToKeysym(keysym.c_str()));
+      const unsigned shiftKey = keysymToKeycode(display, stringToKeysym("Shift_L"));
+      sent = key != 0 && shiftKey != 0;
+      // Times a few milliseconds apart: a key let go and pressed again at the same time is what the
+      // keyboard's repeat looks like.
+      Time time = 1000;
+      const auto keyEvent = [&](int type, unsigned code, unsigned state) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.root = rootWindow(display);
+        event.xkey.time = time += 5;
+        event.xkey.x = event.xkey.y = 1;
+        event.xkey.x_root = event.xkey.y_root = 1;
+        event.xkey.state = state;
+        event.xkey.keycode = code;
+        event.xkey.same_screen = True;
+        sent = sent && sendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                                 &event) != 0;
+      };
+      for (int i = 0; i < times && sent; ++i) {
+        if (shift) keyEvent(KeyPress, shiftKey, 0);
+        keyEvent(KeyPress, key, shift ? ShiftMask : 0);
+        keyEvent(KeyRelease, key, shift ? ShiftMask : 0);
+        if (shift) keyEvent(KeyRelease, shiftKey, ShiftMask);
+      }
+      XEvent close{};
+      close.xclient.type = ClientMessage;
+      close.xclient.window = window;
+      close.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
+      close.xclient.format = 32;
+      close.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
+      close.xclient.data.l[1] = CurrentTime;
+      if (thenClose) sent = sent && sendEvent(display, window, False, NoEventMask, &close) != 0;
+      sync(display, False);
+      closeDisplay(display);
+    }
+  }
+  ::dlclose(x11);
+  return sent;
+}
+
 void xdotoolInBackground(const std::string& arguments) {
   runCommand("xdotool " + arguments + " >/dev/null 2>&1 &");
 }
@@ -254,8 +312,8 @@ PictureDifference comparePictures(const Picture& a, const Picture& b) {
 
 WindowProgram::WindowProgram(const std::vector<std::string>& args, const fs::path& workDir,
                              const std::vector<std::string>& unset,
-                             const std::map<std::string, std::string>& set)
-    : errFile_(workDir / "karpo-stderr.txt") {
+                             const std::map<std::string, std::string>& set, const std::string& errName)
+    : errFile_(workDir / errName) {
   const std::string config = (workDir / "config").string();
   pid_ = ::fork();
   if (pid_ == 0) {

@@ -84,9 +84,11 @@ class WindowProgram {
   // named in `unset` and with those in `set`; standard error goes to a file in workDir. The
   // settings are kept in workDir/config (XDG_CONFIG_HOME), never in the user's own, unless `unset`
   // or `set` says otherwise.
+  // `errName` names the file of standard error in workDir, for two programs in one directory.
   WindowProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                 const std::vector<std::string>& unset = {},
-                const std::map<std::string, std::string>& set = {});
+                const std::map<std::string, std::string>& set = {},
+                const std::string& errName = "karpo-stderr.txt");
   ~WindowProgram();  // kills the program if it still runs
   WindowProgram(const WindowProgram&) = delete;
   WindowProgram& operator=(const WindowProgram&) = delete;
@@ -115,6 +117,11 @@ class WindowProgram {
 // Sends the window WM_DELETE_WINDOW, as a window manager's close button does (this xdotool has
 // no close command). False when libX11 or the display cannot be reached.
 bool pressCloseButton(unsigned long window);
+
+// Sends `window` the key named `keysym` ("F10") pressed and let go `times` times, Shift held with
+// it when `shift`, then, when `thenClose`, the close button; all on one connection, so they come in
+// this order. False when libX11 or the display cannot be reached.
+bool pressKeys(unsigned long window, const std::string& keysym, bool shift, int times, bool thenClose);
 
 // xdotool with these arguments (e.g. "key --delay 30 Right"); true when it succeeded.
 bool xdotool(const std::string& arguments);

@@ -2,6 +2,7 @@
 #include "host/desktop/file_output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,9 +36,16 @@ bool writeAll(int fd, std::string_view content) {
   return true;
 }
 
+constexpr int kNewNames = 1000;
+
+// A file system without hard links (FAT, some network ones): the name is taken by creating it.
+bool noLinksHere(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
 }  // namespace
 
-bool replaceFile(const std::filesystem::path& path, std::string_view content, std::string& error) {
+bool replaceFile(const std::filesystem::path& path, std::string_view content, std::string& error, int mode) {
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -49,7 +57,7 @@ bool replaceFile(const std::filesystem::path& path, std::string_view content, st
     error = path.string() + ": " + std::strerror(errno);
     return false;
   }
-  bool written = writeAll(fd, content);
+  bool written = (mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0) && writeAll(fd, content);
   int cause = written ? 0 : errno;
   if (::close(fd) != 0 && written) {
     written = false;
@@ -64,6 +72,59 @@ bool replaceFile(const std::filesystem::path& path, std::string_view content, st
     error = path.string() + ": " + std::strerror(cause);
   }
   return written;
+}
+
+std::optional<std::filesystem::path> writeNewFile(const std::filesystem::path& dir,
+                                                  const std::function<std::string(int)>& name,
+                                                  std::string_view content, std::string& error) {
+  const std::filesystem::path first = dir / name(1);
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = temporaryBeside(first);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    error = first.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  bool written = writeAll(fd, content);
+  int cause = written ? 0 : errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    cause = errno;
+  }
+  std::optional<std::filesystem::path> made;
+  for (int n = 1; written && !made && n <= kNewNames; ++n) {
+    const std::filesystem::path path = dir / name(n);
+    if (::link(temporary.c_str(), path.c_str()) == 0) {
+      made = path;
+    } else if (errno == EEXIST) {
+      continue;
+    } else if (noLinksHere(errno)) {
+      const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (out < 0 && errno == EEXIST) continue;
+      bool whole = out >= 0 && writeAll(out, content);
+      cause = errno;
+      if (out >= 0 && ::close(out) != 0 && whole) {
+        whole = false;
+        cause = errno;
+      }
+      if (whole) {
+        made = path;
+      } else {
+        if (out >= 0) ::unlink(path.c_str());
+        written = false;
+      }
+    } else {
+      written = false;
+      cause = errno;
+    }
+  }
+  ::unlink(temporary.c_str());
+  if (!made) error = first.string() + ": " + std::strerror(written ? EEXIST : cause);
+  return made;
 }
 
 }  // namespace karpo

@@ -4,12 +4,25 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace karpo {
 
-// False with "PATH: reason" (the system's words) in `error` when the file cannot be written.
-bool replaceFile(const std::filesystem::path& path, std::string_view content, std::string& error);
+// False with "PATH: reason" (the system's words) in `error` when the file cannot be written. The new
+// file has the permission bits `mode` when given (those of the file it replaces, say), else those
+// of any new file (0666 less the umask).
+bool replaceFile(const std::filesystem::path& path, std::string_view content, std::string& error,
+                 int mode = -1);
+
+// Writes `content` as a new file in `dir` under the first of name(1), name(2), ... (up to 1000) that
+// no file has, the name taken and the file made in one step: a finished temporary file is linked to
+// the name, which fails when the name is taken, so two programs saving at once never take the same
+// name, nor is a file seen half written. The new file's path, or nothing with the reason in `error`.
+std::optional<std::filesystem::path> writeNewFile(const std::filesystem::path& dir,
+                                                  const std::function<std::string(int)>& name,
+                                                  std::string_view content, std::string& error);
 
 }  // namespace karpo

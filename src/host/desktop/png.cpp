@@ -10,11 +10,10 @@
 
 namespace karpo {
 
-bool writePng(const std::string& path, const std::uint32_t* argb, int width, int height,
-              std::string& error, PngAlpha alpha) {
+std::string encodePng(const std::uint32_t* argb, int width, int height, std::string& error, PngAlpha alpha) {
   if (width <= 0 || height <= 0 || argb == nullptr) {
-    error = path + ": no picture to write";
-    return false;
+    error = "no picture to write";
+    return {};
   }
   const bool keepAlpha = alpha == PngAlpha::keep;
   std::vector<png_byte> rgb(static_cast<std::size_t>(width) * height * (keepAlpha ? 4 : 3));
@@ -31,20 +30,30 @@ bool writePng(const std::string& path, const std::uint32_t* argb, int width, int
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = keepAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  // Made in memory first (libpng asks for the size, then fills it), then written whole.
+  // Made in memory (libpng asks for the size, then fills it).
   png_alloc_size_t size = 0;
   if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) == 0) {
-    error = path + ": " + image.message;
+    error = image.message;
     png_image_free(&image);
-    return false;
+    return {};
   }
   std::string encoded(size, '\0');
   if (png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
-    error = path + ": " + image.message;
+    error = image.message;
     png_image_free(&image);
-    return false;
+    return {};
   }
   encoded.resize(size);
+  return encoded;
+}
+
+bool writePng(const std::string& path, const std::uint32_t* argb, int width, int height, std::string& error,
+              PngAlpha alpha) {
+  const std::string encoded = encodePng(argb, width, height, error, alpha);
+  if (encoded.empty()) {
+    error = path + ": " + error;
+    return false;
+  }
   return replaceFile(path, encoded, error);
 }
 

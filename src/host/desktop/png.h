@@ -8,6 +8,10 @@ namespace karpo {
 
 enum class PngAlpha { drop, keep };
 
+// The PNG file's bytes; empty with the reason in `error` when they cannot be made.
+std::string encodePng(const std::uint32_t* argb, int width, int height, std::string& error,
+                      PngAlpha alpha = PngAlpha::drop);
+
 // False with the reason in `error` when the file cannot be written.
 bool writePng(const std::string& path, const std::uint32_t* argb, int width, int height,
               std::string& error, PngAlpha alpha = PngAlpha::drop);

@@ -1,4 +1,4 @@
-// The standard descriptors and SIGPIPE at the start of the program.
+// The standard descriptors, SIGPIPE and SIGXFSZ at the start of the program.
 #include "host/desktop/process_start.h"
 
 #include <fcntl.h>
@@ -23,6 +23,9 @@ void prepareProcess() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  // Past a file size limit (ulimit -f) a write fails with EFBIG and is told like any other
+  // failing write, instead of the signal ending the game with nothing saved.
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace karpo

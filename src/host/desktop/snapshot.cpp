@@ -13,7 +13,7 @@
 #include "display/hex.h"
 #include "display/shift_jis.h"
 #include "host/desktop/file_output.h"
-#include "host/desktop/png.h"
+#include "host/desktop/picture_file.h"
 
 namespace karpo {
 
@@ -218,12 +218,14 @@ bool writeSnapshot(const std::filesystem::path& dir, const Game& game, std::stri
     return false;
   }
   const Display& display = game.display;
-  std::vector<std::uint32_t> frame(kPagePixels);
   // The picture as the window shows it at that game time, the typed line's cursor included.
-  composeFrame(display, frame.data(), kPageWidth,
-               textCursorAt(display, elapsedMs.value_or(0), kTextCursorBlinkMs));
-  if (!writePng((dir / "screen.png").string(), frame.data(), kPageWidth, kPageHeight, error))
+  const std::string png =
+      composedPng(display, textCursorAt(display, elapsedMs.value_or(0), kTextCursorBlinkMs), error);
+  if (png.empty()) {
+    error = (dir / "screen.png").string() + ": " + error;
     return false;
+  }
+  if (!replaceFile(dir / "screen.png", png, error)) return false;
   return replaceFile(dir / "page0.pgm", snapshotPgm(display, 0), error) &&
          replaceFile(dir / "page1.pgm", snapshotPgm(display, 1), error) &&
          replaceFile(dir / "palette.txt", snapshotPalette(display), error) &&

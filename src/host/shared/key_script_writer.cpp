@@ -21,10 +21,12 @@ std::optional<std::string> keyScriptLine(const KeyText& key) {
   return "type " + *utf8;
 }
 
-KeyScriptWriter::~KeyScriptWriter() {
-  if (clockWritten_) return;
+KeyScriptWriter::~KeyScriptWriter() { finish(); }
+
+void KeyScriptWriter::finish() {
   // The game never read its clock: the held lines are still worth having.
   for (const std::string& text : held_) out_ << text << '\n';
+  held_.clear();
   out_.flush();
 }
 

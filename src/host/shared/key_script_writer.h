@@ -46,6 +46,10 @@ class KeyScriptWriter {
   // A snapshot of the screen as it is at the poll of this game time, before a key is taken there.
   void snapshot(const std::string& name, std::int64_t gameMs);
 
+  // The game has ended: lines still held (the game never read its clock) are written, and the
+  // stream flushed. Again in the destructor.
+  void finish();
+
   bool failed() const { return !out_.good(); }
 
  private:

@@ -61,6 +61,13 @@ void RecordingHost::pictureTaken(const std::string& name) {
   checkWritten();
 }
 
+bool RecordingHost::finish() {
+  writer_.finish();
+  if (file_ && file_->is_open()) file_->close();  // a failing close fails the stream the writer uses
+  checkWritten();
+  return !writer_.failed();
+}
+
 void RecordingHost::checkWritten() {
   if (!writer_.failed() || failureTold_) return;
   failureTold_ = true;

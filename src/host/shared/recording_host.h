@@ -33,6 +33,9 @@ class RecordingHost : public DisplayHost {
 
   // A picture of the screen taken now, at a poll: the script names the same moment.
   void pictureTaken(const std::string& name);
+  // The game has ended: the script is written out and closed. False when it is not whole (a full
+  // disk, a file size limit, a device that takes nothing); that is said on stderr, once in the run.
+  bool finish();
   std::int64_t gameTime() const { return now_; }
 
  private:

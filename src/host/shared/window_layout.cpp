@@ -13,7 +13,41 @@ constexpr int kTallHeight = 480;  // the 4:3 picture's height at scale 1
 
 int pictureHeight(Aspect aspect) { return aspect == Aspect::fourThree ? kTallHeight : kPageHeight; }
 
+constexpr struct {
+  Aspect aspect;
+  const char* name;
+} kAspectNames[] = {{Aspect::square, "1:1"}, {Aspect::fourThree, "4:3"}};
+
+constexpr struct {
+  Scaling scaling;
+  const char* name;
+} kScalingNames[] = {{Scaling::fit, "fit"}, {Scaling::integer, "integer"}};
+
 }  // namespace
+
+const char* aspectName(Aspect aspect) {
+  for (const auto& entry : kAspectNames)
+    if (entry.aspect == aspect) return entry.name;
+  return kAspectNames[0].name;
+}
+
+std::optional<Aspect> parseAspect(std::string_view word) {
+  for (const auto& entry : kAspectNames)
+    if (word == entry.name) return entry.aspect;
+  return std::nullopt;
+}
+
+const char* scalingName(Scaling scaling) {
+  for (const auto& entry : kScalingNames)
+    if (entry.scaling == scaling) return entry.name;
+  return kScalingNames[0].name;
+}
+
+std::optional<Scaling> parseScaling(std::string_view word) {
+  for (const auto& entry : kScalingNames)
+    if (word == entry.name) return entry.scaling;
+  return std::nullopt;
+}
 
 namespace {
 

@@ -17,6 +17,9 @@
 // the picture is the integer one, pixel for pixel.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 namespace karpo {
 
 enum class Aspect { square, fourThree };  // square pixels (1:1, the default) or the original monitor's 4:3
@@ -24,6 +27,12 @@ enum class Aspect { square, fourThree };  // square pixels (1:1, the default) or
 // to whole scales.
 enum class Scaling { fit, integer };
 
+// Their words, on the command line and in the window's settings file: "1:1" and "4:3", "fit" and
+// "integer"; a word that is none of them gives nothing.
+const char* aspectName(Aspect aspect);
+std::optional<Aspect> parseAspect(std::string_view word);
+const char* scalingName(Scaling scaling);
+std::optional<Scaling> parseScaling(std::string_view word);
 
 struct PictureLayout {
   int scale = 1;      // whole repeat of the columns (and, with square pixels, of the rows)

@@ -56,11 +56,11 @@
   };
   // The first picture takes the loading line's place.
   const put = karpo.putPicture;
-  karpo.putPicture = function (ptr, x, y, w, h) {
+  karpo.putPicture = function (...picture) {
     karpo.putPicture = put;
     const line = byId("loading");
     if (line) line.hidden = true;
-    put(ptr, x, y, w, h);
+    put(...picture);
   };
 
   // ------------------------------------------------------------ the picture's shape and scaling

@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "core/pacing.h"
+#include "host/desktop/picture_file.h"
 #include "host/shared/printable.h"
 #include "host/shared/time_of_day.h"
 #include "host/window/sdl_keys.h"
-#include "host/window/sdl_screenshot.h"
 
 namespace karpo {
 
@@ -170,21 +170,19 @@ void SdlHost::present(const std::uint32_t* frame, const std::vector<PictureRect>
 }
 
 void SdlHost::takePicture() {
-  const std::string name = freshPictureName(picturesDir_);
-  if (savePictureAs(name) && pictureSaved_) pictureSaved_(name);
+  std::string error;
+  told(savePicture(host_.display(), host_.cursor(), picturesDir_, error), error);
 }
 
-bool SdlHost::savePictureAs(const std::string& name) {
-  std::string error;
-  const std::string path = savePicture(host_.display(), host_.cursor(), picturesDir_, name, error);
-  if (path.empty()) {
+void SdlHost::told(const std::optional<SavedPicture>& saved, const std::string& error) {
+  if (!saved) {
     tell("cannot save the picture: " + error);
     showNotice("karpo: cannot save the picture");
-    return false;
+    return;
   }
-  tell("saved the picture as " + path);
-  showNotice("karpo: saved " + path);
-  return true;
+  tell("saved the picture as " + saved->path);
+  showNotice("karpo: saved " + saved->path);
+  if (pictureSaved_) pictureSaved_(saved->name);
 }
 
 // ---------------------------------------------------------------- watching a recording
@@ -223,7 +221,9 @@ void SdlHost::retitle() {
 }
 
 void SdlHost::replaySnapshot(const std::string& name) {
-  if (picturesAtSnapshotLines_) savePictureAs(name);
+  if (!picturesAtSnapshotLines_) return;
+  std::string error;
+  told(savePictureNamed(host_.display(), host_.cursor(), picturesDir_, name, error), error);
 }
 
 void SdlHost::replayFailed(const std::string& message) {

@@ -23,6 +23,7 @@
 #include "display/display.h"
 #include "host/shared/key_mapping.h"
 #include "host/desktop/options.h"
+#include "host/desktop/picture_file.h"
 #include "host/shared/real_time.h"
 #include "host/desktop/signals.h"
 #include "host/shared/real_time_host.h"
@@ -99,8 +100,8 @@ class SdlHost : public RealTimePlatform {
   void handle(const SDL_Event& event);
   void handleWindowEvent(Uint8 what);
   void takePicture();
-  // Saves the picture as NAME.png in the pictures' directory; false (said) when it cannot.
-  bool savePictureAs(const std::string& name);
+  // Says where a picture went (stderr and the title), or why it did not.
+  void told(const std::optional<SavedPicture>& saved, const std::string& error);
   // The window's title tells for a while where the picture went.
   void showNotice(const std::string& text);
   // The plain title again: "karpo", how a replay stands, whether Caps Lock is on.

@@ -1,11 +1,23 @@
 // The window's remembered settings.
 #include "host/window/settings.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <fstream>
+#include <chrono>
+#include <cstring>
+#include <optional>
 #include <sstream>
 #include <system_error>
+#include <thread>
+#include <utility>
+
+#include "host/desktop/file_output.h"
+#include "host/shared/printable.h"
 
 namespace karpo {
 
@@ -35,14 +47,14 @@ bool takeLine(std::string_view key, std::string_view value, WindowSettings& sett
     return true;
   }
   if (key == "aspect") {
-    if (value != "1:1" && value != "4:3") return false;
-    settings.aspect = value == "4:3" ? Aspect::fourThree : Aspect::square;
-    return true;
+    const std::optional<Aspect> aspect = parseAspect(value);
+    if (aspect) settings.aspect = *aspect;
+    return aspect.has_value();
   }
   if (key == "scaling") {
-    if (value != "fit" && value != "integer") return false;
-    settings.scaling = value == "integer" ? Scaling::integer : Scaling::fit;
-    return true;
+    const std::optional<Scaling> scaling = parseScaling(value);
+    if (scaling) settings.scaling = *scaling;
+    return scaling.has_value();
   }
   return false;
 }
@@ -73,57 +85,219 @@ std::string settingsText(const WindowSettings& settings) {
       << "# scale: 1 to 8; fullscreen: yes or no; aspect: 1:1 or 4:3; scaling: fit or integer\n"
       << "scale = " << settings.scale << '\n'
       << "fullscreen = " << (settings.fullscreen ? "yes" : "no") << '\n'
-      << "aspect = " << (settings.aspect == Aspect::fourThree ? "4:3" : "1:1") << '\n'
-      << "scaling = " << (settings.scaling == Scaling::integer ? "integer" : "fit") << '\n';
+      << "aspect = " << aspectName(settings.aspect) << '\n'
+      << "scaling = " << scalingName(settings.scaling) << '\n';
   return out.str();
 }
 
+namespace {
+
+// A settings file is a few hundred bytes; anything much larger is not one.
+constexpr std::size_t kLargestFile = 64 * 1024;
+// How long a change waits for another window that is writing the file at the same moment.
+constexpr int kLockWaitMs = 2000;
+constexpr int kLockRetryMs = 1;
+// How much of an ignored line the warning shows.
+constexpr std::size_t kExcerptBytes = 40;
+constexpr std::size_t kLineNumbersShown = 5;
+
+std::string reason(int error) { return std::strerror(error); }
+
+// Closes a descriptor however the scope is left.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int opened) : fd(opened) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// The file a path names after its symbolic links, so that a change is written behind them; the path
+// itself when it is no link (or its links go round in a circle).
+fs::path behindLinks(const fs::path& path) {
+  fs::path at = path;
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(at, ec); ++hops) {
+    const fs::path target = fs::read_symlink(at, ec);
+    if (ec) return at;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return at;
+}
+
+// The last line of `text` that sets `key`, made `key = value`; a new line at the end when none does.
+std::string withLine(std::string_view text, std::string_view key, std::string_view value) {
+  std::size_t lastStart = std::string_view::npos, lastEnd = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = trim(text.substr(start, end - start));
+    const std::size_t eq = line.find('=');
+    if (!line.empty() && line.front() != '#' && eq != std::string_view::npos &&
+        trim(line.substr(0, eq)) == key) {
+      lastStart = start;
+      lastEnd = end;
+    }
+    start = end + 1;
+  }
+  std::string line = std::string(key) + " = " + std::string(value);
+  if (lastStart == std::string_view::npos) {
+    std::string out(text);
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    return out + line + '\n';
+  }
+  if (lastEnd > lastStart && text[lastEnd - 1] == '\r') line += '\r';  // the file's own line ends
+  return std::string(text.substr(0, lastStart)) + line + std::string(text.substr(lastEnd));
+}
+
+// The `key = value` lines for the settings in which `now` differs from `before`.
+std::vector<std::pair<std::string, std::string>> changedLines(const WindowSettings& before,
+                                                              const WindowSettings& now) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  if (now.scale != before.scale) lines.emplace_back("scale", std::to_string(now.scale));
+  if (now.fullscreen != before.fullscreen) lines.emplace_back("fullscreen", now.fullscreen ? "yes" : "no");
+  if (now.aspect != before.aspect) lines.emplace_back("aspect", aspectName(now.aspect));
+  if (now.scaling != before.scaling) lines.emplace_back("scaling", scalingName(now.scaling));
+  return lines;
+}
+
+// Waits for the lock on the directory that holds the settings file: the changes of two windows
+// are written one after the other, each over what the other wrote. Nothing when it cannot be had.
+std::optional<int> lockDirectory(const fs::path& dir, std::string& why) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    why = reason(errno);
+    return std::nullopt;
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kLockWaitMs);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    const int error = errno;
+    if (error != EINTR && (error != EWOULDBLOCK || Clock::now() >= giveUp)) {
+      ::close(fd);
+      why = error == EWOULDBLOCK ? "another program holds it" : reason(error);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
+  }
+}
+
+}  // namespace
+
+SettingsFileText readSettingsFile(const fs::path& path) {
+  SettingsFileText file;
+  // A device in the file's place is not even opened; whatever takes the name meanwhile is opened
+  // without waiting (a FIFO must not hold up the game) and looked at again.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    file.state = SettingsFileText::refused;
+    file.why = "not a plain file";
+    return file;
+  }
+  Descriptor in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (in.fd < 0) {
+    if (errno == ENOENT) return file;
+    file.state = SettingsFileText::refused;
+    file.why = reason(errno);
+    return file;
+  }
+  struct stat st {};
+  if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    file.state = SettingsFileText::refused;
+    file.why = "not a plain file";
+    return file;
+  }
+  file.mode = static_cast<int>(st.st_mode & 07777);
+  // At most one byte past the largest size, whatever the size said: a file can grow meanwhile.
+  std::string text(kLargestFile + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(in.fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      file.state = SettingsFileText::refused;
+      file.why = reason(errno);
+      return file;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > kLargestFile) {
+    file.state = SettingsFileText::refused;
+    file.why = "larger than " + std::to_string(kLargestFile / 1024) + " KiB, so no settings file";
+    return file;
+  }
+  text.resize(got);
+  file.state = SettingsFileText::read;
+  file.text = std::move(text);
+  return file;
+}
+
+std::string changeSettingLine(std::string_view text, std::string_view key, std::string_view value) {
+  return withLine(text, key, value);
+}
+
 WindowSettings SettingsFile::load() {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (fs::exists(path_, ec))
-      std::fprintf(stderr, "karpo: cannot read the settings %s; the defaults hold\n", path_.c_str());
-    remembered_ = WindowSettings{};
+  remembered_ = WindowSettings{};
+  const SettingsFileText file = readSettingsFile(path_);
+  if (file.state == SettingsFileText::refused) {
+    tell("cannot read the settings " + path_.string() + " (" + file.why + "); the defaults hold");
     return remembered_;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   std::vector<int> ignored;
-  remembered_ = parseSettings(text.str(), ignored);
+  remembered_ = parseSettings(file.text, ignored);
   if (!ignored.empty()) {
+    // One short line however much is wrong: a few line numbers, and the first such line's start.
     std::string lines;
-    for (int n : ignored) lines += (lines.empty() ? "" : ", ") + std::to_string(n);
-    std::fprintf(stderr, "karpo: %s: ignored what is not understood (line%s %s)\n", path_.c_str(),
-                 ignored.size() == 1 ? "" : "s", lines.c_str());
+    for (std::size_t i = 0; i < ignored.size() && i < kLineNumbersShown; ++i)
+      lines += (i == 0 ? "" : ", ") + std::to_string(ignored[i]);
+    if (ignored.size() > kLineNumbersShown)
+      lines += " and " + std::to_string(ignored.size() - kLineNumbersShown) + " more";
+    std::string_view first = file.text;
+    for (int n = 1; n < ignored.front(); ++n) first.remove_prefix(first.find('\n') + 1);
+    first = trim(first.substr(0, first.find('\n')));
+    std::string excerpt(first.substr(0, kExcerptBytes));
+    if (first.size() > kExcerptBytes) excerpt += "...";
+    tell(path_.string() + ": ignored what is not understood (line" + (ignored.size() == 1 ? "" : "s") + " " +
+         lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt + "\")");
   }
   return remembered_;
 }
 
 void SettingsFile::save(const WindowSettings& settings) {
-  if (settings == remembered_) return;
+  const auto lines = changedLines(remembered_, settings);
   remembered_ = settings;
+  if (lines.empty()) return;
+  const fs::path target = behindLinks(path_);
   std::error_code ec;
-  fs::create_directories(path_.parent_path(), ec);
-  const fs::path temporary = path_.string() + ".new";
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << settingsText(settings);
-    out.flush();
-    written = out.good();
+  fs::create_directories(target.parent_path(), ec);
+  std::string why;
+  const std::optional<int> lock = lockDirectory(target.parent_path(), why);
+  if (!lock) {
+    failed("cannot write the settings " + path_.string() + " (" + why + ")");
+    return;
   }
-  if (written) {
-    fs::rename(temporary, path_, ec);
-    written = !ec;
+  Descriptor held(*lock);
+  // Only what changed, over what the file holds now: another window's changes stay, and so do the
+  // player's own lines and comments.
+  const SettingsFileText now = readSettingsFile(target);
+  if (now.state == SettingsFileText::refused) {
+    failed("cannot read the settings " + path_.string() + " (" + now.why + "), so they are not written");
+    return;
   }
-  if (!written) {
-    fs::remove(temporary, ec);
-    if (!failureTold_)
-      std::fprintf(stderr, "karpo: cannot write the settings %s; they are kept for this run only\n",
-                   path_.c_str());
-    failureTold_ = true;
-  }
+  std::string text = now.state == SettingsFileText::missing ? settingsText(settings) : now.text;
+  if (now.state == SettingsFileText::read)
+    for (const auto& [key, value] : lines) text = withLine(text, key, value);
+  if (!replaceFile(target, text, why, now.mode)) failed("cannot write the settings " + why);
+}
+
+void SettingsFile::failed(const std::string& message) {
+  if (failureTold_) return;
+  failureTold_ = true;
+  tell(message + "; they are kept for this run only");
 }
 
 WindowOptions applySettings(const WindowSettings& remembered, WindowOptions options) {

@@ -8,9 +8,10 @@
 //   scaling = fit      fit: fill the window; integer: whole scales only
 //
 // Blank lines and lines starting with "#" are skipped; an unknown key or a value out of range is
-// ignored (the default stays), and a file with such lines gets one warning. The game writes the file
-// again whenever the player changes a setting in the window; what the command line gave holds for
-// that run only and is never written. Headless runs never read or write it.
+// ignored (the default stays), and a file with such lines gets one warning. The game changes the
+// setting's line whenever the player changes it in the window, and keeps the file's other lines as
+// they are; what the command line gave holds for that run only and is never written. Headless runs
+// never read or write it.
 #pragma once
 
 #include <filesystem>
@@ -36,6 +37,20 @@ WindowSettings parseSettings(std::string_view text, std::vector<int>& ignored);
 // The file's text for these settings.
 std::string settingsText(const WindowSettings& settings);
 
+// What reading a settings file found. Only a plain file of at most 64 KiB is read, never waiting
+// (a FIFO or a device in its place is refused at once).
+struct SettingsFileText {
+  enum State { missing, read, refused } state = missing;
+  std::string text;  // read: the file's bytes
+  std::string why;   // refused: the reason
+  int mode = -1;     // read: the file's permission bits
+};
+SettingsFileText readSettingsFile(const std::filesystem::path& path);
+
+// `text` with the last line that sets `key` made `key = value` (a new line at the end when none
+// does); every other line as it was.
+std::string changeSettingLine(std::string_view text, std::string_view key, std::string_view value);
+
 // The settings file of one window run.
 class SettingsFile {
  public:
@@ -44,8 +59,11 @@ class SettingsFile {
   // Reads the file (a missing file gives the defaults); a warning on stderr when lines were ignored
   // or the file cannot be read.
   WindowSettings load();
-  // The player changed settings: the file takes these (the remembered values, not the command
-  // line's), written whole through a temporary file. A failure is told once on stderr.
+  // The player changed settings: the file takes those that changed (the remembered values, not the
+  // command line's), each on its own line over what the file holds now, with every other line kept;
+  // through a symbolic link into the file behind it, with its permissions, replaced whole. A file
+  // that cannot be read is left alone. A failure is told once in the run on stderr; the settings
+  // then hold for this run only.
   void save(const WindowSettings& settings);
 
   const std::filesystem::path& path() const { return path_; }
@@ -53,6 +71,8 @@ class SettingsFile {
 
  private:
   std::filesystem::path path_;
+  void failed(const std::string& message);
+
   WindowSettings remembered_;
   bool failureTold_ = false;
 };

@@ -155,7 +155,10 @@ int runWindow(const WindowOptions& given) {
   session.attach(&host->host());
   // The game has put a failure's message on the text layer; the player gets to read it.
   if (end.failed()) host->holdPicture(kFailureShownMs);
-  return finishGame(end);
+  const int status = finishGame(end);
+  // A recording that is not whole is a failure too, though the game itself ended well.
+  if (recorder && !recorder->finish() && status == kExitQuit) return kExitFailure;
+  return status;
 }
 
 }  // namespace karpo

@@ -172,6 +172,36 @@ TEST_F(RecordsRun, SigtermAtTheRecordsScreenWritesNothing) {
   EXPECT_EQ(fs::file_size(records()), 0u);
 }
 
+// Under a file size limit (ulimit -f) the save of a new slot fails as on a full disk, with status 1, and the
+// file stays as it was: no slot that was not there, whether the limit stops the write at its first byte or
+// within it. The game must not be killed by SIGXFSZ on the way.
+TEST_F(RecordsRun, AFileSizeLimitFailsTheSaveAndLeavesTheFileAsItWas) {
+  struct Case {
+    long limit;
+    const char* said;
+  };
+  const Case cases[] = {
+      {896, "karpo.dat: write: File too large"},                // the limit is where slot 8 begins
+      {910, "karpo.dat: write: only 14 of 128 bytes written"},  // 14 bytes into slot 8
+  };
+  std::string seven;
+  for (int n = 1; n <= 7; ++n)
+    seven += slot(PlayerRecord{"P" + std::to_string(n), static_cast<double>(n), 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    test::writeFile(records(), seven);
+    test::writeFile(dir_.path() / "keys.txt", "press 0\npress 8\ntype Bo\npress enter\nwait 20\npress q\n");
+    test::StandardStreams limited;
+    limited.fileSizeLimit = c.limit;
+    const test::RunResult run =
+        test::runKarpo({"--headless", "--keys", "keys.txt"}, dir_.path(), "", limited);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(ERR=61)"), std::string::npos) << run.err;  // no room on the disk
+    EXPECT_EQ(test::readFile(records()), seven);
+  }
+}
+
 // The lines of one of the README's screenshot scripts up to its snapshot (its clock line first): a game
 // brought to a screen.
 std::vector<std::string> scriptToScreen(const std::string& shot) {

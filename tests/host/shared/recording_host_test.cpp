@@ -103,5 +103,54 @@ TEST(RecordingIdle, AnIdleWaitReachesTheInnerHostAndWritesTheSameScript) {
   EXPECT_NE(scripts[0].find("press 1"), std::string::npos) << scripts[0];
 }
 
+// A stream that takes no more than `room` bytes, as a full disk does.
+class FullBuffer : public std::streambuf {
+ public:
+  explicit FullBuffer(std::size_t room) : room_(room) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()) || room_ == 0) return traits_type::eof();
+    --room_;
+    return c;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+// Whole or not is known when the game ends, also for lines still held when the clock was never read;
+// a script that is not whole is said once, however many lines were lost.
+TEST(RecordingEnd, ItIsWholeOnlyWhenEveryLineWasWritten) {
+  struct Case {
+    std::size_t room;
+    bool readClock;
+    bool whole;
+  };
+  const Case cases[] = {{1000, true, true}, {1000, false, true}, {0, true, false},
+                        {20, true, false},  {0, false, false},   {5, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.room) + (c.readClock ? " with the clock read" : " without the clock read"));
+    Display display;
+    test::TestHost inner{display};
+    FullBuffer buffer(c.room);
+    std::ostream out(&buffer);
+    ::testing::internal::CaptureStderr();
+    RecordingHost recorder(inner, out, "game.keys");
+    display.attachHost(&recorder);
+    if (c.readClock) display.readClock();
+    for (const char* key : {"1", "2", "3"}) {
+      inner.addBatch(keysOf(key));
+      display.wait(100);
+      display.pollKey();
+    }
+    EXPECT_EQ(recorder.finish(), c.whole);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string line = "karpo: cannot write the key script game.keys any more\n";
+    EXPECT_EQ(said, c.whole ? "" : line);
+    display.attachHost(&inner);
+  }
+}
+
 }  // namespace
 }  // namespace karpo

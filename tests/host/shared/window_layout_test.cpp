@@ -130,5 +130,17 @@ TEST(Layout, OpeningScaleFitsTheDesktop) {
         << c.requested << " in " << c.usableWidth << " x " << c.usableHeight;
 }
 
+// The words of the command line and the settings file, each way, and words that are none of them.
+TEST(LayoutWords, EachWordNamesItsChoiceAndNothingElseDoes) {
+  EXPECT_STREQ(aspectName(Aspect::square), "1:1");
+  EXPECT_STREQ(aspectName(Aspect::fourThree), "4:3");
+  EXPECT_STREQ(scalingName(Scaling::fit), "fit");
+  EXPECT_STREQ(scalingName(Scaling::integer), "integer");
+  for (Aspect a : {Aspect::square, Aspect::fourThree}) EXPECT_EQ(parseAspect(aspectName(a)), a);
+  for (Scaling s : {Scaling::fit, Scaling::integer}) EXPECT_EQ(parseScaling(scalingName(s)), s);
+  for (const char* word : {"", "4:3 ", "16:9", "1", "fit", "4:"}) EXPECT_FALSE(parseAspect(word)) << word;
+  for (const char* word : {"", "Fit", "integers", "4:3", "smooth"}) EXPECT_FALSE(parseScaling(word)) << word;
+}
+
 }  // namespace
 }  // namespace karpo

@@ -1,14 +1,19 @@
 // The karpo program in a window of the private X server: what it shows, how it ends.
 #include <signal.h>
+#include <sys/mount.h>
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "display/display.h"
@@ -137,6 +142,173 @@ TEST_F(WindowProgramTest, AnUnwritableRecordingEndsWithStatusOne) {
             std::string::npos)
       << program->errorOutput();
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "karpo.dat"));
+}
+
+// A tiny file system of its own (tmpfs), filled up, for a test that writes where there is no room;
+// nothing when it cannot be mounted here (not root, no CAP_SYS_ADMIN).
+class FullFileSystem {
+ public:
+  explicit FullFileSystem(const std::filesystem::path& at) : at_(at) {
+    std::filesystem::create_directory(at_);
+    mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted_) return;
+    std::ofstream filler(at_ / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && filler; ++i) {
+      filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+      filler.flush();
+    }
+  }
+  ~FullFileSystem() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path at_;
+  bool mounted_ = false;
+};
+
+// A recording that cannot be written whole, a device that takes nothing or a full disk, ends a game
+// that went well with status 1, said once on stderr; the player is saved all the same.
+TEST_F(WindowProgramTest, ARecordingThatIsNotWholeEndsWithStatusOne) {
+  FullFileSystem full(dir.path() / "full");
+  std::vector<std::string> places = {"/dev/full"};
+  if (full.mounted())
+    places.push_back((dir.path() / "full" / "game.keys").string());
+  else
+    std::cerr << "no tmpfs could be mounted here: only /dev/full is tried\n";
+  for (const std::string& place : places) {
+    SCOPED_TRACE(place);
+    std::filesystem::remove(dir.path() / "karpo.dat");
+    start({"--record", place});
+    ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+    ASSERT_TRUE(test::xdotool("key 1"));
+    ASSERT_TRUE(waitForPicture(showsFloor));
+    ASSERT_TRUE(test::xdotool("key q"));
+    EXPECT_EQ(program->wait(), 1);
+    const std::string said = program->errorOutput();
+    const std::string line = "karpo: cannot write the key script " + place;
+    const std::size_t at = said.find(line);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "said more than once: " << said;
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "karpo.dat"), 128u);
+  }
+}
+
+// Two windows change their settings at the same time, 2,001 times each, one the aspect (F10), the
+// other the scaling (Shift+F10), the keys sent to each window directly: neither says it cannot write
+// the settings, a reader never finds the file empty or garbled meanwhile, the player's comment
+// stays, and the file ends with the last change of each. Each program has taken all its keys when it
+// has quit by the close button pressed after them.
+TEST_F(WindowProgramTest, TwoWindowsChangingSettingsAtOnceKeepEachOthersChanges) {
+  constexpr int kChanges = 2001;
+  const std::filesystem::path config = dir.path() / "config";
+  const std::filesystem::path file = config / "karpo" / "karpo.conf";
+  std::filesystem::create_directories(file.parent_path());
+  const std::string mine =
+      "# the player's own comment\nscale = 2\nfullscreen = no\naspect = 1:1\nscaling = fit\n";
+  test::writeFile(file, mine);
+  // A small screen of its own: each change draws the whole screen again, so the keys are taken
+  // quickly even in a sanitized build on a loaded machine.
+  test::XServer small(640, 480);
+  ASSERT_FALSE(small.display().empty()) << small.failure();
+  const std::string ours = std::getenv("DISPLAY");
+  ::setenv("DISPLAY", small.display().c_str(), 1);
+  struct Restore {
+    std::string display;
+    ~Restore() { ::setenv("DISPLAY", display.c_str(), 1); }
+  } restore{ours};
+  test::TempDir aDir, bDir;  // each window's own stderr; the settings shared
+  WindowProgram a({"--fullscreen", "--scale", "1"}, aDir.path(), {}, {{"XDG_CONFIG_HOME", config.string()}});
+  WindowProgram b({"--fullscreen", "--scale", "1"}, bDir.path(), {}, {{"XDG_CONFIG_HOME", config.string()}});
+  const unsigned long aWindow = a.waitForWindow(), bWindow = b.waitForWindow();
+  ASSERT_NE(aWindow, 0u);
+  ASSERT_NE(bWindow, 0u);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::string badRead;
+  std::thread reader([&] {
+    while (!done) {
+      const std::string text = test::readFile(file);
+      std::vector<int> ignored;
+      int lines = 0;
+      for (char c : text) lines += c == '\n';
+      if (text.rfind("# the player's own comment\n", 0) != 0 || lines != 5 || text.back() != '\n') {
+        badRead = text.empty() ? "(empty)" : text;
+        break;
+      }
+      ++reads;
+    }
+  });
+  bool aSent = false, bSent = false;
+  std::thread aKeys([&] { aSent = test::pressKeys(aWindow, "F10", false, kChanges, true); });
+  std::thread bKeys([&] { bSent = test::pressKeys(bWindow, "F10", true, kChanges, true); });
+  aKeys.join();
+  bKeys.join();
+  EXPECT_TRUE(aSent && bSent);
+  const std::optional<int> aEnd = a.wait(120000), bEnd = b.wait(120000);  // hang guards
+  done = true;
+  reader.join();
+  EXPECT_EQ(aEnd, 0);
+  EXPECT_EQ(bEnd, 0);
+  EXPECT_EQ(a.errorOutput(), "");
+  EXPECT_EQ(b.errorOutput(), "");
+  EXPECT_EQ(badRead, "") << "after " << reads << " good reads";
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(test::readFile(file),
+            "# the player's own comment\nscale = 2\nfullscreen = no\naspect = 4:3\nscaling = integer\n");
+}
+
+// The paths of the "saved the picture as PATH" lines in a program's messages.
+std::vector<std::string> savedPictures(const std::string& said) {
+  std::vector<std::string> paths;
+  const std::string mark = "saved the picture as ";
+  for (std::size_t at = said.find(mark); at != std::string::npos; at = said.find(mark, at + 1)) {
+    const std::size_t start = at + mark.size();
+    paths.push_back(said.substr(start, said.find('\n', start) - start));
+  }
+  return paths;
+}
+
+// Two windows in one directory each press F12 five times at once (a picture at each poll that
+// finds it pressed): every picture said saved is its own file, whole, and no other is there.
+TEST_F(WindowProgramTest, TwoWindowsSavingPicturesAtOnceNeverShareAName) {
+  WindowProgram a({}, dir.path(), {}, {}, "a-stderr.txt");
+  WindowProgram b({}, dir.path(), {}, {}, "b-stderr.txt");
+  const unsigned long aWindow = a.waitForWindow(), bWindow = b.waitForWindow();
+  ASSERT_NE(aWindow, 0u);
+  ASSERT_NE(bWindow, 0u);
+  bool aSent = false, bSent = false;
+  std::thread aKeys([&] { aSent = test::pressKeys(aWindow, "F12", false, 5, false); });
+  std::thread bKeys([&] { bSent = test::pressKeys(bWindow, "F12", false, 5, false); });
+  aKeys.join();
+  bKeys.join();
+  ASSERT_TRUE(aSent && bSent);
+  // Each has saved a picture before it is closed (those of later presses may come or not).
+  const auto saidSaved = [&](const std::string& errName) {
+    return test::readFile(dir.path() / errName).find("saved the picture as ") != std::string::npos;
+  };
+  EXPECT_TRUE(test::eventually([&] { return saidSaved("a-stderr.txt") && saidSaved("b-stderr.txt"); }));
+  EXPECT_TRUE(test::pressCloseButton(aWindow));
+  EXPECT_TRUE(test::pressCloseButton(bWindow));
+  EXPECT_EQ(a.wait(), 0);
+  EXPECT_EQ(b.wait(), 0);
+  std::vector<std::string> paths = savedPictures(a.errorOutput());
+  const std::vector<std::string> bPaths = savedPictures(b.errorOutput());
+  paths.insert(paths.end(), bPaths.begin(), bPaths.end());
+  const std::set<std::string> different(paths.begin(), paths.end());
+  EXPECT_EQ(different.size(), paths.size()) << a.errorOutput() << b.errorOutput();
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files += entry.path().extension() == ".png";
+  EXPECT_EQ(files, paths.size());
+  for (const std::string& path : different) {
+    const Picture shot = test::readPicture(path);
+    EXPECT_EQ(shot.width, 640) << path;
+    EXPECT_EQ(shot.height, 400) << path;
+  }
 }
 
 TEST_F(WindowProgramTest, TheCloseButtonQuitsAndSavesThePlayer) {
