@@ -15,6 +15,8 @@ enum class RendererChoice { automatic, gpu, software };
 
 struct WindowOptions {
   int scale = 2;                  // --scale N: the starting whole scale
+  std::optional<WindowSize> size;  // the remembered window's size: wins over the scale
+  bool firstWindow = false;       // no scale given or remembered: the largest window that fits
   bool fullscreen = false;        // --fullscreen
   Aspect aspect = Aspect::square;  // --aspect
   Scaling scaling = Scaling::fit;  // --scaling

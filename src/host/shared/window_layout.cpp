@@ -101,6 +101,51 @@ WindowSize windowSizeFor(int scale, Aspect aspect) {
   return {kPageWidth * scale, pictureHeight(aspect) * scale};
 }
 
+std::string windowSizeName(const WindowSize& size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+std::optional<WindowSize> parseWindowSize(std::string_view text) {
+  constexpr int kLargest = 16384;
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto number = [](std::string_view digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    int n = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  };
+  const std::optional<int> width = number(text.substr(0, x)), height = number(text.substr(x + 1));
+  if (!width || !height || *width < 1 || *height < 1 || *width > kLargest || *height > kLargest) return std::nullopt;
+  return WindowSize{*width, *height};
+}
+
+WindowSize firstWindowSize(Aspect aspect, Scaling scaling, int usableWidth, int usableHeight, int frameWidth,
+                           int frameHeight) {
+  const int roomWidth = usableWidth - frameWidth, roomHeight = usableHeight - frameHeight;
+  if (usableWidth <= 0 || usableHeight <= 0 || roomWidth <= 0 || roomHeight <= 0) return windowSizeFor(2, aspect);
+  if (scaling == Scaling::integer)
+    return windowSizeFor(openingScale(kLargestScale, aspect, roomWidth, roomHeight), aspect);
+  // The largest rectangle of the picture's shape: as wide as the room, or as tall.
+  const WindowSize unit = windowSizeFor(1, aspect);
+  WindowSize size{roomWidth, roomWidth * unit.height / unit.width};
+  if (size.height > roomHeight) size = {roomHeight * unit.width / unit.height, roomHeight};
+  return {std::max(size.width, unit.width), std::max(size.height, unit.height)};
+}
+
+WindowSize fittedWindowSize(WindowSize wanted, Aspect aspect, int usableWidth, int usableHeight, int frameWidth,
+                            int frameHeight) {
+  const WindowSize least = windowSizeFor(1, aspect);
+  if (usableWidth > 0 && usableHeight > 0) {
+    wanted.width = std::min(wanted.width, usableWidth - frameWidth);
+    wanted.height = std::min(wanted.height, usableHeight - frameHeight);
+  }
+  return {std::max(wanted.width, least.width), std::max(wanted.height, least.height)};
+}
+
 int openingScale(int requested, Aspect aspect, int usableWidth, int usableHeight) {
   int scale = std::max(1, requested);
   if (usableWidth <= 0 || usableHeight <= 0) return scale;

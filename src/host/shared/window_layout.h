@@ -18,6 +18,10 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
+
+#include <optional>
 #include <string_view>
 
 namespace karpo {
@@ -54,6 +58,20 @@ struct WindowSize {
   int height = 0;
   bool operator==(const WindowSize&) const = default;
 };
+
+// A window's size as the settings write it, "1000x700"; nothing for any other text (or a size
+// under 1 x 1 or past 16384 x 16384).
+std::string windowSizeName(const WindowSize& size);
+std::optional<WindowSize> parseWindowSize(std::string_view text);
+
+// The window a first run opens (no scale given, none remembered): the largest that shows the picture
+// whole in its shape and fits, with its frame (`frameWidth` x `frameHeight`), the usable area of the
+// desktop; with whole scales only, at a whole scale. 0 x 0 for an area unknown.
+WindowSize firstWindowSize(Aspect aspect, Scaling scaling, int usableWidth, int usableHeight, int frameWidth,
+                           int frameHeight);
+// A remembered size made to fit the usable area with its frame, and no smaller than scale 1.
+WindowSize fittedWindowSize(WindowSize wanted, Aspect aspect, int usableWidth, int usableHeight, int frameWidth,
+                            int frameHeight);
 
 // The window that holds the picture at this whole scale exactly.
 WindowSize windowSizeFor(int scale, Aspect aspect);

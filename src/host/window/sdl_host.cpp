@@ -69,6 +69,7 @@ void SdlHost::takePicturesAtPolls(std::function<void(const std::string&)> saved)
 void SdlHost::rememberSettingsIn(SettingsFile* settings, int runScale) {
   settings_ = settings;
   runScale_ = runScale;
+  if (!screen_->fullscreen()) SDL_GetWindowSize(screen_->window(), &runSize_.width, &runSize_.height);
 }
 
 void SdlHost::settingChanged(void (*change)(WindowSettings&, const SdlScreen&)) {
@@ -78,18 +79,27 @@ void SdlHost::settingChanged(void (*change)(WindowSettings&, const SdlScreen&)) 
   settings_->save(remembered);
 }
 
-// A new window size is a new scale when the player made it: not on the way into full screen or
-// back out of it (the first size the window reports after full screen is the way back).
+// A new window size is remembered when the player made it: not on the way into full screen or
+// back out of it (the first size the window reports after full screen is the way back). The size in
+// pixels is what the next run opens at; the whole scale it holds is kept beside it.
 void SdlHost::sizeChanged() {
   if (settings_ == nullptr || screen_->fullscreen()) return;
   if (leavingFullscreen_) {
     leavingFullscreen_ = false;
     return;
   }
+  WindowSize size;
+  SDL_GetWindowSize(screen_->window(), &size.width, &size.height);
+  if (size == runSize_ || size.width < 1 || size.height < 1) return;
+  runSize_ = size;
   const int scale = screen_->wholeScale();
-  if (scale < 1 || scale == runScale_) return;
+  settingChanged([](WindowSettings& s, const SdlScreen& screen) {
+    WindowSize now;
+    SDL_GetWindowSize(screen.window(), &now.width, &now.height);
+    s.size = now;
+    if (screen.wholeScale() >= 1) s.scale = screen.wholeScale();
+  });
   runScale_ = scale;
-  settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.scale = screen.wholeScale(); });
 }
 
 void SdlHost::holdPicture(int milliseconds) {

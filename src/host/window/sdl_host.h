@@ -137,6 +137,7 @@ class SdlHost : public RealTimePlatform {
 
   SettingsFile* settings_ = nullptr;
   int runScale_ = 0;
+  WindowSize runSize_;  // the window's size as the run opened it, or as last remembered
   bool leavingFullscreen_ = false;  // the window is on its way back from full screen
 };
 

@@ -39,6 +39,14 @@ bool takeLine(std::string_view key, std::string_view value, WindowSettings& sett
     if (ec != std::errc() || end != value.data() + value.size() || scale < 1 || scale > kLargestScale)
       return false;
     settings.scale = scale;
+    settings.scaleRemembered = true;
+    return true;
+  }
+  if (key == "size") {
+    const std::optional<WindowSize> size = parseWindowSize(value);
+    if (!size) return false;
+    settings.size = size;
+    settings.scaleRemembered = true;
     return true;
   }
   if (key == "fullscreen") {
@@ -84,6 +92,7 @@ std::string settingsText(const WindowSettings& settings) {
       << "# Options given on the command line hold for their run only and are not written here.\n"
       << "# scale: 1 to 8; fullscreen: yes or no; aspect: 1:1 or 4:3; scaling: fit or integer\n"
       << "scale = " << settings.scale << '\n'
+      << (settings.size ? "size = " + windowSizeName(*settings.size) + "\n" : std::string())
       << "fullscreen = " << (settings.fullscreen ? "yes" : "no") << '\n'
       << "aspect = " << aspectName(settings.aspect) << '\n'
       << "scaling = " << scalingName(settings.scaling) << '\n';
@@ -157,6 +166,7 @@ std::vector<std::pair<std::string, std::string>> changedLines(const WindowSettin
                                                               const WindowSettings& now) {
   std::vector<std::pair<std::string, std::string>> lines;
   if (now.scale != before.scale) lines.emplace_back("scale", std::to_string(now.scale));
+  if (now.size && now.size != before.size) lines.emplace_back("size", windowSizeName(*now.size));
   if (now.fullscreen != before.fullscreen) lines.emplace_back("fullscreen", now.fullscreen ? "yes" : "no");
   if (now.aspect != before.aspect) lines.emplace_back("aspect", aspectName(now.aspect));
   if (now.scaling != before.scaling) lines.emplace_back("scaling", scalingName(now.scaling));
@@ -301,7 +311,11 @@ void SettingsFile::failed(const std::string& message) {
 }
 
 WindowOptions applySettings(const WindowSettings& remembered, WindowOptions options) {
-  if (!options.scaleGiven) options.scale = remembered.scale;
+  if (!options.scaleGiven) {
+    options.scale = remembered.scale;
+    options.size = remembered.size;
+    options.firstWindow = !remembered.scaleRemembered;
+  }
   if (!options.fullscreenGiven) options.fullscreen = remembered.fullscreen;
   if (!options.aspectGiven) options.aspect = remembered.aspect;
   if (!options.scalingGiven) options.scaling = remembered.scaling;

@@ -3,6 +3,7 @@
 //
 //   # karpo's window settings
 //   scale = 2          the window's whole scale, 1 to 8
+//   size = 1000x700    the window's size in pixels as the player left it (it wins over the scale)
 //   fullscreen = no    yes: start on the whole screen
 //   aspect = 1:1       1:1 square pixels, 4:3 the picture of the original monitor
 //   scaling = fit      fit: fill the window; integer: whole scales only
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,8 +30,14 @@ struct WindowSettings {
   bool fullscreen = false;
   Aspect aspect = Aspect::square;
   Scaling scaling = Scaling::fit;
+  std::optional<WindowSize> size = std::nullopt;  // the window's size in pixels, as the player left it
+  bool scaleRemembered = false;    // the file has a scale or a size: the player has had a window
 
-  bool operator==(const WindowSettings&) const = default;
+  // The settings themselves; whether they came from a file is no setting.
+  bool operator==(const WindowSettings& other) const {
+    return scale == other.scale && fullscreen == other.fullscreen && aspect == other.aspect &&
+           scaling == other.scaling && size == other.size;
+  }
 };
 
 // The settings a file's text gives; `ignored` gets the numbers of the lines not understood.

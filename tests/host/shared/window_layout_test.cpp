@@ -144,3 +144,45 @@ TEST(LayoutWords, EachWordNamesItsChoiceAndNothingElseDoes) {
 
 }  // namespace
 }  // namespace karpo
+
+namespace karpo {
+namespace {
+
+TEST(FirstWindow, TheLargestThatShowsThePictureWholeAndFitsWithItsFrame) {
+  struct Case {
+    Aspect aspect;
+    Scaling scaling;
+    int usableWidth, usableHeight, frameWidth, frameHeight;
+    WindowSize expected;
+  };
+  const Case cases[] = {
+      {Aspect::square, Scaling::fit, 1366, 768, 0, 0, {1228, 768}},      // a laptop: full height
+      {Aspect::square, Scaling::fit, 1920, 1080, 0, 0, {1728, 1080}},
+      {Aspect::square, Scaling::fit, 1366, 740, 10, 30, {1136, 710}},    // a panel and a frame
+      {Aspect::square, Scaling::fit, 2560, 1000, 0, 0, {1600, 1000}},    // wide: the height decides
+      {Aspect::square, Scaling::fit, 1000, 1000, 0, 0, {1000, 625}},     // tall: the width decides
+      {Aspect::fourThree, Scaling::fit, 1920, 1080, 0, 0, {1440, 1080}},
+      {Aspect::square, Scaling::integer, 1366, 768, 0, 0, {640, 400}},   // whole scales: 2 does not fit
+      {Aspect::square, Scaling::integer, 1920, 1080, 0, 0, {1280, 800}},
+      {Aspect::square, Scaling::fit, 500, 300, 0, 0, {640, 400}},        // never under scale 1
+      {Aspect::square, Scaling::fit, 0, 0, 0, 0, {1280, 800}},           // no desktop known: scale 2
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(firstWindowSize(c.aspect, c.scaling, c.usableWidth, c.usableHeight, c.frameWidth, c.frameHeight),
+              c.expected)
+        << c.usableWidth << " x " << c.usableHeight;
+}
+
+TEST(RememberedWindow, ASizeIsKeptAsWrittenAndMadeToFit) {
+  EXPECT_EQ(parseWindowSize("1000x700"), (WindowSize{1000, 700}));
+  EXPECT_EQ(windowSizeName({1000, 700}), "1000x700");
+  for (const char* bad : {"", "1000", "x700", "1000x", "-5x700", "1000 x 700", "0x700", "99999x700", "1e3x700"})
+    EXPECT_FALSE(parseWindowSize(bad)) << bad;
+  // Clamped to the desktop with its frame, and never under scale 1.
+  EXPECT_EQ(fittedWindowSize({1000, 700}, Aspect::square, 1920, 1080, 0, 30), (WindowSize{1000, 700}));
+  EXPECT_EQ(fittedWindowSize({3000, 2000}, Aspect::square, 1920, 1080, 0, 30), (WindowSize{1920, 1050}));
+  EXPECT_EQ(fittedWindowSize({100, 100}, Aspect::fourThree, 1920, 1080, 0, 0), (WindowSize{640, 480}));
+}
+
+}  // namespace
+}  // namespace karpo

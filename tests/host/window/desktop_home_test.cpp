@@ -202,19 +202,22 @@ TEST_F(DesktopHome, TheScalingChosenWithShiftF10IsRememberedAndUsed) {
   ASSERT_EQ(program->wait(), 0) << program->errorOutput();
 }
 
-TEST_F(DesktopHome, AWindowResizedByThePlayerRemembersItsScale) {
+// The window opens as the player left it: its size in pixels, not only the whole scale it holds.
+TEST_F(DesktopHome, AWindowResizedByThePlayerComesBackAtItsSize) {
   const fs::path conf = home.path() / ".config" / "karpo" / "karpo.conf";
   start({});
-  ASSERT_TRUE(test::xdotool("windowsize " + std::to_string(window) + " 700 450"));  // room for scale 1
+  ASSERT_TRUE(test::xdotool("windowsize " + std::to_string(window) + " 1000 700"));  // room for scale 1
   ASSERT_TRUE(test::eventually([&] {
     std::error_code ec;
-    return fs::exists(conf, ec) && test::readFile(conf).find("\nscale = 1\n") != std::string::npos;
+    if (!fs::exists(conf, ec)) return false;
+    const std::string text = test::readFile(conf);
+    return text.find("\nscale = 1\n") != std::string::npos && text.find("\nsize = 1000x700\n") != std::string::npos;
   })) << (fs::exists(conf) ? test::readFile(conf) : "no settings file");
   ASSERT_TRUE(test::xdotool("key q"));
   ASSERT_EQ(program->wait(), 0) << program->errorOutput();
   start({});
-  EXPECT_EQ(program->geometry(window).width, 640);
-  EXPECT_EQ(program->geometry(window).height, 400);
+  EXPECT_EQ(program->geometry(window).width, 1000);
+  EXPECT_EQ(program->geometry(window).height, 700);
   ASSERT_TRUE(test::xdotool("key q"));
   ASSERT_EQ(program->wait(), 0) << program->errorOutput();
 }

@@ -39,6 +39,8 @@ TEST(SettingsText, LinesGiveTheSettingsAndWhatIsNotUnderstoodIsIgnored) {
       {"colour = green\nscale 3\n= 3\n[karpo]\n", {}, {1, 2, 3, 4}},
       {"scale = 3\nvolume = 11\naspect = 4:3\n", {3, false, Aspect::fourThree, Scaling::fit}, {2}},
       {"scale = 3\nscale = 6\n", {6, false, Aspect::square, Scaling::fit}, {}},  // the last one holds
+      {"size = 1000x700\n", {2, false, Aspect::square, Scaling::fit, WindowSize{1000, 700}}, {}},
+      {"size = 1000\nsize = x\nsize = 0x5\n", {}, {1, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -51,7 +53,8 @@ TEST(SettingsText, LinesGiveTheSettingsAndWhatIsNotUnderstoodIsIgnored) {
 TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
   for (const WindowSettings& s :
        {WindowSettings{}, WindowSettings{7, true, Aspect::fourThree, Scaling::integer},
-        WindowSettings{1, false, Aspect::square, Scaling::fit}}) {
+        WindowSettings{1, false, Aspect::square, Scaling::fit},
+        WindowSettings{1, false, Aspect::square, Scaling::fit, WindowSize{1000, 700}}}) {
     std::vector<int> ignored;
     EXPECT_EQ(parseSettings(settingsText(s), ignored), s);
     EXPECT_TRUE(ignored.empty());
@@ -75,6 +78,26 @@ TEST(Settings, TheCommandLineWinsForItsRunOnly) {
   EXPECT_EQ(run.scale, 1);
   EXPECT_TRUE(run.fullscreen);
   EXPECT_EQ(run.aspect, Aspect::square);
+}
+
+// A first run, with nothing remembered, opens the largest window that fits; a remembered scale or
+// size, or a scale given, opens as they say.
+TEST(Settings, NothingRememberedMeansTheFirstWindow) {
+  std::vector<int> ignored;
+  const WindowOptions none;
+  EXPECT_TRUE(applySettings(parseSettings("", ignored), none).firstWindow);
+  EXPECT_TRUE(applySettings(parseSettings("aspect = 4:3\n", ignored), none).firstWindow);
+  EXPECT_FALSE(applySettings(parseSettings("scale = 3\n", ignored), none).firstWindow);
+  const WindowOptions sized = applySettings(parseSettings("scale = 1\nsize = 1000x700\n", ignored), none);
+  EXPECT_FALSE(sized.firstWindow);
+  EXPECT_EQ(sized.size, (WindowSize{1000, 700}));
+  WindowOptions given;
+  given.scale = 3;
+  given.scaleGiven = true;
+  const WindowOptions run = applySettings(parseSettings("size = 1000x700\n", ignored), given);
+  EXPECT_FALSE(run.firstWindow);
+  EXPECT_FALSE(run.size) << "a scale given wins over the size remembered";
+  EXPECT_EQ(run.scale, 3);
 }
 
 TEST(SettingsFile, MissingGivesTheDefaultsAndSavedSettingsLoadAgain) {

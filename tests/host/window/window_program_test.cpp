@@ -96,7 +96,7 @@ bool showsFloor(const Picture& p) {
 }
 
 TEST_F(WindowProgramTest, OpensAtScaleTwoShowsTheRecordsThenTheFloorAndQuitsWithQ) {
-  start();
+  start({"--scale", "2"});
   const WindowProgram::Geometry g = program->geometry(window);
   EXPECT_EQ(g.width, 1280);
   EXPECT_EQ(g.height, 800);
@@ -582,6 +582,32 @@ int differencesFromFitted(const Picture& composed, const WindowProgram::Geometry
   return wrong;
 }
 
+// With no scale given and none remembered, the first window is the largest that shows the picture
+// whole and fits the screen: on a laptop's 1366 x 768 and a 1920 x 1080 screen, full height.
+TEST_F(WindowProgramTest, AFirstWindowIsTheLargestThatFits) {
+  const std::string ours = std::getenv("DISPLAY");
+  struct Case {
+    int screenWidth, screenHeight, width, height;
+  };
+  for (const Case& c : {Case{1366, 768, 1228, 768}, Case{1920, 1080, 1728, 1080}}) {
+    SCOPED_TRACE(std::to_string(c.screenWidth) + " x " + std::to_string(c.screenHeight));
+    test::XServer screen(c.screenWidth, c.screenHeight);
+    ASSERT_FALSE(screen.display().empty()) << screen.failure();
+    ::setenv("DISPLAY", screen.display().c_str(), 1);
+    start();
+    const WindowProgram::Geometry g = program->geometry(window);
+    EXPECT_EQ(g.width, c.width);
+    EXPECT_EQ(g.height, c.height);
+    EXPECT_EQ(g.x, (c.screenWidth - c.width) / 2);  // centred
+    ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+    ASSERT_TRUE(test::xdotool("key q"));
+    EXPECT_EQ(program->wait(), 0) << program->errorOutput();
+    ::setenv("DISPLAY", ours.c_str(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "karpo" / "karpo.conf"))
+        << "a first window that nobody changed writes no settings";
+  }
+}
+
 // Fitted (the default), the picture fills a 1366 x 768 screen from top to bottom in its 16:10
 // shape, and a 1000 x 700 window from side to side, sharp: the screen shows the composed picture
 // scaled by exactly that layout, in each way of presenting.
@@ -609,7 +635,8 @@ TEST_F(WindowProgramTest, FitFillsTheScreenAndTheWindow) {
     EXPECT_EQ(program->wait(), 0);
     ::setenv("DISPLAY", ours.c_str(), 1);
 
-    start({"--renderer", way}, {"SDL_RENDER_DRIVER"});
+    // At a whole scale first (the window remembers the size the last pass left it at).
+    start({"--renderer", way, "--scale", "2"}, {"SDL_RENDER_DRIVER"});
     ASSERT_TRUE(waitForPicture(showsRecordsScreen));
     ASSERT_TRUE(test::xdotool("windowsize " + std::to_string(window) + " 1000 700"));
     ASSERT_TRUE(test::eventually([&] {
@@ -630,7 +657,7 @@ TEST_F(WindowProgramTest, FitFillsTheScreenAndTheWindow) {
 class PresentingProgram : public WindowProgramTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PresentingProgram, AfterTypingTheScreenShowsTheComposedPicture) {
-  start({"--renderer", GetParam()}, {"SDL_RENDER_DRIVER"});
+  start({"--renderer", GetParam(), "--scale", "2"}, {"SDL_RENDER_DRIVER"});  // whole scales: the screen sampled exactly
   ASSERT_TRUE(waitForPicture(showsRecordsScreen));
   ASSERT_TRUE(test::xdotool("key 0 1"));
   ASSERT_TRUE(test::xdotool("type --delay 80 Karpo"));
