@@ -333,6 +333,19 @@ std::optional<int> WindowProgram::wait(int patienceMs) {
   return ended ? status_ : std::nullopt;
 }
 
+::testing::AssertionResult WindowProgram::endsWith(int status, int patienceMs) {
+  const std::optional<int> ended = wait(patienceMs);
+  if (ended == status) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  if (ended) {
+    failure << "the program ended with status " << *ended << ", not " << status;
+  } else {
+    failure << "the program did not end within " << patienceMs << " ms (status " << status << " wanted)";
+  }
+  const std::string said = errorOutput();
+  return failure << "; on stderr it said" << (said.empty() ? " nothing" : ":\n" + said);
+}
+
 std::string WindowProgram::errorOutput() const {
   std::ifstream in(errFile_, std::ios::binary);
   std::stringstream content;

@@ -103,6 +103,9 @@ class WindowProgram {
   // Waits for the program to end: its exit status (128 + signal when killed), or nothing when it
   // has not ended within `patienceMs` (a guard against a hung test, not a measurement).
   std::optional<int> wait(int patienceMs = 20000);
+  // Waits for the program to end with this exit status, as EXPECT_TRUE / ASSERT_TRUE take it:
+  // when it ends otherwise, or not at all, the message says so and shows what it wrote on stderr.
+  ::testing::AssertionResult endsWith(int status, int patienceMs = 20000);
   // Everything written on standard error (after the program ended).
   std::string errorOutput() const;
 
