@@ -61,8 +61,10 @@ XServer::XServer(int width, int height, bool testsOwn) {
     ::dup2(devNull, 2);
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -noreset: by default the server starts itself over each time its last client leaves, and a
+    // client that connects meanwhile (the next program of a test, an xdotool) is turned away.
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);

@@ -4,7 +4,7 @@
 //   class MyTest : public karpo::test::XTest {};   // skips when Xvfb is not installed
 //   TEST_F(MyTest, Something) { ... DISPLAY is set to the private server ... }
 //
-// The server is `Xvfb :N -screen 0 1600x1000x24 -nolisten tcp`, N a free display number (Xvfb
+// The server is `Xvfb :N -screen 0 1600x1000x24 -nolisten tcp -noreset`, N a free display number (Xvfb
 // picks it and tells it through -displayfd), started once per test program and ready when
 // xdpyinfo answers. No window manager runs: keys go to the window under the pointer.
 #pragma once
