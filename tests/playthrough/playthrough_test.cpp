@@ -94,7 +94,7 @@ struct Player {
 class Driver {
  public:
   Driver(const fs::path& dir, const Player& player)
-      : dir_(dir), player_(player), run_(dir, {"--clock", player.clock}), random_(player.slot) {}
+      : dir_(dir), run_(dir, {"--clock", player.clock}), random_(player.slot) {}
 
   LockStepRun& run() { return run_; }
   long wins() const { return wins_; }
@@ -237,7 +237,6 @@ class Driver {
   }
 
   fs::path dir_;
-  Player player_;
   std::string script_;
   LockStepRun run_;
   std::mt19937 random_;

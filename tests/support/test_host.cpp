@@ -92,8 +92,7 @@ std::size_t heapInUse() {
 }
 
 __attribute__((noinline)) std::uintptr_t stackMark() {
-  volatile char here = 0;
-  return reinterpret_cast<std::uintptr_t>(&here);
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 }
 
 }  // namespace karpo::test
