@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,8 @@ XServer::XServer(int width, int height, bool testsOwn) {
   }
   pid_ = ::fork();
   if (pid_ == 0) {
+    // The server goes with the test program, also when a time limit kills that one.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::close(fds[0]);
     const int devNull = ::open("/dev/null", O_RDWR);
     ::dup2(devNull, 0);
