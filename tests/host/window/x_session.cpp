@@ -144,7 +144,7 @@ std::string runCommand(const std::string& command, int* status) {
 
 bool xdotool(const std::string& arguments) {
   int status = -1;
-  runCommand("xdotool " + arguments + " >/dev/null 2>&1", &status);
+  runCommand("timeout 20 xdotool " + arguments + " >/dev/null 2>&1", &status);
   return status == 0;
 }
 
@@ -205,7 +205,11 @@ Picture parsePpm(const std::string& data) {
 
 }  // namespace
 
-Picture screenshot() { return parsePpm(runCommand("import -window root -depth 8 ppm:- 2>/dev/null")); }
+// The X tools get 20 s each: a server that stops answering fails the step that waited on it, with
+// its message, instead of running into the test's time limit with none.
+Picture screenshot() {
+  return parsePpm(runCommand("timeout 20 import -window root -depth 8 ppm:- 2>/dev/null"));
+}
 
 Picture readPicture(const fs::path& file) {
   return parsePpm(runCommand("convert '" + file.string() + "' -depth 8 ppm:- 2>/dev/null"));
@@ -307,7 +311,8 @@ unsigned long WindowProgram::waitForWindow() {
 
 WindowProgram::Geometry WindowProgram::geometry(unsigned long window) {
   Geometry g;
-  std::istringstream lines(runCommand("xdotool getwindowgeometry --shell " + std::to_string(window)));
+  std::istringstream lines(
+      runCommand("timeout 20 xdotool getwindowgeometry --shell " + std::to_string(window)));
   for (std::string line; std::getline(lines, line);) {
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
