@@ -71,15 +71,18 @@ case "${1:-}" in
     ctest --test-dir build --output-on-failure -j "$jobs"
 
     echo "== the test suite with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
-    build build-asan -DKARPO_WERROR=ON -DKARPO_SANITIZE=ON -DKARPO_BENCH=OFF
+    # One sanitized build, with clang, for the suite and the fuzz targets: the game's libraries
+    # carry libFuzzer's coverage there, which changes nothing the tests see.
+    build build-sanitize -DKARPO_WERROR=ON -DKARPO_SANITIZE=ON -DKARPO_BENCH=OFF -DKARPO_FUZZ=ON \
+      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
     # The soak plays 50 games instead of 1000 here; tests/lsan.supp names the one block a system
     # library keeps for good; the window tests stay off OpenGL (see tests/lsan.supp).
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
       UBSAN_OPTIONS=print_stacktrace=1 SDL_FRAMEBUFFER_ACCELERATION=0 KARPO_SOAK_SCALE=0.05 \
-      ctest --test-dir build-asan --output-on-failure -j "$jobs"
+      ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-    echo "== the fuzz targets, 10 seconds each" >&2
-    KARPO_FUZZ_JOBS=$jobs fuzz/run.sh 10
+    echo "== the fuzz targets, 10 seconds each (from the same build)" >&2
+    KARPO_FUZZ_BUILD=$PWD/build-sanitize KARPO_FUZZ_JOBS=$jobs fuzz/run.sh 10
 
     echo "== the browser build, played in headless Chromium against the headless runner" >&2
     build_web -DKARPO_WERROR=ON

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,8 @@ XServer::XServer(int width, int height, bool testsOwn) {
   }
   pid_ = ::fork();
   if (pid_ == 0) {
+    // The server goes with the test program, also when a time limit kills that one.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::close(fds[0]);
     const int devNull = ::open("/dev/null", O_RDWR);
     ::dup2(devNull, 0);
@@ -61,8 +64,10 @@ XServer::XServer(int width, int height, bool testsOwn) {
     ::dup2(devNull, 2);
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -noreset: by default the server starts itself over each time its last client leaves, and a
+    // client that connects meanwhile (the next program of a test, an xdotool) is turned away.
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -139,7 +144,7 @@ std::string runCommand(const std::string& command, int* status) {
 
 bool xdotool(const std::string& arguments) {
   int status = -1;
-  runCommand("xdotool " + arguments + " >/dev/null 2>&1", &status);
+  runCommand("timeout 20 xdotool " + arguments + " >/dev/null 2>&1", &status);
   return status == 0;
 }
 
@@ -258,7 +263,11 @@ Picture parsePpm(const std::string& data) {
 
 }  // namespace
 
-Picture screenshot() { return parsePpm(runCommand("import -window root -depth 8 ppm:- 2>/dev/null")); }
+// The X tools get 20 s each: a server that stops answering fails the step that waited on it, with
+// its message, instead of running into the test's time limit with none.
+Picture screenshot() {
+  return parsePpm(runCommand("timeout 20 import -window root -depth 8 ppm:- 2>/dev/null"));
+}
 
 Picture readPicture(const fs::path& file) {
   return parsePpm(runCommand("convert '" + file.string() + "' -depth 8 ppm:- 2>/dev/null"));
@@ -360,7 +369,8 @@ unsigned long WindowProgram::waitForWindow() {
 
 WindowProgram::Geometry WindowProgram::geometry(unsigned long window) {
   Geometry g;
-  std::istringstream lines(runCommand("xdotool getwindowgeometry --shell " + std::to_string(window)));
+  std::istringstream lines(
+      runCommand("timeout 20 xdotool getwindowgeometry --shell " + std::to_string(window)));
   for (std::string line; std::getline(lines, line);) {
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
@@ -389,6 +399,19 @@ std::optional<int> WindowProgram::wait(int patienceMs) {
       },
       patienceMs);
   return ended ? status_ : std::nullopt;
+}
+
+::testing::AssertionResult WindowProgram::endsWith(int status, int patienceMs) {
+  const std::optional<int> ended = wait(patienceMs);
+  if (ended == status) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  if (ended) {
+    failure << "the program ended with status " << *ended << ", not " << status;
+  } else {
+    failure << "the program did not end within " << patienceMs << " ms (status " << status << " wanted)";
+  }
+  const std::string said = errorOutput();
+  return failure << "; on stderr it said" << (said.empty() ? " nothing" : ":\n" + said);
 }
 
 std::string WindowProgram::errorOutput() const {

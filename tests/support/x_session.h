@@ -4,7 +4,7 @@
 //   class MyTest : public karpo::test::XTest {};   // skips when Xvfb is not installed
 //   TEST_F(MyTest, Something) { ... DISPLAY is set to the private server ... }
 //
-// The server is `Xvfb :N -screen 0 1600x1000x24 -nolisten tcp`, N a free display number (Xvfb
+// The server is `Xvfb :N -screen 0 1600x1000x24 -nolisten tcp -noreset`, N a free display number (Xvfb
 // picks it and tells it through -displayfd), started once per test program and ready when
 // xdpyinfo answers. No window manager runs: keys go to the window under the pointer.
 #pragma once
@@ -105,6 +105,9 @@ class WindowProgram {
   // Waits for the program to end: its exit status (128 + signal when killed), or nothing when it
   // has not ended within `patienceMs` (a guard against a hung test, not a measurement).
   std::optional<int> wait(int patienceMs = 20000);
+  // Waits for the program to end with this exit status, as EXPECT_TRUE / ASSERT_TRUE take it:
+  // when it ends otherwise, or not at all, the message says so and shows what it wrote on stderr.
+  ::testing::AssertionResult endsWith(int status, int patienceMs = 20000);
   // Everything written on standard error (after the program ended).
   std::string errorOutput() const;
 

@@ -10,6 +10,7 @@
 #include "host/shared/printable.h"
 #include "host/shared/time_of_day.h"
 #include "host/window/sdl_keys.h"
+#include "host/window/x_error_policy.h"
 
 namespace karpo {
 
@@ -38,6 +39,7 @@ void keepToRealDisplays() {
 std::unique_ptr<SdlHost> SdlHost::open(Display& display, const WindowOptions& options,
                                        std::string& error) {
   keepToRealDisplays();
+  letMessagesToGoneWindowsGo();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() +
             "); karpo --headless plays without one";

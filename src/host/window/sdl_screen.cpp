@@ -48,7 +48,9 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
   };
   WindowSize size = sized(0, 0);
   screen->windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height};
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Shown once its way of presenting is settled: an OpenGL renderer makes SDL close the window and
+  // open another, which would otherwise flash on the screen and go.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   SDL_Rect place = screen->windowed_;
   SDL_Rect desktop{};
   if (options.fullscreen) {
@@ -89,6 +91,7 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
 
   screen->presenter_ = makePresenter(screen->window_, options.renderer, error);
   if (!screen->presenter_) return nullptr;
+  SDL_ShowWindow(screen->window_);
   screen->redraw();
   screen->present();
   return screen;

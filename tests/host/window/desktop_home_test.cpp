@@ -71,7 +71,7 @@ class DesktopHome : public test::XTest {
         << windowTitle();
     ASSERT_TRUE(test::eventually([&] { return windowTitle() == "karpo\n"; })) << windowTitle();
     ASSERT_TRUE(test::xdotool("key q"));
-    ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+    ASSERT_TRUE(program->endsWith(0));
     EXPECT_NE(program->errorOutput().find("saved the picture as " + saved), std::string::npos)
         << program->errorOutput();
   }
@@ -108,7 +108,7 @@ TEST_F(DesktopHome, ADataDirectoryThatCannotBeMadeSaysSoAndEndsWithStatusOne) {
   test::writeFile(home.path() / ".local", "not a directory");
   WindowProgram program(menuEntryArguments(), launcher.path(), {"XDG_DATA_HOME", "XDG_CONFIG_HOME"},
                         {{"HOME", home.path().string()}});
-  EXPECT_EQ(program.wait(), 1);
+  EXPECT_TRUE(program.endsWith(1));
   const std::string said = program.errorOutput();
   EXPECT_EQ(said.rfind("karpo: cannot make the directory for the records: ", 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
@@ -118,13 +118,13 @@ TEST_F(DesktopHome, ADataDirectoryThatCannotBeMadeSaysSoAndEndsWithStatusOne) {
 TEST_F(DesktopHome, FromATerminalTheRecordsStayHereOrWhereRecordsSays) {
   start({});
   ASSERT_TRUE(test::xdotool("key --delay 150 1 q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
   EXPECT_TRUE(fs::exists(launcherDir / "karpo.dat"));
   EXPECT_FALSE(fs::exists(home.path() / ".local" / "share" / "karpo"));
 
   start({"--desktop", "--records", "mine.dat"});
   ASSERT_TRUE(test::xdotool("key --delay 150 2 q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
   EXPECT_EQ(fs::file_size(launcherDir / "mine.dat"), 2u * 128);
 }
 
@@ -136,7 +136,7 @@ TEST_F(DesktopHome, SettingsChangedInTheWindowSurviveARestartAndOptionsAreNotWri
   ASSERT_TRUE(test::xdotool("key F11"));
   ASSERT_TRUE(test::eventually([&] { return program->geometry(window).width == test::kRootWidth; }));
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
   const std::string written = test::readFile(conf);
   EXPECT_NE(written.find("\nfullscreen = yes\n"), std::string::npos) << written;
   EXPECT_NE(written.find("\naspect = 4:3\n"), std::string::npos) << written;
@@ -158,7 +158,7 @@ TEST_F(DesktopHome, SettingsChangedInTheWindowSurviveARestartAndOptionsAreNotWri
   })) << program->geometry(window).width
       << " x " << program->geometry(window).height;
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
   const std::string said = program->errorOutput();
   EXPECT_NE(said.find("karpo.conf"), std::string::npos) << said;
   EXPECT_EQ(said.find("karpo.conf"), said.rfind("karpo.conf")) << "more than one warning: " << said;
@@ -170,7 +170,7 @@ TEST_F(DesktopHome, SettingsChangedInTheWindowSurviveARestartAndOptionsAreNotWri
   ASSERT_TRUE(test::xdotool("key F11"));
   ASSERT_TRUE(test::eventually([&] { return program->geometry(window).width == test::kRootWidth; }));
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
   const std::string after = test::readFile(conf);
   EXPECT_NE(after.find("\nscale = 2\n"), std::string::npos) << after;
   EXPECT_NE(after.find("\naspect = 4:3\n"), std::string::npos) << after;
@@ -186,7 +186,7 @@ TEST_F(DesktopHome, TheScalingChosenWithShiftF10IsRememberedAndUsed) {
     return fs::exists(conf, ec) && test::readFile(conf).find("\nscaling = integer\n") != std::string::npos;
   })) << (fs::exists(conf) ? test::readFile(conf) : "no settings file");
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
   // The next run keeps to whole scales: in a 1000 x 700 window the picture stays 640 x 400 in the
   // middle, so the title's frame (page column 20) is not where the fitted picture would put it.
   start({});
@@ -199,7 +199,7 @@ TEST_F(DesktopHome, TheScalingChosenWithShiftF10IsRememberedAndUsed) {
   EXPECT_TRUE(test::eventually([&] { return at(180 + 20, 150 + 100) == 0xFFFF00; }));  // whole: the frame
   EXPECT_EQ(at(32, 100), 0u);  // fitted it would stand here
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
 }
 
 // The window opens as the player left it: its size in pixels, not only the whole scale it holds.
@@ -214,12 +214,12 @@ TEST_F(DesktopHome, AWindowResizedByThePlayerComesBackAtItsSize) {
     return text.find("\nscale = 1\n") != std::string::npos && text.find("\nsize = 1000x700\n") != std::string::npos;
   })) << (fs::exists(conf) ? test::readFile(conf) : "no settings file");
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
   start({});
   EXPECT_EQ(program->geometry(window).width, 1000);
   EXPECT_EQ(program->geometry(window).height, 700);
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(RecordReplay, TheWindowShowsWhatTheHeadlessRunnerDraws) {
   expectWindowShows(title, "the title");
   expectWindowShows(records, "the records screen");
   program->signal(SIGTERM);
-  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(program->endsWith(0));
 }
 
 TEST_F(RecordReplay, AKeyOnTheTitleIsTheRecordsScreensFirstKey) {
@@ -89,7 +89,7 @@ TEST_F(RecordReplay, AKeyOnTheTitleIsTheRecordsScreensFirstKey) {
   // The floor's brick backdrop comes into view (colour 10 of the standard palette).
   ASSERT_TRUE(test::eventually([&] { return windowPicture().at(2, 2) == 0x332200; }));
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
   // Slot 2 was chosen and saved on quitting: the key was not lost to the title.
   EXPECT_EQ(fs::file_size(played.path() / "karpo.dat"), 256u);
 }
@@ -107,7 +107,7 @@ TEST_F(RecordReplay, ARecordedGameReplaysToTheSameEnd) {
   ASSERT_TRUE(test::xdotool("sleep 1.1 key F12"));  // a second later: a new name
   ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 2; }));
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
 
   const std::string script = test::readFile(played.path() / "game.keys");
   ASSERT_EQ(script.rfind("clock ", 0), 0u) << script;
@@ -242,7 +242,7 @@ TEST_F(RecordReplay, ABattleReplaysThrowForThrow) {
   ASSERT_TRUE(test::xdotool("sleep 0.3 key F12"));
   ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
 
   const std::string script = test::readFile(played.path() / "game.keys");
   test::writeFile(replayed.path() / "game.keys", script);

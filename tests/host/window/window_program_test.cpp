@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 
 #include "display/display.h"
 #include "host/desktop/picture_scaler.h"
@@ -36,8 +37,9 @@ constexpr std::uint32_t kBrickRow = 0x2266CC;  // colour 11 (26C)
 class WindowProgramTest : public test::XTest {
  protected:
   // Starts karpo in the temporary directory and waits for its window.
-  void start(const std::vector<std::string>& args = {}, const std::vector<std::string>& unset = {}) {
-    program = std::make_unique<WindowProgram>(args, dir.path(), unset);
+  void start(const std::vector<std::string>& args = {}, const std::vector<std::string>& unset = {},
+             const std::map<std::string, std::string>& set = {}) {
+    program = std::make_unique<WindowProgram>(args, dir.path(), unset, set);
     window = program->waitForWindow();
     ASSERT_NE(window, 0u) << "no window came: " << (program->wait(1000), program->errorOutput());
     const WindowProgram::Geometry g = program->geometry(window);
@@ -106,15 +108,38 @@ TEST_F(WindowProgramTest, OpensAtScaleTwoShowsTheRecordsThenTheFloorAndQuitsWith
   ASSERT_TRUE(test::xdotool("key 1"));  // slot 1, never written: play at once
   ASSERT_TRUE(waitForPicture(showsFloor));
   ASSERT_TRUE(test::xdotool("key q"));
-  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(program->endsWith(0));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "karpo.dat"));
+}
+
+// SDL wakes its event wait with a message to the window sent over a second connection, and a
+// loaded X server may take the last one (the key that quits came in a wait) after the window has
+// gone: Xlib's answer, BadWindow, must not turn a quit in order into status 1. Here every wake-up
+// reaches the server only as SDL closes that connection; the mouse moving over the window while
+// the game waits makes sure there are some.
+TEST_F(WindowProgramTest, WakeUpsTheServerTakesAfterTheWindowHasGoneLeaveTheQuitInOrder) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // Under AddressSanitizer its runtime would refuse to come after the preloaded library.
+  const std::string options =
+      std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+  start({}, {}, {{"LD_PRELOAD", KARPO_LATE_WAKE_UPS}, {"ASAN_OPTIONS", options}});
+  ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+  const WindowProgram::Geometry g = program->geometry(window);
+  for (int step = 1; step <= 5; ++step)
+    ASSERT_TRUE(test::xdotool("mousemove " + std::to_string(g.x + step * g.width / 6) + " " +
+                              std::to_string(g.y + g.height / 2) + " sleep 0.1"));
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_TRUE(program->endsWith(0));
+  const std::string said = program->errorOutput();
+  EXPECT_EQ(said.find("late wake-ups: 0 held"), std::string::npos) << "no wake-up came late: " << said;
+  EXPECT_NE(said.find("late wake-ups: "), std::string::npos) << "the library was not loaded: " << said;
 }
 
 TEST_F(WindowProgramTest, SigtermEndsTheGameInOrder) {
   start();
   ASSERT_TRUE(waitForPicture(showsRecordsScreen));
   program->signal(SIGTERM);
-  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(program->endsWith(0));
 }
 
 // A closed terminal (SIGHUP), SIGQUIT, SIGTERM and SIGINT each quit in order: the player is saved.
@@ -127,7 +152,7 @@ TEST_F(WindowProgramTest, EachQuitSignalSavesThePlayer) {
     ASSERT_TRUE(test::xdotool("key 1"));
     ASSERT_TRUE(waitForPicture(showsFloor));
     program->signal(number);
-    EXPECT_EQ(program->wait(), 0);
+    EXPECT_TRUE(program->endsWith(0));
     ASSERT_TRUE(std::filesystem::exists(dir.path() / "karpo.dat"));
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "karpo.dat"), 128u);
   }
@@ -137,7 +162,7 @@ TEST_F(WindowProgramTest, EachQuitSignalSavesThePlayer) {
 // game has touched the records file.
 TEST_F(WindowProgramTest, AnUnwritableRecordingEndsWithStatusOne) {
   program = std::make_unique<WindowProgram>(std::vector<std::string>{"--record", "no-such-dir/game.keys"}, dir.path());
-  EXPECT_EQ(program->wait(), 1);
+  EXPECT_TRUE(program->endsWith(1));
   EXPECT_NE(program->errorOutput().find("karpo: cannot write the key script no-such-dir/game.keys: No such file or directory"),
             std::string::npos)
       << program->errorOutput();
@@ -317,7 +342,7 @@ TEST_F(WindowProgramTest, TheCloseButtonQuitsAndSavesThePlayer) {
   ASSERT_TRUE(test::xdotool("key 1"));
   ASSERT_TRUE(waitForPicture(showsFloor));
   ASSERT_TRUE(test::pressCloseButton(window));
-  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(program->endsWith(0));
   // Quitting with a player chosen writes slot 1: one 128-byte slot.
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "karpo.dat"), 128u);
 }
@@ -336,7 +361,7 @@ TEST_F(WindowProgramTest, ScaleAndFullScreenFromTheCommandLine) {
   const Picture screen = test::screenshot();
   EXPECT_EQ(screen.at(100, 500), 0u);  // the band left of the 1280 x 800 picture
   program->signal(SIGTERM);
-  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(program->endsWith(0));
 }
 
 TEST_F(WindowProgramTest, StartsOnTheWholeScreen) {
@@ -347,7 +372,7 @@ TEST_F(WindowProgramTest, StartsOnTheWholeScreen) {
   }));
   EXPECT_TRUE(waitForPicture(showsRecordsScreen));
   ASSERT_TRUE(test::xdotool("key q"));
-  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(program->endsWith(0));
 }
 
 TEST_F(WindowProgramTest, F12SavesTheComposedPicture) {
@@ -363,7 +388,7 @@ TEST_F(WindowProgramTest, F12SavesTheComposedPicture) {
   EXPECT_EQ(difference.count, 0) << difference.first;
   EXPECT_EQ(saved.filename().string().rfind("karpo-", 0), 0u) << saved;
   ASSERT_TRUE(test::xdotool("key q"));
-  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(program->endsWith(0));
   EXPECT_NE(program->errorOutput().find(saved.string()), std::string::npos) << program->errorOutput();
 }
 
@@ -415,7 +440,7 @@ TEST_F(WindowProgramTest, TheTypedLinesCursorBlinksWhereTheNextCharacterGoes) {
   EXPECT_TRUE(waitForPicture(blank));
   EXPECT_TRUE(waitForPicture(underlined));
   ASSERT_TRUE(test::xdotool("key --delay 150 Return q"));
-  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(program->endsWith(0));
 }
 
 // The installed 48 x 48 icon as 0xAARRGGBB pixels.
@@ -453,7 +478,7 @@ TEST_F(WindowProgramTest, TheWindowsIconIsTheInstalledOne) {
   const std::vector<std::uint32_t> shown(numbers.begin() + 2, numbers.end());
   EXPECT_EQ(shown, icon);
   ASSERT_TRUE(test::xdotool("key q"));
-  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(program->endsWith(0));
 }
 
 TEST_F(WindowProgramTest, ACharacterShiftJisCannotHoldIsNotTakenIntoTheName) {
@@ -467,7 +492,7 @@ TEST_F(WindowProgramTest, ACharacterShiftJisCannotHoldIsNotTakenIntoTheName) {
   ASSERT_TRUE(test::xdotool("key --delay 150 Return 4"));
   ASSERT_TRUE(waitForPicture(showsFloor));
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
   // What the player saw on the line is what was saved: "Ab", right-justified, nothing for the two.
   const std::string records = test::readFile(dir.path() / "karpo.dat");
   ASSERT_GE(records.size(), 4u * 128);
@@ -476,7 +501,7 @@ TEST_F(WindowProgramTest, ACharacterShiftJisCannotHoldIsNotTakenIntoTheName) {
 
 TEST_F(WindowProgramTest, WithoutADisplayItSaysSoInOneLine) {
   WindowProgram noDisplay({}, dir.path(), {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
-  EXPECT_EQ(noDisplay.wait(), 1);
+  EXPECT_TRUE(noDisplay.endsWith(1));
   const std::string said = noDisplay.errorOutput();
   ASSERT_FALSE(said.empty());
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
@@ -497,7 +522,7 @@ TEST_F(WindowProgramTest, ARecordsFailureStaysInViewThenEndsWithStatusOne) {
   }));
   EXPECT_FALSE(program->wait(300).has_value()) << "it did not wait for the player";
   ASSERT_TRUE(test::xdotool("key space"));
-  EXPECT_EQ(program->wait(), 1);
+  EXPECT_TRUE(program->endsWith(1));
   const std::string said = program->errorOutput();
   EXPECT_NE(said.find("(ERR="), std::string::npos) << said;
 }
@@ -524,7 +549,7 @@ TEST_F(WindowProgramTest, TenTwiceGivesBackTheWindow) {
     EXPECT_EQ(after.y, before.y);
     EXPECT_TRUE(waitForPicture(showsRecordsScreen));
     ASSERT_TRUE(test::xdotool("key q"));
-    EXPECT_EQ(program->wait(), 0);
+    EXPECT_TRUE(program->endsWith(0));
   }
 }
 
@@ -533,7 +558,7 @@ TEST_F(WindowProgramTest, AScaleTooLargeForTheDesktopSaysWhichItUsed) {
   const WindowProgram::Geometry g = program->geometry(window);
   EXPECT_EQ(g.width, 1280);
   ASSERT_TRUE(test::xdotool("key q"));
-  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(program->endsWith(0));
   const std::string said = program->errorOutput();
   EXPECT_NE(said.find("scale 8 does not fit"), std::string::npos) << said;
   EXPECT_NE(said.find("using scale 2"), std::string::npos) << said;
@@ -632,7 +657,7 @@ TEST_F(WindowProgramTest, FitFillsTheScreenAndTheWindow) {
     EXPECT_TRUE(test::eventually([&] { return differencesFromFitted(composed, program->geometry(window)) == 0; }))
         << differencesFromFitted(composed, program->geometry(window)) << " pixels differ";
     ASSERT_TRUE(test::xdotool("key q"));
-    EXPECT_EQ(program->wait(), 0);
+    EXPECT_TRUE(program->endsWith(0));
     ::setenv("DISPLAY", ours.c_str(), 1);
 
     // At a whole scale first (the window remembers the size the last pass left it at).
@@ -647,7 +672,7 @@ TEST_F(WindowProgramTest, FitFillsTheScreenAndTheWindow) {
     EXPECT_TRUE(test::eventually([&] { return differencesFromFitted(composed, program->geometry(window)) == 0; }))
         << differencesFromFitted(composed, program->geometry(window)) << " pixels differ";
     ASSERT_TRUE(test::xdotool("key q"));
-    EXPECT_EQ(program->wait(), 0);
+    EXPECT_TRUE(program->endsWith(0));
   }
 }
 
@@ -678,7 +703,7 @@ TEST_P(PresentingProgram, AfterTypingTheScreenShowsTheComposedPicture) {
         << width << ": " << differencesFromFitted(composed, program->geometry(window)) << " pixels differ";
   }
   program->signal(SIGTERM);
-  EXPECT_EQ(program->wait(), 0);
+  EXPECT_TRUE(program->endsWith(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, PresentingProgram, ::testing::Values("software", "gpu"));
