@@ -85,6 +85,7 @@ case "${1:-}" in
     build_web -DKARPO_WERROR=ON
     /usr/bin/python3 tests/web/browser_test.py --karpo build/karpo --site build-web/site
     /usr/bin/python3 tests/web/touch_test.py --karpo build/karpo --site build-web/site
+    /usr/bin/python3 tests/web/replay_test.py --karpo build/karpo --site build-web/site
 
     echo "== the releases: the Debian package and the site's archive, installed and removed" >&2
     tools/release.sh
