@@ -11,7 +11,7 @@ watched in stepped play through "?replay=URL" shows at each snapshot line the he
 picture, leaves the stored records as they were, keeps nothing when the tab goes away, and the
 "play again" after it plays a normal game against the real records. A recording that ends says
 "playing on" and gives the keys back to the player. A recording with a bad line is refused with
-the line named, and one of another site is not fetched. In real time: two "+" make game time run
+the line named, one of another site is not fetched, one of 1 MiB is taken and one byte more not. In real time: two "+" make game time run
 about four times as fast, Space stops it, the touch buttons steer it, Esc stops watching.
 """
 import argparse
@@ -26,6 +26,7 @@ import browser_test as bt
 from selenium.webdriver.common.by import By
 
 HERE = bt.HERE
+LARGEST = 1 << 20  # the largest recording the page takes
 
 
 def write_script(commands, path, clock=None):
@@ -126,8 +127,15 @@ def main():
     # A long look at the records screen, for real time.
     write_script([("wait", "3000"), ("press", "0"), ("press", "9"), ("type", "Taro"), ("press", "enter"),
                   ("wait", "3600000")], os.path.join(site, "long.keys"), clock=bt.PLAY_CLOCK)
+    # The largest recording the page takes, and one byte more.
+    lines = b"clock 12:00:00.00\n" + b"wait 10\n" * (LARGEST // 8 - 4)
+    largest = lines + b"#" * (LARGEST - len(lines) - len(b"\npress g")) + b"\npress g"
+    for name, text in (("largest.keys", largest), ("too-large.keys", largest + b"\n")):
+        with open(os.path.join(site, name), "wb") as f:
+            f.write(text)
 
     page = ReplayPage(site, work)
+    at_1x = at_4x = 0
     try:
         step = "a game recorded in the page, while it runs"
         page.driver.get(page.base + "index.html")
@@ -212,6 +220,14 @@ def main():
         if "not on this site" not in page.status() or page.js("return karpoTest.replay") is not None:
             raise bt.Failure(f"a recording of another site: '{page.status()}'")
 
+        step = "the largest recording"
+        page.open("stepped&replay=largest.keys")
+        if not page.status().startswith("replay 1x"):
+            raise bt.Failure(f"the largest recording was not taken: '{page.status()}'")
+        page.open("stepped&replay=too-large.keys")
+        if "too large" not in page.status() or page.js("return karpoTest.replay") is not None:
+            raise bt.Failure(f"a recording over the limit: '{page.status()}'")
+
         step = "speed and pause in real time"
         page.driver.get(page.base + "index.html?replay=long.keys")
         page.until(lambda: page.js("return !!(window.karpoTest && karpoTest.replay && karpoTest.replay.watching)"),
@@ -255,7 +271,8 @@ def main():
     finally:
         page.close()
     print("replay test: passed (recorded in the page while running and after the end, a window's recording "
-          "watched, play again after it, a recording that ends, a bad line, another site, speed and pause)")
+          "watched, play again after it, a recording that ends, a bad line, another site, the largest, speed and pause: "
+          f"game time ran {at_1x:.0f} ms a second at 1x, {at_4x:.0f} at 4x)")
     return 0
 
 

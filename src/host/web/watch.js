@@ -9,7 +9,7 @@
   const karpo = Module.karpo;
   const test = window.karpoTest;
   // The game's own limit (kLargestPageRecording).
-  const kLargestRecording = 4 << 20;
+  const kLargestRecording = 1 << 20;
   test.replay = null;         // how the recording watched stands, as the game last said
   // The pictures at the snapshot lines of a recording watched, by name, in stepped play (for the
   // browser tests).

@@ -27,9 +27,11 @@ std::string lastPlayed;                       // the last game's
 std::string recordingShown;                   // what karpo_recording() last gave
 std::optional<std::string> toWatch;
 
+constexpr const char* kTooLarge = "it is too large for a recording";
+
 // Why the page does not watch this recording, or nothing when it can.
 std::string refusal(const std::string& text) {
-  if (text.size() > static_cast<std::size_t>(kLargestPageRecording)) return "it is too large for a recording";
+  if (text.size() > static_cast<std::size_t>(kLargestPageRecording)) return kTooLarge;
   if (const std::optional<std::string> bad = firstBadLine(text)) return *bad;
   return {};
 }
@@ -72,6 +74,7 @@ EMSCRIPTEN_KEEPALIVE int karpo_recording_size() { return static_cast<int>(karpo:
 
 EMSCRIPTEN_KEEPALIVE const char* karpo_watch(const char* bytes, int size) {
   static std::string said;
+  if (size > karpo::kLargestPageRecording) return karpo::kTooLarge;
   std::string text(bytes, static_cast<std::size_t>(std::max(size, 0)));
   said = karpo::refusal(text);
   if (!said.empty()) return said.c_str();

@@ -15,8 +15,9 @@
 
 namespace karpo {
 
-// A recording larger than this is no recording of a game (and would not fit the page's memory).
-inline constexpr int kLargestPageRecording = 4 << 20;
+// A recording larger than this is no recording of a game (some fifty thousand keys): the page's
+// memory holds it twice while it is checked, beside the game.
+inline constexpr int kLargestPageRecording = 1 << 20;
 
 // While it lives, `keys` holds the running game's recording; after, what it holds is kept as the
 // last game's.
