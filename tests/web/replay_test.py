@@ -7,7 +7,7 @@ A game played in the page with real key events (stepped, src/host/web/stepped_ho
 clock the page reads itself) and downloaded with "download recording" replays with `karpo
 --headless --keys` to the same karpo.dat and the same final picture, both while the game runs and
 after it has ended. A recording as the window writes it (a clock line, waits, snapshot lines)
-watched in stepped play through "?replay=URL" shows at each snapshot line the headless runner's
+watched in stepped play through "?replay=URL" (or "watch a recording") shows at each snapshot line the headless runner's
 picture, leaves the stored records as they were, keeps nothing when the tab goes away, and the
 "play again" after it plays a normal game against the real records. A recording that ends says
 "playing on" and gives the keys back to the player. A recording with a bad line is refused with
@@ -190,7 +190,10 @@ def main():
 
         step = "a recording that ends"
         shots, _ = replay_natively(karpo, os.path.join(site, "first.keys"), os.path.join(work, "first"))
-        page.open("stepped&replay=first.keys")
+        page.open("stepped")  # a game running, which gives way to the recording chosen
+        said = page.watch_file(os.path.join(site, "first.keys"))
+        if not said.startswith("replay 1x") or page.js("return karpoTest.games") != 2:
+            raise bt.Failure(f"a recording chosen while a game runs: '{said}'")
         page.run_steps("karpoTest.replay && karpoTest.replay.ended", "the end of the recording")
         page.until(lambda: page.js("return karpoTest.waiting !== null"), "a step after the recording's end")
         compare_snapshots(page, shots, [a for c, a in first if c == "snapshot"], work)
