@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <exception>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -105,10 +104,10 @@ int main() try {
     if (steppedPlay) stepped.emplace(session.display(), host.host());
     // Every game's keys are recorded, as --record writes them, for the page's "download recording".
     std::ostringstream keys;
+    const karpo::PageRecording pageRecording(keys);  // kept as the last game's once the recorder is done
     karpo::RecordingHost recorder(stepped ? static_cast<karpo::DisplayHost&>(*stepped) : host.host(), keys,
                                   "the recording");
     session.attach(&recorder);
-    const karpo::PageRecording pageRecording(keys);
     theHost = &host;
     const karpo::PageGame page(session, recordsCopy.has_value());
     std::optional<karpo::TextLines> lines;
