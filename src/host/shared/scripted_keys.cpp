@@ -17,6 +17,15 @@ ScriptLines::Status TextLines::next(std::string& line, std::string& /*error*/) {
   return Status::line;
 }
 
+std::optional<std::string> firstBadLine(const std::string& text) {
+  TextLines lines(text);
+  std::string line, why;
+  while (lines.next(line, why) == ScriptLines::Status::line) {
+    if (!parseScriptLine(line, why)) return "line " + std::to_string(lines.lineNumber()) + ": " + why;
+  }
+  return std::nullopt;
+}
+
 std::optional<ScriptLine> ScriptedKeys::nextLine(Display& display) {
   if (ended_) return std::nullopt;
   std::string text, error;

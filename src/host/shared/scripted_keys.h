@@ -44,6 +44,10 @@ class TextLines : public ScriptLines {
   int lineNumber_ = 0;
 };
 
+// The first line of a script held whole that is not understood, as "line N: why"; nothing when every
+// line is (a recording checked before it is watched, so that nothing changes for a bad one).
+std::optional<std::string> firstBadLine(const std::string& text);
+
 // Thrown when a script line cannot be understood or the script cannot be read (`message` names
 // the line), or a snapshot cannot be written (`snapshotFailure`).
 struct ScriptFailure {

@@ -23,6 +23,9 @@ class SteppedHost : public DisplayHost {
   TimeOfDay timeOfDay() override { return realTime_.timeOfDay(); }
 
  private:
+  // Shows the picture and waits for the page's next step.
+  void waitForStep(std::int64_t now);
+
   Display& display_;
   RealTimeHost& realTime_;
   std::int64_t stepEnd_ = 0;  // game time at which the step runs out

@@ -71,6 +71,13 @@ EM_JS(void, karpo_place_picture, (int columnRepeat, int rowRepeat, int width, in
   Module.karpo.placePicture({columnRepeat, rowRepeat, width, height, smooth : smooth != 0});
 });
 
+// A recording watched (watch.js): how it stands, a snapshot line's picture shown, a failure.
+EM_JS(void, karpo_replay_changed, (int watching, int paused, double speed, int ended), {
+  Module.karpo.replayChanged({watching : watching != 0, paused : paused != 0, speed, ended : ended != 0});
+});
+EM_JS(void, karpo_replay_snapshot, (const char* name), { Module.karpo.replaySnapshot(UTF8ToString(name)); });
+EM_JS(void, karpo_replay_failed, (const char* message), { Module.karpo.replayFailed(UTF8ToString(message)); });
+
 // clang-format on
 
 namespace karpo {
@@ -131,6 +138,17 @@ void WebHost::command(WindowCommand command) {
       break;
   }
 }
+
+void WebHost::replayChanged(const ReplayState& state) {
+  karpo_replay_changed(state.watching ? 1 : 0, state.paused ? 1 : 0, state.speed, state.ended ? 1 : 0);
+}
+
+void WebHost::replaySnapshot(const std::string& name) {
+  host_.presentNow();
+  karpo_replay_snapshot(name.c_str());
+}
+
+void WebHost::replayFailed(const std::string& message) { karpo_replay_failed(message.c_str()); }
 
 void WebHost::present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
   // The page's typing field follows the name line (no caret blinks while the game waits for a digit).

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "display/display.h"
@@ -37,6 +38,11 @@ class WebHost : public RealTimePlatform {
   TimeOfDay localTime() override;
   bool hidden() override;
   void command(WindowCommand command) override;
+  // A recording watched: the page's status line says how it stands; a snapshot line's picture is
+  // shown at once and the page told (the browser tests compare it with the headless runner's).
+  void replayChanged(const ReplayState& state) override;
+  void replaySnapshot(const std::string& name) override;
+  void replayFailed(const std::string& message) override;
 
  private:
   std::vector<std::uint8_t> rgba_;  // the canvas's bytes

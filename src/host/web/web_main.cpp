@@ -4,18 +4,24 @@
 
 #include <exception>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "display/composer_detail.h"
 
 #include "host/shared/clock_text.h"
+#include "host/shared/recording_host.h"
+#include "host/shared/scripted_keys.h"
+#include "records/records_copy.h"
+#include "records/records_error.h"
 #include "shell/session.h"
 
 #include "host/web/stepped_host.h"
 #include "host/web/web_host.h"
 #include "host/web/web_page.h"
 #include "host/web/web_records.h"
+#include "host/web/web_replay.h"
 
 // The page's address: "stepped" (stepped_host.h) and "clock=HH:MM:SS.CC", what the clock reads at
 // game time 0, as the headless runner's --clock.
@@ -75,17 +81,44 @@ int main() try {
 
   karpo::PageRecords records;
   const bool steppedPlay = karpo_query_flag("stepped") != 0;
-  // One game after another: the page starts the next one (play again, records loaded).
+  karpo::fetchAddressedRecording();
+  // One game after another: the page starts the next one (play again, records loaded, a recording
+  // to watch).
   for (;;) {
+    std::optional<std::string> recording = karpo::takeRecordingToWatch();
+    // A recording is watched against a copy of the records: watching never changes them.
+    std::optional<karpo::RecordsCopy> recordsCopy;
+    if (recording) {
+      try {
+        recordsCopy.emplace(records);
+      } catch (const karpo::RecordsError& failure) {
+        karpo_say((std::string("The recording cannot be watched: ") + failure.what()).c_str());
+        recording.reset();
+      }
+    }
     karpo::GameSession session;
-    session.keepRecordsIn(records);
+    session.keepRecordsIn(recordsCopy ? static_cast<karpo::RecordsStorage&>(*recordsCopy) : records);
     karpo::WebHost host(session.display());
     if (clock) host.host().clockAtGameStart(*clock);
     std::optional<karpo::SteppedHost> stepped;
     if (steppedPlay) stepped.emplace(session.display(), host.host());
+    // Every game's keys are recorded, as --record writes them, for the page's "download recording".
+    std::ostringstream keys;
+    const karpo::PageRecording pageRecording(keys);  // kept as the last game's once the recorder is done
+    karpo::RecordingHost recorder(stepped ? static_cast<karpo::DisplayHost&>(*stepped) : host.host(), keys,
+                                  "the recording");
+    session.attach(&recorder);
     theHost = &host;
-    const karpo::PageGame page(session);
+    const karpo::PageGame page(session, recordsCopy.has_value());
+    std::optional<karpo::TextLines> lines;
+    if (recording) {
+      lines.emplace(std::move(*recording));
+      // A recording's clock is its own: its clock line, or the headless runner's when it has none.
+      host.host().clockAtGameStart(karpo::kScriptClockWithoutClockLine);
+      host.host().watch(*lines);
+    }
     const karpo::GameEnd end = session.run();
+    session.attach(stepped ? static_cast<karpo::DisplayHost*>(&*stepped) : &host.host());
     theHost = nullptr;
     if (page.restartAsked()) continue;
     // The game has put a failure's message on the text layer; the page says it too.

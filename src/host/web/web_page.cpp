@@ -25,11 +25,13 @@ namespace {
 GameSession* playing = nullptr;
 bool restarting = false;
 bool nameLineShown = false;
+bool playingCopy = false;  // against a copy of the records: nothing of it is kept
 
 }  // namespace
 
-PageGame::PageGame(GameSession& session) {
+PageGame::PageGame(GameSession& session, bool againstCopy) {
   playing = &session;
+  playingCopy = againstCopy;
   restarting = false;
   nameLineShown = false;
   karpo_game_started();
@@ -55,9 +57,10 @@ extern "C" {
 // own saves wait for the slot's lock; this write cannot wait (the page may be gone before a lock is
 // granted), and needs none: the slot is one storage entry replaced whole, so no page ever reads it
 // half written. 1 written, 0 nothing to write (no player chosen, or the game is over and has saved
-// or failed), -1 no room, -2 the storage failed.
+// or failed, or it plays against a copy of the records), -1 no room, -2 the storage failed.
 EMSCRIPTEN_KEEPALIVE int karpo_save_now() {
   if (karpo::playing == nullptr || karpo::playing->ended() || !karpo::playing->game().playerChosen) return 0;
+  if (karpo::playingCopy) return 0;
   const karpo::SlotSave save = karpo::recordToSave(karpo::playing->game());
   return karpo::keepSlotNow(save.slot, save.record);
 }

@@ -18,7 +18,9 @@ namespace karpo {
 // One game on the page, from its title to its end.
 class PageGame {
  public:
-  explicit PageGame(GameSession& session);
+  // `againstCopy`: the game plays against a copy of the records (a recording watched), so a tab
+  // going away keeps nothing of it.
+  explicit PageGame(GameSession& session, bool againstCopy = false);
   ~PageGame();
   PageGame(const PageGame&) = delete;
   PageGame& operator=(const PageGame&) = delete;

@@ -50,13 +50,9 @@ std::optional<std::string> readRecording(const std::string& path, std::string& e
     error = "--replay " + path + ": cannot be read";
     return std::nullopt;
   }
-  TextLines lines(text);
-  std::string line, why;
-  while (lines.next(line, why) == ScriptLines::Status::line) {
-    if (!parseScriptLine(line, why)) {
-      error = "--replay " + path + " line " + std::to_string(lines.lineNumber()) + ": " + why;
-      return std::nullopt;
-    }
+  if (const std::optional<std::string> bad = firstBadLine(text)) {
+    error = "--replay " + path + " " + *bad;
+    return std::nullopt;
   }
   return text;
 }

@@ -7,6 +7,7 @@
 #include "host/shared/key_names.h"
 #include "host/shared/key_script_reader.h"
 #include "host/shared/key_script_writer.h"
+#include "host/shared/scripted_keys.h"
 
 namespace karpo {
 namespace {
@@ -141,6 +142,30 @@ TEST(KeyScriptLine, RefusesBadLinesWithAReason) {
     std::string error;
     EXPECT_FALSE(parseScriptLine(text, error));
     EXPECT_FALSE(error.empty());
+  }
+}
+
+// A recording held whole is checked before it is watched: the first line not understood is named.
+TEST(KeyScriptText, NamesTheFirstBadLine) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> bad;
+  };
+  const Case cases[] = {
+      {"", std::nullopt},
+      {"clock 12:00:00.00\nwait 10\npress q\n", std::nullopt},
+      {"\xEF\xBB\xBFpress q\r\n# a comment\n\npress enter", std::nullopt},  // a byte-order mark, CR LF
+      {"press q\njump\npress zz\n", "line 2: "},
+      {"press q\nwait 1\npress q 0", "line 3: "},  // the last line, with no line end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::string> bad = firstBadLine(c.text);
+    ASSERT_EQ(bad.has_value(), c.bad.has_value()) << bad.value_or("");
+    if (bad) {
+      EXPECT_EQ(bad->substr(0, c.bad->size()), *c.bad);
+      EXPECT_GT(bad->size(), c.bad->size());  // and why
+    }
   }
 }
 

@@ -1,0 +1,152 @@
+// Recordings in the page: "download recording" gives the keys of the game running or last played as
+// a key script (`karpo --headless --keys` replays it); "watch a recording" and "?replay=URL" (a file
+// of the same site) play one as the window's --replay does, against a copy of the records
+// (web_replay.h). While it plays the status line says how it stands, and Space, "+", "-" and Esc (the
+// touch buttons beside the status line too) steer it.
+
+(function () {
+  "use strict";
+  const karpo = Module.karpo;
+  const test = window.karpoTest;
+  // The game's own limit (kLargestPageRecording).
+  const kLargestRecording = 1 << 20;
+  test.replay = null;         // how the recording watched stands, as the game last said
+  // The pictures at the snapshot lines of a recording watched, by name, in stepped play (for the
+  // browser tests).
+  test.snapshots = new URLSearchParams(location.search).has("stepped") ? {} : null;
+  let replayLine = "";
+
+  function say(text) { karpo.status(text); }
+  function speedText(speed) { return speed >= 1 ? speed + "x" : "1/" + (1 / speed) + "x"; }
+
+  // A new game watches nothing until it is told to.
+  const started = karpo.gameStarted;
+  karpo.gameStarted = function () {
+    started();
+    test.replay = null;
+    document.body.classList.remove("watching");
+  };
+  karpo.replayChanged = function (state) {
+    test.replay = state;
+    document.body.classList.toggle("watching", state.watching);
+    if (state.watching) {
+      replayLine = "replay " + speedText(state.speed) + (state.paused ? ", paused" : "") +
+                   " (Space pause, + - speed, Esc stop)";
+    } else {
+      replayLine = "replay over: playing on";
+    }
+    say(replayLine);
+  };
+  karpo.replaySnapshot = function (name) {
+    if (!test.snapshots) return;
+    test.snapshots[name] = karpo.picture.getContext("2d").getImageData(0, 0, 640, 400);
+  };
+  karpo.replayFailed = (message) => say("The recording cannot be watched on: " + message);
+
+  // Bytes handed to the game in memory of its own: the pointer (the caller frees it).
+  function toGame(bytes) {
+    const at = Module._malloc(Math.max(bytes.length, 1));
+    HEAPU8.set(bytes, at);
+    return at;
+  }
+
+  // "?replay=URL": fetched before the first game. The bytes in the game's memory (their length
+  // at sizeAt), or 0 when there is none to watch.
+  karpo.fetchRecording = async function (sizeAt) {
+    const named = new URLSearchParams(location.search).get("replay");
+    if (named === null) return 0;
+    const refuse = (why) => {
+      say("The recording in the address cannot be watched: " + why + ".");
+      return 0;
+    };
+    let url;
+    try {
+      url = new URL(named, location.href);
+    } catch (e) {
+      return refuse("it is no address");
+    }
+    if (url.origin !== location.origin) return refuse("it is not on this site");
+    let bytes;
+    try {
+      const response = await fetch(url, { mode: "same-origin", credentials: "same-origin" });
+      if (!response.ok) return refuse("the site answers " + response.status);
+      if (Number(response.headers.get("Content-Length")) > kLargestRecording)
+        return refuse("it is too large for a recording");
+      bytes = new Uint8Array(await response.arrayBuffer());
+    } catch (e) {
+      return refuse("it could not be fetched");
+    }
+    if (bytes.length > kLargestRecording) return refuse("it is too large for a recording");
+    HEAP32[sizeAt >> 2] = bytes.length;
+    return toGame(bytes);
+  };
+
+  function downloadRecording() {
+    let bytes;
+    try {
+      const at = Module._karpo_recording();
+      bytes = HEAPU8.slice(at, at + Module._karpo_recording_size());
+    } catch (e) {
+      return;  // the game has not started yet
+    }
+    if (!bytes.length) {
+      say("No recording yet: the game has not read its clock.");
+      return;
+    }
+    const url = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = "karpo-recording.keys";
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  async function watchFile(chosen) {
+    if (chosen.size > kLargestRecording) {
+      say("Not watched: " + chosen.name + " is too large for a recording.");
+      return;
+    }
+    const bytes = new Uint8Array(await chosen.arrayBuffer());
+    let said;
+    const at = toGame(bytes);
+    try {
+      said = UTF8ToString(Module._karpo_watch(at, bytes.length));
+    } catch (e) {
+      said = "the game has not started yet";
+    } finally {
+      Module._free(at);
+    }
+    if (said) say("Not watched: " + chosen.name + (said.startsWith("line ") ? " " : ": ") + said + ".");
+  }
+
+  window.addEventListener("DOMContentLoaded", () => {
+    // A button keeps no focus: Space, which pauses a replay, would press it again.
+    const download = document.getElementById("download-recording");
+    download.addEventListener("click", () => {
+      download.blur();
+      downloadRecording();
+      if (karpo.nameLineShown()) karpo.focusTyping();
+    });
+    const file = document.getElementById("recording-file");
+    const watch = document.getElementById("watch");
+    watch.addEventListener("click", () => {
+      watch.blur();
+      file.click();
+    });
+    file.addEventListener("change", () => {
+      const chosen = file.files[0];
+      file.value = "";
+      if (chosen) watchFile(chosen);
+    });
+    // The touch buttons that steer a replay give the keys the keyboard would.
+    for (const button of document.querySelectorAll("#replay-keys button")) {
+      button.addEventListener("pointerdown", (e) => {
+        e.preventDefault();
+        if (button.dataset.code) karpo.pressKey(button.dataset.code);
+        else karpo.typeText(button.dataset.text);
+      });
+    }
+  });
+})();
