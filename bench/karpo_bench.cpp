@@ -28,8 +28,9 @@ Display& busyDisplay() {
         for (int x = 0; x < kPageWidth; ++x) display.setPixel(x, y, static_cast<int>(gen() % 16));
     }
     display.applyStandardPalette();
-    const std::string pieces[] = {sjis("ジャンケン"), sjis("ｶﾙﾎﾟ"), sjis("勝率  =  "), "Gu Choki Pa ",
-                                  sjis("トータル"), sjis("　勝ち！"), "12345"};
+    const std::string pieces[] = {
+        sjis("ジャンケン"), sjis("ｶﾙﾎﾟ"), sjis("勝率  =  "), "Gu Choki Pa ", sjis("トータル"),
+        sjis("　勝ち！"),   "12345"};
     for (int row = 1; row <= kTextRows; ++row) {
       std::string line;
       while (line.size() < kTextColumns) line += pieces[gen() % std::size(pieces)];

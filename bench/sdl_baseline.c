@@ -18,29 +18,32 @@
 #include <stdlib.h>
 #include <string.h>
 
-static double now_ms(void) { return (double)SDL_GetPerformanceCounter() * 1000.0 / (double)SDL_GetPerformanceFrequency(); }
+static double now_ms(void) {
+  return (double)SDL_GetPerformanceCounter() * 1000.0 / (double)SDL_GetPerformanceFrequency();
+}
 
-static int quit_seen(SDL_Event *e) {
+static int quit_seen(SDL_Event* e) {
   return e->type == SDL_QUIT || (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   const double start = now_ms();
-  const char *mode = argc > 1 ? argv[1] : "";
+  const char* mode = argc > 1 ? argv[1] : "";
   const int value = argc > 2 ? atoi(argv[2]) : 0;
   if (strcmp(mode, "surface") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fprintf(stderr, "sdl_baseline: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window *window = SDL_CreateWindow("sdl_baseline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 800, 0);
+  SDL_Window* window =
+      SDL_CreateWindow("sdl_baseline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 800, 0);
   if (window == NULL) {
     fprintf(stderr, "sdl_baseline: %s\n", SDL_GetError());
     return 1;
   }
   SDL_Event e;
   if (strcmp(mode, "first-frame") == 0) {
-    SDL_Renderer *r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (r == NULL) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
@@ -63,8 +66,8 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: sdl_baseline surface|renderer RATE | wait MS | first-frame\n");
     return 2;
   }
-  SDL_Renderer *renderer = NULL;
-  SDL_Texture *texture = NULL;
+  SDL_Renderer* renderer = NULL;
+  SDL_Texture* texture = NULL;
   static Uint32 frame[640 * 400];
   if (!surface) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
@@ -87,10 +90,10 @@ int main(int argc, char **argv) {
     const Uint32 colour = 0xFF000000u | (Uint32)(step * 2654435761u >> 8);
     ++step;
     if (surface) {
-      SDL_Surface *s = SDL_GetWindowSurface(window);
+      SDL_Surface* s = SDL_GetWindowSurface(window);
       if (s == NULL) continue;
       for (int row = 0; row < 32; ++row) {
-        Uint32 *line = (Uint32 *)((Uint8 *)s->pixels + (y * 2 + row) * s->pitch) + x * 2;
+        Uint32* line = (Uint32*)((Uint8*)s->pixels + (y * 2 + row) * s->pitch) + x * 2;
         for (int col = 0; col < 64; ++col) line[col] = colour;
       }
       const SDL_Rect rect = {x * 2, y * 2, 64, 32};

@@ -87,7 +87,8 @@ void checkLine(const std::string& text) {
       if (body.substr(0, 5) == "type ") {
         std::string_view typed = body.substr(5);
         if (!typed.empty() && typed.back() == '\r') typed.remove_suffix(1);
-        KARPO_FUZZ_CHECK(line->keys.size() == utf8Characters(typed), "one key per typed character: " + hex(text));
+        KARPO_FUZZ_CHECK(line->keys.size() == utf8Characters(typed),
+                         "one key per typed character: " + hex(text));
       }
       break;
     }
@@ -113,12 +114,14 @@ void checkReader(ScriptLineReader& reader, const std::vector<std::string>& expec
   std::string line, error;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const ScriptLineReader::Status status = reader.next(line, interruptFd, error);
-    KARPO_FUZZ_CHECK(status == ScriptLineReader::Status::line, "line " + std::to_string(i + 1) + ": " + error);
+    KARPO_FUZZ_CHECK(status == ScriptLineReader::Status::line,
+                     "line " + std::to_string(i + 1) + ": " + error);
     KARPO_FUZZ_CHECK(line == expected[i], "line " + std::to_string(i + 1) + " read as " + hex(line));
     KARPO_FUZZ_CHECK(reader.lineNumber() == static_cast<int>(i + 1), "line number");
   }
   for (int again = 0; again < 2; ++again)
-    KARPO_FUZZ_CHECK(reader.next(line, interruptFd, error) == ScriptLineReader::Status::end, "the end of the script");
+    KARPO_FUZZ_CHECK(reader.next(line, interruptFd, error) == ScriptLineReader::Status::end,
+                     "the end of the script");
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/game.h"
 #include "display/shift_jis.h"
 #include "host/shared/key_mapping.h"
 #include "host/shared/key_script_reader.h"
 #include "records/name_line.h"
-#include "core/game.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -34,7 +34,8 @@ std::optional<std::vector<std::string>> wholeCharacters(std::string_view line) {
   for (std::size_t i = 0; i < line.size();) {
     const auto b = static_cast<std::uint8_t>(line[i]);
     if (isSjisLeadByte(b)) {
-      if (i + 1 >= line.size() || !isSjisTrailByte(static_cast<std::uint8_t>(line[i + 1]))) return std::nullopt;
+      if (i + 1 >= line.size() || !isSjisTrailByte(static_cast<std::uint8_t>(line[i + 1])))
+        return std::nullopt;
       out.emplace_back(line.substr(i, 2));
       i += 2;
     } else {
@@ -210,7 +211,8 @@ void checkLineEditor(std::string_view input) {
   KARPO_FUZZ_CHECK(display.keysWaiting() == 0, "keys left after Enter");
   KARPO_FUZZ_CHECK(line.bytes == expected, "typed " + hex(line.bytes) + ", not " + hex(expected));
   KARPO_FUZZ_CHECK(line.refused == refused, "refusal of the typed line");
-  KARPO_FUZZ_CHECK(display.cursorRow() == kEntryRow + 1 && display.cursorColumn() == 1, "Enter ends the text line");
+  KARPO_FUZZ_CHECK(display.cursorRow() == kEntryRow + 1 && display.cursorColumn() == 1,
+                   "Enter ends the text line");
   // The echo: the line from the entry column on, then nothing but blanks to the end of the row.
   const std::string echoed = karpo::fuzz::rowBytes(display, kEntryRow, kEntryColumn, kTextColumns);
   KARPO_FUZZ_CHECK(echoed.compare(0, line.bytes.size(), line.bytes) == 0, "echo " + hex(echoed));

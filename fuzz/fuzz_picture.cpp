@@ -85,9 +85,11 @@ void checkDecimal(Display& display, const std::uint8_t* data) {
   const std::string got = rowBytes(display, 1, 1, static_cast<int>(expected.size()));
   KARPO_FUZZ_CHECK(got == expected, std::to_string(k) + "e-" + std::to_string(s) + " through " + picture +
                                         " gave \"" + got + "\", not \"" + expected + "\"");
-  KARPO_FUZZ_CHECK(display.cursorRow() == 1 && display.cursorColumn() == 1 + static_cast<int>(expected.size()),
-                   "the cursor after " + picture);
-  KARPO_FUZZ_CHECK(display.cell(1, static_cast<int>(expected.size()) + 1).byte == 0, "written past " + picture);
+  KARPO_FUZZ_CHECK(
+      display.cursorRow() == 1 && display.cursorColumn() == 1 + static_cast<int>(expected.size()),
+      "the cursor after " + picture);
+  KARPO_FUZZ_CHECK(display.cell(1, static_cast<int>(expected.size()) + 1).byte == 0,
+                   "written past " + picture);
 }
 
 }  // namespace
@@ -108,14 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   display.moveCursor(row, column);
   display.printPicture(picture, value, end);
   KARPO_FUZZ_CHECK(display.cursorRow() >= 1 && display.cursorRow() <= kTextRows, "cursor row");
-  KARPO_FUZZ_CHECK(display.cursorColumn() >= 1 && display.cursorColumn() <= kTextColumns + 1, "cursor column");
+  KARPO_FUZZ_CHECK(display.cursorColumn() >= 1 && display.cursorColumn() <= kTextColumns + 1,
+                   "cursor column");
   if (row <= kScrollRows) {
     KARPO_FUZZ_CHECK(display.cursorRow() <= kScrollRows, "the cursor left the scrolling rows");
     for (int c = 1; c <= kTextColumns; ++c)
-      KARPO_FUZZ_CHECK(display.cell(kTextRows, c).byte == 0, "row 25 written from row " + std::to_string(row));
+      KARPO_FUZZ_CHECK(display.cell(kTextRows, c).byte == 0,
+                       "row 25 written from row " + std::to_string(row));
   }
   display.printNumber(value, end);
-  KARPO_FUZZ_CHECK(display.cursorColumn() >= 1 && display.cursorColumn() <= kTextColumns + 1, "cursor column");
+  KARPO_FUZZ_CHECK(display.cursorColumn() >= 1 && display.cursorColumn() <= kTextColumns + 1,
+                   "cursor column");
 
   checkDecimal(display, data);
   return 0;

@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core/game.h"
 #include "records/records.h"
 #include "records/records_file.h"
-#include "core/game.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -160,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const GameState& state = rig.game.state;
   KARPO_FUZZ_CHECK(state.slotNumber == static_cast<float>(slot), "slotNumber");
   KARPO_FUZZ_CHECK(state.playerName == chosen.substr(0, kNameSize), "playerName " + hex(state.playerName));
-  KARPO_FUZZ_CHECK(sameFloat(state.totalWins, static_cast<float>(doubleAt(chosen, kWinsOffset))), "totalWins");
+  KARPO_FUZZ_CHECK(sameFloat(state.totalWins, static_cast<float>(doubleAt(chosen, kWinsOffset))),
+                   "totalWins");
   KARPO_FUZZ_CHECK(sameFloat(state.totalLosses, static_cast<float>(doubleAt(chosen, kLossesOffset))),
                    "totalLosses");
   KARPO_FUZZ_CHECK(readWholeFile(recordsPath) == original, "choosing writes nothing");
@@ -168,10 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // 3. Registering a name in a slot, then leaving.
   const int newSlot = 1 + static_cast<int>((size / kSlotCount) % kSlotCount);
   const std::string name = typedName(data, size);
-  KARPO_FUZZ_CHECK(rig.run("0" + std::to_string(newSlot) + name + "\rq") == Step::quit, "registration, then \"q\"");
+  KARPO_FUZZ_CHECK(rig.run("0" + std::to_string(newSlot) + name + "\rq") == Step::quit,
+                   "registration, then \"q\"");
   const std::string after = readWholeFile(recordsPath);
   const std::size_t slotStart = static_cast<std::size_t>(newSlot - 1) * kSlotSize;
-  KARPO_FUZZ_CHECK(after.size() == std::max(original.size(), slotStart + kSlotSize), "file length after registration");
+  KARPO_FUZZ_CHECK(after.size() == std::max(original.size(), slotStart + kSlotSize),
+                   "file length after registration");
   const SlotBytes expected = encodeSlot(PlayerRecord{trimmedBlanks(name), 0, 0});
   KARPO_FUZZ_CHECK(std::memcmp(after.data() + slotStart, expected.data(), kSlotSize) == 0,
                    "the registered slot holds " + hex(after.substr(slotStart, kSlotSize)));

@@ -92,13 +92,16 @@ int main(int argc, char** argv) {
     for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
       std::string out;
       std::uint32_t cp = kNone;
-      if (trail != 0x7F && convert(decoder, std::string{static_cast<char>(lead), static_cast<char>(trail)}, out))
+      if (trail != 0x7F &&
+          convert(decoder, std::string{static_cast<char>(lead), static_cast<char>(trail)}, out))
         cp = onlyCharacter(out);
       pairs.push_back(cp);
     }
   }
-  for (std::uint32_t cp : single) if (cp > 0xFFFF) return std::fprintf(stderr, "karpo_cp932gen: a byte beyond the BMP\n"), 1;
-  for (std::uint32_t cp : pairs) if (cp > 0xFFFF) return std::fprintf(stderr, "karpo_cp932gen: a pair beyond the BMP\n"), 1;
+  for (std::uint32_t cp : single)
+    if (cp > 0xFFFF) return std::fprintf(stderr, "karpo_cp932gen: a byte beyond the BMP\n"), 1;
+  for (std::uint32_t cp : pairs)
+    if (cp > 0xFFFF) return std::fprintf(stderr, "karpo_cp932gen: a pair beyond the BMP\n"), 1;
   struct Form {
     std::uint32_t cp;
     std::uint16_t code;  // one byte as 0x00XX, a pair as lead << 8 | trail
@@ -112,7 +115,8 @@ int main(int argc, char** argv) {
     std::uint16_t code = 0xFFFF;
     if (out.size() == 1) code = static_cast<unsigned char>(out[0]);
     if (out.size() == 2)
-      code = static_cast<std::uint16_t>(static_cast<unsigned char>(out[0]) << 8 | static_cast<unsigned char>(out[1]));
+      code = static_cast<std::uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
+                                        static_cast<unsigned char>(out[1]));
     if (cp == kNone) {
       std::fprintf(stderr, "karpo_cp932gen: U+FFFF has a form; the table cannot mark gaps\n");
       return 1;

@@ -111,10 +111,10 @@ bool judgeThrow(Game& game) {
     case Outcome::won:
       printAt(display, kMessageRow, kMessageColumn, wonMessage);
       state.battleWins += 1;
-      display.stampBlock(260, static_cast<int>(180 - 30 * state.battleWins), game.sprites[PictureId::playerWalk]);
+      display.stampBlock(260, static_cast<int>(180 - 30 * state.battleWins),
+                         game.sprites[PictureId::playerWalk]);
       break;
-    case Outcome::draw:
-      break;
+    case Outcome::draw: break;
   }
 
   // The next throw waits for exactly "g"; every other key is read and dropped.

@@ -38,8 +38,8 @@ struct Game {
   RandomGenerator& random;
   GameState state;
   SpriteBank sprites;
-  Screen screen = Screen::title;  // what the player is looking at
-  bool playerChosen = false;      // a player has been chosen in this run: quitting saves
+  Screen screen = Screen::title;      // what the player is looking at
+  bool playerChosen = false;          // a player has been chosen in this run: quitting saves
   RecordsStorage* records = nullptr;  // the session's (shell/session.h); the records steps use it
 };
 

@@ -6,8 +6,8 @@
 namespace karpo {
 
 float RandomGenerator::nextRandom() {
-  state_ = static_cast<std::uint32_t>(
-      (static_cast<std::uint64_t>(state_) * kMultiplier + kIncrement) % kModulus);
+  state_ =
+      static_cast<std::uint32_t>((static_cast<std::uint64_t>(state_) * kMultiplier + kIncrement) % kModulus);
   // Every quotient of a 24-bit number by 2^24 is exact in single precision.
   return static_cast<float>(state_) / static_cast<float>(kModulus);
 }
@@ -29,8 +29,8 @@ int RandomGenerator::drawInRange(int n) {
 }
 
 float RandomGenerator::secondsSinceMidnight(const TimeOfDay& time) {
-  const float hundredths = static_cast<float>(
-      ((time.hour * 60 + time.minute) * 60 + time.second) * 100 + time.hundredths);
+  const float hundredths =
+      static_cast<float>(((time.hour * 60 + time.minute) * 60 + time.second) * 100 + time.hundredths);
   return hundredths / 100.0f;
 }
 

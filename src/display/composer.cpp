@@ -111,7 +111,8 @@ bool layOutBand(const TextCell* cells, BandText& band) {
 #else
     for (int y = 0; y < kCellHeight; ++y)
       band.rows[g][y] = static_cast<std::uint32_t>(four[0][y]) | static_cast<std::uint32_t>(four[1][y]) << 8 |
-                        static_cast<std::uint32_t>(four[2][y]) << 16 | static_cast<std::uint32_t>(four[3][y]) << 24;
+                        static_cast<std::uint32_t>(four[2][y]) << 16 |
+                        static_cast<std::uint32_t>(four[3][y]) << 24;
 #endif
   }
   for (int g = 0; g < kGroups; ++g) {
@@ -134,7 +135,8 @@ BandPass bandPassFor(detail::ComposerPath path) {
 }
 
 // The tiles marked in `tiles` (all of them for a full frame); a tile is one group of a band.
-void compose(const Display& display, std::uint32_t* out, int pitch, BandPass bandPass, const ChangedTiles& tiles) {
+void compose(const Display& display, std::uint32_t* out, int pitch, BandPass bandPass,
+             const ChangedTiles& tiles) {
   static_assert(kTileWidth == 4 * kCellWidth && kTileHeight == kCellHeight && kTileRows == kTextRows);
   if (!tiles.any()) return;
   const PaletteTables tables = makeTables(display.palette());
@@ -149,8 +151,9 @@ void compose(const Display& display, std::uint32_t* out, int pitch, BandPass ban
       const int g0 = __builtin_ctz(bits);
       const int length = __builtin_ctz(~(bits >> g0));
       bits &= ~(((1u << length) - 1) << g0);
-      bandPass(page + row * kCellHeight * kPageWidth, out + static_cast<std::ptrdiff_t>(row) * kCellHeight * pitch,
-               pitch, any ? &band : nullptr, tables, g0, g0 + length);
+      bandPass(page + row * kCellHeight * kPageWidth,
+               out + static_cast<std::ptrdiff_t>(row) * kCellHeight * pitch, pitch, any ? &band : nullptr,
+               tables, g0, g0 + length);
     }
   }
 }
@@ -165,19 +168,15 @@ ChangedTiles allTiles() {
 
 bool detail::composerPathAvailable(ComposerPath path) {
   switch (path) {
-    case ComposerPath::plain:
-      return true;
+    case ComposerPath::plain: return true;
 #ifdef KARPO_COMPOSER_X86
-    case ComposerPath::ssse3:
-      return __builtin_cpu_supports("ssse3");
-    case ComposerPath::avx2:
-      return __builtin_cpu_supports("avx2");
+    case ComposerPath::ssse3: return __builtin_cpu_supports("ssse3");
+    case ComposerPath::avx2: return __builtin_cpu_supports("avx2");
 #elif defined(KARPO_COMPOSER_SSSE3)
     case ComposerPath::ssse3:
       return true;  // built for WebAssembly SIMD, which every browser that runs the page has
 #endif
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -236,8 +235,8 @@ void detail::composeFrameWith(const Display& display, std::uint32_t* out, int pi
   compose(display, out, pitch, availableBandPass(path), all);
 }
 
-void detail::composeChangedWith(const Display& display, const ChangedTiles& tiles, std::uint32_t* frame, int pitch,
-                                ComposerPath path) {
+void detail::composeChangedWith(const Display& display, const ChangedTiles& tiles, std::uint32_t* frame,
+                                int pitch, ComposerPath path) {
   compose(display, frame, pitch, availableBandPass(path), tiles);
 }
 

@@ -53,15 +53,15 @@ KARPO_TARGET_SSSE3 void spreadTextColours(const BandText& text, int xa, int xb, 
                                              (x & 16) ? spreadSecond : spreadFirst);
     for (int k = 0; k < 3; ++k) {
       const __m128i bit = _mm_set1_epi8(static_cast<char>(1 << k));
-      _mm_store_si128(reinterpret_cast<__m128i*>(&text3.on[k][x]), _mm_cmpeq_epi8(_mm_and_si128(colours, bit), bit));
+      _mm_store_si128(reinterpret_cast<__m128i*>(&text3.on[k][x]),
+                      _mm_cmpeq_epi8(_mm_and_si128(colours, bit), bit));
     }
   }
 }
 
 // Page indices are always 0..15, so each shuffle picks one component of sixteen pixels at once.
 KARPO_TARGET_SSSE3 void bandSsse3(const std::uint8_t* src, std::uint32_t* out, int pitch,
-                                                const BandText* text, const PaletteTables& t, int g0,
-                                                int g1) {
+                                  const BandText* text, const PaletteTables& t, int g0, int g1) {
   const int xa = 32 * g0, xb = 32 * g1;
   const __m128i blue = _mm_load_si128(reinterpret_cast<const __m128i*>(t.blue));
   const __m128i green = _mm_load_si128(reinterpret_cast<const __m128i*>(t.green));
@@ -123,19 +123,20 @@ KARPO_TARGET_SSSE3 void bandSsse3(const std::uint8_t* src, std::uint32_t* out, i
 // the order the unpacks undo: the half for pixels 0..7 takes groups of four pixels 0, 2, 4, 6 and
 // the other half groups 1, 3, 5, 7. The glyph bits and text components are spread in the same order.
 __attribute__((target("avx2"))) void bandAvx2(const std::uint8_t* src, std::uint32_t* out, int pitch,
-                                              const BandText* text, const PaletteTables& t, int g0,
-                                              int g1) {
+                                              const BandText* text, const PaletteTables& t, int g0, int g1) {
   const int xa = 32 * g0, xb = 32 * g1;
   const __m256i blue = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.blue)));
-  const __m256i green = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.green)));
+  const __m256i green =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.green)));
   const __m256i red = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.red)));
   const __m256i alpha = _mm256_set1_epi8(-1);
   const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   // Byte j of the half holds pixel 4 x (j / 4) + j % 4 of the first half of a cell or the second.
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
                                           0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-  const __m256i pixelBit = _mm256_setr_epi8(-128, 64, 32, 16, -128, 64, 32, 16, -128, 64, 32, 16, -128, 64, 32, 16,  //
-                                            8, 4, 2, 1, 8, 4, 2, 1, 8, 4, 2, 1, 8, 4, 2, 1);
+  const __m256i pixelBit =
+      _mm256_setr_epi8(-128, 64, 32, 16, -128, 64, 32, 16, -128, 64, 32, 16, -128, 64, 32, 16,  //
+                       8, 4, 2, 1, 8, 4, 2, 1, 8, 4, 2, 1, 8, 4, 2, 1);
   TextComponents text3;
   if (text != nullptr) {
     for (int x = xa; x < xb; x += 32) {
@@ -150,8 +151,8 @@ __attribute__((target("avx2"))) void bandAvx2(const std::uint8_t* src, std::uint
   }
   for (int y = 0; y < kCellHeight; ++y, src += kPageWidth, out += pitch) {
     for (int x = xa; x < xb; x += 32) {
-      __m256i index = _mm256_permutevar8x32_epi32(
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), order);
+      __m256i index =
+          _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), order);
       __m256i lit = _mm256_setzero_si256();
       if (text != nullptr) {
         const __m256i rowBytes = _mm256_set1_epi32(static_cast<int>(text->rows[x / 32][y]));

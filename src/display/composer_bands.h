@@ -50,12 +50,12 @@ using BandPass = void (*)(const std::uint8_t* src, std::uint32_t* out, int pitch
 void bandPlain(const std::uint8_t* src, std::uint32_t* out, int pitch, const BandText* text,
                const PaletteTables& t, int g0, int g1);
 #ifdef KARPO_COMPOSER_SSSE3
-KARPO_TARGET_SSSE3 void bandSsse3(const std::uint8_t* src, std::uint32_t* out, int pitch, const BandText* text,
-               const PaletteTables& t, int g0, int g1);
+KARPO_TARGET_SSSE3 void bandSsse3(const std::uint8_t* src, std::uint32_t* out, int pitch,
+                                  const BandText* text, const PaletteTables& t, int g0, int g1);
 #endif
 #ifdef KARPO_COMPOSER_X86
-__attribute__((target("avx2"))) void bandAvx2(const std::uint8_t* src, std::uint32_t* out, int pitch, const BandText* text,
-              const PaletteTables& t, int g0, int g1);
+__attribute__((target("avx2"))) void bandAvx2(const std::uint8_t* src, std::uint32_t* out, int pitch,
+                                              const BandText* text, const PaletteTables& t, int g0, int g1);
 #endif
 
 }  // namespace karpo::bands

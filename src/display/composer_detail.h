@@ -9,9 +9,9 @@
 namespace karpo::detail {
 
 enum class ComposerPath {
-  plain,   // one pixel at a time, on any processor
-  ssse3,   // 16 pixels at a time with SSSE3 byte shuffles
-  avx2,    // 32 pixels at a time with AVX2
+  plain,  // one pixel at a time, on any processor
+  ssse3,  // 16 pixels at a time with SSSE3 byte shuffles
+  avx2,   // 32 pixels at a time with AVX2
 };
 
 // Whether this processor can take the path.

@@ -135,8 +135,7 @@ void Display::stampBlock(int x, int y, const BlockImage& image) {
     if (py < 0 || py >= kPageHeight) continue;
     std::uint8_t* dst = &page[static_cast<std::size_t>(py) * kPageWidth];
     const std::uint8_t* src = image.pixels.data() + static_cast<std::size_t>(row) * image.width;
-    for (int px = xa; px < xb; ++px)
-      dst[px] = static_cast<std::uint8_t>((dst[px] ^ src[px - x]) & 15);
+    for (int px = xa; px < xb; ++px) dst[px] = static_cast<std::uint8_t>((dst[px] ^ src[px - x]) & 15);
   }
   ++changes_;
 }

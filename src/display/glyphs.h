@@ -11,8 +11,8 @@ namespace karpo {
 
 namespace glyph_table {
 // Made at build time by tools/fontgen.cpp.
-extern const std::uint8_t kHalf[256][16];      // bit 7 is the leftmost pixel of a row
-extern const std::uint8_t kHalfPresent[32];    // bit (code & 7) of byte code >> 3
+extern const std::uint8_t kHalf[256][16];    // bit 7 is the leftmost pixel of a row
+extern const std::uint8_t kHalfPresent[32];  // bit (code & 7) of byte code >> 3
 extern const int kFullCount;
 extern const std::uint8_t kFullPresent[(94 * 94 + 7) / 8];  // bit (i & 7) of byte i >> 3, i = row * 94 + cell
 extern const std::uint8_t kFullPacked[];  // the glyphs of the present cells in order (glyph_packing.h)

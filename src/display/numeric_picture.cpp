@@ -43,8 +43,7 @@ Field findField(std::string_view picture) {
   std::size_t i = 0;
   while (i < picture.size()) {
     const char c = picture[i];
-    const bool startsField =
-        c == '#' || (c == '.' && i + 1 < picture.size() && picture[i + 1] == '#');
+    const bool startsField = c == '#' || (c == '.' && i + 1 < picture.size() && picture[i + 1] == '#');
     if (startsField) break;
     // Step over a double-byte character whole, so its trail byte is never taken for a field; a
     // lead byte with no trail byte after it is a character of its own.
@@ -120,7 +119,8 @@ void roundDecimal(const Decimal& d, int decimals, std::string& integer, std::str
       all.insert(all.begin(), '1');
   }
   // Now `all` holds the integer digits followed by exactly `decimals` decimals.
-  if (static_cast<int>(all.size()) < decimals) all.insert(0, static_cast<std::size_t>(decimals) - all.size(), '0');
+  if (static_cast<int>(all.size()) < decimals)
+    all.insert(0, static_cast<std::size_t>(decimals) - all.size(), '0');
   integer = all.substr(0, all.size() - static_cast<std::size_t>(decimals));
   fraction = all.substr(all.size() - static_cast<std::size_t>(decimals));
   const std::size_t firstNonZero = integer.find_first_not_of('0');

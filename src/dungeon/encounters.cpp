@@ -1,6 +1,6 @@
 // Meeting the enemies and taking the stairs.
-#include "dungeon/dungeon.h"
 #include "core/pacing.h"
+#include "dungeon/dungeon.h"
 
 namespace karpo {
 namespace {

@@ -4,8 +4,7 @@
 namespace karpo {
 
 std::optional<EnemyStep> enemyStepFor(float met, float roll) {
-  static constexpr Direction kOrder[] = {Direction::right, Direction::left, Direction::down,
-                                         Direction::up};
+  static constexpr Direction kOrder[] = {Direction::right, Direction::left, Direction::down, Direction::up};
   if (roll < 1 || roll >= 9) return std::nullopt;
   const int r = static_cast<int>(roll);
   if (met == contact::none) return EnemyStep{r <= 4 ? Enemy::a : Enemy::b, kOrder[(r - 1) % 4]};

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/headless/headless_runner.h"
 #include "host/desktop/options.h"
-#include "host/shared/printable.h"
 #include "host/desktop/process_start.h"
+#include "host/headless/headless_runner.h"
+#include "host/shared/printable.h"
 #include "host/window/window_program.h"
 
 namespace {

@@ -101,8 +101,7 @@ void RecordsFile::open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     int error = errno;
-    if (error == ENOENT || error == ENOTDIR)
-      fail(RecordsFailure::missingDirectory, path, "open", error);
+    if (error == ENOENT || error == ENOTDIR) fail(RecordsFailure::missingDirectory, path, "open", error);
     if (error == ENOSPC || error == EDQUOT) fail(RecordsFailure::noRoomForEntry, path, "create", error);
     if (!refusedByPermission(error)) fail(RecordsFailure::other, path, "open", error);
     fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);

@@ -81,8 +81,9 @@ TEST(Battle, NineHandPairsPrintMarkAndCount) {
     EXPECT_TRUE(rig.shows(200, 100, hands[player - 1]));
     EXPECT_EQ(s.battleLosses, outcome == Outcome::lost ? 1 : 0);
     EXPECT_EQ(s.battleWins, outcome == Outcome::won ? 1 : 0);
-    const std::string& message =
-        outcome == Outcome::lost ? lostText : outcome == Outcome::won ? wonText : opening;
+    const std::string& message = outcome == Outcome::lost  ? lostText
+                                 : outcome == Outcome::won ? wonText
+                                                           : opening;
     EXPECT_EQ(rig.text(8, 42, static_cast<int>(message.size())), message);
     EXPECT_EQ(rig.shows(100, 150, PictureId::enemyFigure), outcome == Outcome::lost);
     EXPECT_EQ(rig.shows(260, 150, PictureId::playerWalk), outcome == Outcome::won);

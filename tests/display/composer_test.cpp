@@ -116,7 +116,8 @@ std::vector<std::uint32_t> referenceFrame(const Display& d) {
       const std::uint32_t c = kText[cell.colour & 7];
       if (b == 0 || b == ' ') continue;
       if (isSjisLeadByte(b) && col + 1 < kTextColumns && isSjisTrailByte(d.cell(row + 1, col + 2).byte)) {
-        const auto* g = fonts().full->glyph(static_cast<unsigned>(sjisToJis(b, d.cell(row + 1, col + 2).byte)));
+        const auto* g =
+            fonts().full->glyph(static_cast<unsigned>(sjisToJis(b, d.cell(row + 1, col + 2).byte)));
         if (g) {
           paint(row, col, 16, *g, c);
         } else {
@@ -232,7 +233,8 @@ TEST_F(Composer, DoubleAndHalfWidthTextMatchTheFonts) {
   for (int i = 0; i < 5; ++i)
     expectGlyph(3, 4 + 2 * i, 16, fullBits(janken.substr(static_cast<std::size_t>(2 * i), 2)), kText[2],
                 "ジャンケン");
-  for (int i = 0; i < 4; ++i) expectGlyph(4, 71 + i, 8, halfBits(karupo[static_cast<std::size_t>(i)]), kText[6], "ｶﾙﾎﾟ");
+  for (int i = 0; i < 4; ++i)
+    expectGlyph(4, 71 + i, 8, halfBits(karupo[static_cast<std::size_t>(i)]), kText[6], "ｶﾙﾎﾟ");
   EXPECT_EQ(at(3 * 8 - 1, 2 * 16 + 8), paletteArgb(d, 9)) << "the cell before the text shows the graphics";
 }
 
@@ -304,9 +306,11 @@ TEST_F(Composer, APitchWiderThanThePageLeavesThePaddingAlone) {
   const std::vector<std::uint32_t> ref = referenceFrame(d);
   for (int y = 0; y < kPageHeight; ++y) {
     for (int x = 0; x < kPageWidth; ++x)
-      ASSERT_EQ(wide[static_cast<std::size_t>(y * pitch + x)], ref[static_cast<std::size_t>(y * kPageWidth + x)])
+      ASSERT_EQ(wide[static_cast<std::size_t>(y * pitch + x)],
+                ref[static_cast<std::size_t>(y * kPageWidth + x)])
           << x << "," << y;
-    for (int x = kPageWidth; x < pitch; ++x) ASSERT_EQ(wide[static_cast<std::size_t>(y * pitch + x)], 0x12345678u);
+    for (int x = kPageWidth; x < pitch; ++x)
+      ASSERT_EQ(wide[static_cast<std::size_t>(y * pitch + x)], 0x12345678u);
   }
 }
 
@@ -376,9 +380,7 @@ void fillAtRandom(Display& d, unsigned seed) {
     std::string bytes;
     while (bytes.size() < kTextColumns) {
       switch (gen() % 4) {
-        case 0:
-          bytes += static_cast<char>(gen() % 256);
-          break;
+        case 0: bytes += static_cast<char>(gen() % 256); break;
         case 1:
           bytes += static_cast<char>(0x81 + gen() % 31);
           bytes += static_cast<char>(0x40 + gen() % 189);
@@ -387,8 +389,7 @@ void fillAtRandom(Display& d, unsigned seed) {
           bytes += static_cast<char>(0x88 + gen() % 8);  // kanji rows, which the font has
           bytes += static_cast<char>(0x9F + gen() % 94);
           break;
-        default:
-          bytes += static_cast<char>(0x21 + gen() % 94);
+        default: bytes += static_cast<char>(0x21 + gen() % 94);
       }
     }
     bytes.resize(kTextColumns);

@@ -158,8 +158,8 @@ TEST(Palette, TheStandardSetChangesNineEntriesOnly) {
   Display d;
   d.setPaletteEntry(2, 0x0AB);  // an entry the set leaves alone keeps whatever it held
   d.applyStandardPalette();
-  const int expected[16] = {1, 545, 0x0AB, 32, 0xF00, 0xF0F, 0xFF0, 1091,
-                            0x777, 0x00A, 800, 620, 561, 500, 0xAA0, 0};
+  const int expected[16] = {1,     545,   0x0AB, 32,  0xF00, 0xF0F, 0xFF0, 1091,
+                            0x777, 0x00A, 800,   620, 561,   500,   0xAA0, 0};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(d.paletteEntry(i), expected[i]) << i;
   d.resetPalette();
   EXPECT_EQ(d.palette(), Display::defaultPalette());

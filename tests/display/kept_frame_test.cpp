@@ -115,7 +115,7 @@ TEST(ChangedTiles, WholePictureChangesMarkEverything) {
 
 TEST(ChangedTiles, RectanglesCoverTheMarksExactly) {
   ChangedTiles tiles;
-  tiles.markPixels(0, 0, 63, 47);     // tiles 0-1 of rows 0-2
+  tiles.markPixels(0, 0, 63, 47);      // tiles 0-1 of rows 0-2
   tiles.markPixels(320, 16, 351, 16);  // tile 10 of row 1
   tiles.markPixels(608, 384, 639, 399);
   const std::vector<PictureRect> expected = {{0, 0, 64, 48}, {320, 16, 32, 16}, {608, 384, 32, 16}};
@@ -141,18 +141,10 @@ void randomOperation(Display& d, std::mt19937& gen, const BlockImage& block) {
                 pick(0, 1) ? BoxStyle::filled : BoxStyle::outline);
       break;
     case 3:
-    case 4:
-      d.stampBlock(pick(-50, 650), pick(-20, 410), block);
-      break;
-    case 5:
-      d.clearScreen(static_cast<ClearMode>(pick(0, 2)));
-      break;
-    case 6:
-      d.selectPages(pick(0, 1), pick(0, 1));
-      break;
-    case 7:
-      d.setPaletteEntry(pick(0, 15), pick(0, 1) ? d.paletteEntry(pick(0, 15)) : pick(0, 4095));
-      break;
+    case 4: d.stampBlock(pick(-50, 650), pick(-20, 410), block); break;
+    case 5: d.clearScreen(static_cast<ClearMode>(pick(0, 2))); break;
+    case 6: d.selectPages(pick(0, 1), pick(0, 1)); break;
+    case 7: d.setPaletteEntry(pick(0, 15), pick(0, 1) ? d.paletteEntry(pick(0, 15)) : pick(0, 4095)); break;
     case 8:
       if (pick(0, 1)) {
         d.resetPalette();
@@ -163,7 +155,8 @@ void randomOperation(Display& d, std::mt19937& gen, const BlockImage& block) {
     case 9:
     case 10: {
       // Bytes of every kind: ASCII, lead and trail bytes, half-width katakana, bytes that make nothing.
-      static const std::uint8_t kBytes[] = {'A', ' ', 0, 0x88, 0x9F, 0xE0, 0x82, 0xA0, 0xB1, 0x40, 0x7F, 0xFD, 0x81};
+      static const std::uint8_t kBytes[] = {'A',  ' ',  0,    0x88, 0x9F, 0xE0, 0x82,
+                                            0xA0, 0xB1, 0x40, 0x7F, 0xFD, 0x81};
       std::string text;
       for (int i = pick(1, 12); i > 0; --i) text += static_cast<char>(kBytes[pick(0, std::size(kBytes) - 1)]);
       d.setTextColour(pick(0, 7));
@@ -224,7 +217,8 @@ class KeptFrame : public ::testing::TestWithParam<ComposerPath> {
 };
 
 TEST_P(KeptFrame, EqualsAFullComposeAfterAnySequenceOfOperations) {
-  for (unsigned seed = 1; seed <= 40; ++seed) EXPECT_EQ(divergingSteps(GetParam(), seed, 80), 0) << "seed " << seed;
+  for (unsigned seed = 1; seed <= 40; ++seed)
+    EXPECT_EQ(divergingSteps(GetParam(), seed, 80), 0) << "seed " << seed;
 }
 
 // The check above is only worth something if it notices a mark that is missing.
@@ -271,7 +265,8 @@ std::string pathName(const ::testing::TestParamInfo<ComposerPath>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, KeptFrame,
-                         ::testing::Values(ComposerPath::plain, ComposerPath::ssse3, ComposerPath::avx2), pathName);
+                         ::testing::Values(ComposerPath::plain, ComposerPath::ssse3, ComposerPath::avx2),
+                         pathName);
 
 }  // namespace
 }  // namespace karpo

@@ -84,8 +84,8 @@ TEST(Keys, TheHostIsAskedOnlyWhenTheQueueIsEmpty) {
   EXPECT_EQ(host.fetches, 2);
   EXPECT_TRUE(d.pollKey().is("g"));
   EXPECT_EQ(host.fetches, 3);
-  EXPECT_EQ(host.taken, (std::vector<KeyText>{KeyText::character('1'), KeyText::character('2'),
-                                              KeyText::character('g')}))
+  EXPECT_EQ(host.taken,
+            (std::vector<KeyText>{KeyText::character('1'), KeyText::character('2'), KeyText::character('g')}))
       << "the host hears of every key taken and of no empty poll";
   EXPECT_EQ(host.waitedMs, 0) << "a poll never waits";
 }

@@ -102,9 +102,7 @@ TEST(NumericPicture, ALeadByteWithNoTrailDoesNotSwallowTheField) {
   EXPECT_EQ(cellsText(d, 1, 1, 4), "\x81  5");
 }
 
-TEST(NumericPicture, ASecondFieldIsWrittenAsItIs) {
-  EXPECT_EQ(picture("## ##", 5), " 5 ##");
-}
+TEST(NumericPicture, ASecondFieldIsWrittenAsItIs) { EXPECT_EQ(picture("## ##", 5), " 5 ##"); }
 
 TEST(NumericPicture, AHugeDecimalFieldDoesNotRunWild) {
   const std::string field = "#." + std::string(70, '#');
@@ -128,10 +126,9 @@ TEST_P(PlainNumber, BlankOrMinusDigitsBlank) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, PlainNumber,
-                         ::testing::Values(NumberCase{1, " 1 "}, NumberCase{9, " 9 "},
-                                           NumberCase{0, " 0 "}, NumberCase{-4, "-4 "},
-                                           NumberCase{1234567, " 1234567 "}, NumberCase{0.5, " 0.5 "},
-                                           NumberCase{std::nan(""), " NaN "}));
+                         ::testing::Values(NumberCase{1, " 1 "}, NumberCase{9, " 9 "}, NumberCase{0, " 0 "},
+                                           NumberCase{-4, "-4 "}, NumberCase{1234567, " 1234567 "},
+                                           NumberCase{0.5, " 0.5 "}, NumberCase{std::nan(""), " NaN "}));
 
 TEST(PlainNumber, LineEndGoesToTheNextRow) {
   Display d;
@@ -153,10 +150,17 @@ namespace {
 // kept as they were.
 TEST(NumericPicture, AnyPictureAndValueKeepTheTextLayerWhole) {
   std::mt19937 gen(2024);
-  const double oddValues[] = {std::nan(""), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
-                              std::numeric_limits<double>::denorm_min(), -1e-300, -0.0, 1e15, -123.456,
-                              0.5, 99.995};
+  const double oddValues[] = {std::nan(""),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::denorm_min(),
+                              -1e-300,
+                              -0.0,
+                              1e15,
+                              -123.456,
+                              0.5,
+                              99.995};
   const std::string pieces[] = {"#", "##", ".", ".#", "%", " ", "a", sjis("勝"), "\x82", "\xFF", "\x40"};
   for (int round = 0; round < 2000; ++round) {
     std::string pictureBytes;

@@ -1,6 +1,6 @@
 // Shift-JIS conversions and byte classes.
-#include "display/hex.h"
 #include "display/shift_jis.h"
+#include "display/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,9 @@ TEST(ShiftJis, LongTextsConvertWhole) {
   std::string utf8, expected;
   for (int i = 0; i < 500; ++i) {
     utf8 += "あa";
-    expected += "\x82\xA0" "a";
+    expected +=
+        "\x82\xA0"
+        "a";
   }
   EXPECT_EQ(utf8ToSjis(utf8), expected);
 }
@@ -77,7 +79,8 @@ TEST(ShiftJis, CharacterLengthInAText) {
       {"x\xEA\xA4", 1, 2},      // the last code of the font
   };
   // clang-format on
-  for (const Case& c : cases) EXPECT_EQ(sjisCharLength(c.text, c.at), c.length) << hexBytes(c.text) << " at " << c.at;
+  for (const Case& c : cases)
+    EXPECT_EQ(sjisCharLength(c.text, c.at), c.length) << hexBytes(c.text) << " at " << c.at;
 }
 
 TEST(ShiftJis, Utf8CharacterLength) {
@@ -102,7 +105,7 @@ TEST(ShiftJis, Utf8CharacterLength) {
 TEST(ShiftJis, TypedCharactersAsKeyTexts) {
   EXPECT_EQ(typedKeyText("a"), KeyText::character('a'));
   EXPECT_EQ(typedKeyText("\xE3\x81\x82"), KeyText("\x82\xA0"));  // あ
-  EXPECT_EQ(typedKeyText("\xF0\x9F\x98\x80"), std::nullopt);       // no Shift-JIS form
+  EXPECT_EQ(typedKeyText("\xF0\x9F\x98\x80"), std::nullopt);     // no Shift-JIS form
 }
 
 TEST(ShiftJis, PairsToJis) {

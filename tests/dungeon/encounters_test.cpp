@@ -30,9 +30,8 @@ TEST_F(EncountersTest, WindowOfEnemyAIsNineEachWay) {
     float dx, dy;
     bool met;
   };
-  const Case cases[] = {{0, 0, true},    {9, 9, true},    {-9, -9, true}, {9, -9, true},
-                        {10, 0, false},  {-10, 0, false}, {0, 10, false}, {0, -10, false},
-                        {-5, 0, true},   {-10, -10, false}};
+  const Case cases[] = {{0, 0, true},    {9, 9, true},   {-9, -9, true},  {9, -9, true}, {10, 0, false},
+                        {-10, 0, false}, {0, 10, false}, {0, -10, false}, {-5, 0, true}, {-10, -10, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
     place(200 + c.dx, 40 + c.dy, 200, 40, 0, 0);
@@ -50,9 +49,8 @@ TEST_F(EncountersTest, WindowOfEnemyBReachesTenRightAboveAndBelow) {
     float dx, dy;
     bool met;
   };
-  const Case cases[] = {{10, -10, true},  {10, 10, true},   {-9, -10, true}, {-9, 10, true},
-                        {-10, 0, false},  {11, 0, false},   {0, 11, false},  {0, -11, false},
-                        {0, 0, true}};
+  const Case cases[] = {{10, -10, true}, {10, 10, true}, {-9, -10, true}, {-9, 10, true}, {-10, 0, false},
+                        {11, 0, false},  {0, 11, false}, {0, -11, false}, {0, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
     place(200 + c.dx, 150 + c.dy, 0, 0, 200, 150);
@@ -99,8 +97,8 @@ TEST_F(EncountersTest, ContactAddsUpAndStopsAtThree) {
     bool enemyA;
     float after;
   };
-  const Case cases[] = {{0, true, 1}, {0, false, 2}, {1, false, 3}, {2, true, 3}, {3, true, 3},
-                        {2, false, 3}};
+  const Case cases[] = {{0, true, 1}, {0, false, 2}, {1, false, 3},
+                        {2, true, 3}, {3, true, 3},  {2, false, 3}};
   for (const Case& c : cases) {
     if (c.enemyA)
       place(100, 40, 100, 40, 0, 0);

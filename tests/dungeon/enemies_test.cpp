@@ -19,8 +19,7 @@ TEST(EnemyStepTable, ByContactAndRoll) {
     std::optional<EnemyStep> steps[8];  // roll 1..8
   };
   const Row rows[] = {
-      {0, {a(D::right), a(D::left), a(D::down), a(D::up), b(D::right), b(D::left), b(D::down),
-           b(D::up)}},
+      {0, {a(D::right), a(D::left), a(D::down), a(D::up), b(D::right), b(D::left), b(D::down), b(D::up)}},
       {1, {b(D::right), b(D::left), b(D::down), b(D::up), none, none, none, none}},
       {2, {a(D::right), a(D::left), a(D::down), a(D::up), none, none, none, none}},
       {3, {none, none, none, none, none, none, none, none}},
@@ -141,7 +140,7 @@ TEST_F(EnemiesTest, EnemyAOfFloors3And5WalksDownTheLeftCorridorOverTheRock) {
   for (int floor : {3, 5}) {
     SCOPED_TRACE(floor);
     t.startAtFloor(floor, 0, 25, 25);
-    t.placePlayer(433, 25);  // out of the way in the right corridor
+    t.placePlayer(433, 25);   // out of the way in the right corridor
     t.removeEnemy(Enemy::b);  // on floor 5 B starts in the left corridor below A
     const Display::Page floorOnly = [&] {
       TestGame bare;

@@ -114,7 +114,7 @@ TEST(FloorStairs, RightNotchOpeningAndPicture) {
   for (int y = 172; y <= 197; ++y)
     for (int x = 400; x <= 425; ++x) ASSERT_EQ(d.readPixel(x, y), 0) << x << "," << y;
   for (int x = 385; x <= 399; ++x) EXPECT_EQ(d.readPixel(x, 197), 0) << x;
-  EXPECT_NE(d.readPixel(397, 173), 0);   // rock, above the picture
+  EXPECT_NE(d.readPixel(397, 173), 0);  // rock, above the picture
   EXPECT_NE(d.readPixel(399, 171), 0);
   EXPECT_EQ(stairs.width, 15);
 }

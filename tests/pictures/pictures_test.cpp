@@ -67,10 +67,10 @@ TEST_F(PicturesTest, EachPictureUsesItsOwnColours) {
     std::set<int> colours;
   };
   const Case cases[] = {
-      {PictureId::playerPose, {0, 4, 6, 8}},   {PictureId::playerWalk, {0, 4, 6, 8}},
-      {PictureId::brickTile, {10, 11}},        {PictureId::enemyFigure, {0, 2, 4, 5, 6}},
-      {PictureId::rockBlock, {0, 10, 12}},     {PictureId::stairsPicture, {1, 3, 7}},
-      {PictureId::handGu, {0, 2}},             {PictureId::handChoki, {0, 2}},
+      {PictureId::playerPose, {0, 4, 6, 8}}, {PictureId::playerWalk, {0, 4, 6, 8}},
+      {PictureId::brickTile, {10, 11}},      {PictureId::enemyFigure, {0, 2, 4, 5, 6}},
+      {PictureId::rockBlock, {0, 10, 12}},   {PictureId::stairsPicture, {1, 3, 7}},
+      {PictureId::handGu, {0, 2}},           {PictureId::handChoki, {0, 2}},
       {PictureId::handPa, {0, 2}},
   };
   for (const Case& c : cases) {
@@ -95,13 +95,12 @@ TEST_F(PicturesTest, BackdropPixels) {
     int x, y, colour;
   };
   const Case cases[] = {
-      {2, 2, 10},   {1, 1, 6},    {633, 393, 6},   {632, 200, 0}, {0, 0, 0},
-      {639, 0, 15}, {300, 399, 15}, {2, 4, 11},   {631, 391, 10}, {632, 392, 0},
-      {1, 200, 6},  {400, 393, 6}, {0, 393, 0},   {634, 200, 15}, {200, 394, 15},
+      {2, 2, 10},   {1, 1, 6},      {633, 393, 6}, {632, 200, 0},  {0, 0, 0},
+      {639, 0, 15}, {300, 399, 15}, {2, 4, 11},    {631, 391, 10}, {632, 392, 0},
+      {1, 200, 6},  {400, 393, 6},  {0, 393, 0},   {634, 200, 15}, {200, 394, 15},
   };
   ASSERT_EQ(t.display.activePage(), 0);
-  for (const Case& c : cases)
-    EXPECT_EQ(t.display.readPixel(c.x, c.y), c.colour) << c.x << "," << c.y;
+  for (const Case& c : cases) EXPECT_EQ(t.display.readPixel(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
 TEST_F(PicturesTest, BrickPatternFillsTheBackdropWithoutAGapOrColourZero) {

@@ -29,8 +29,8 @@ struct EnemyStarts {
   int ax, ay, bx, by;
 };
 constexpr EnemyStarts kStarts[6] = {
-    {0, 0, 0, 0}, {480, 25, 480, 270}, {280, 270, 480, 270}, {70, 25, 480, 270},
-    {280, 270, 480, 270}, {70, 25, 25, 70},
+    {0, 0, 0, 0},       {480, 25, 480, 270},  {280, 270, 480, 270},
+    {70, 25, 480, 270}, {280, 270, 480, 270}, {70, 25, 25, 70},
 };
 
 // A name as the records file keeps it: right-justified in 20 bytes.
@@ -127,9 +127,12 @@ class Driver {
     for (int limit = 0; !done(s); ++limit) {
       if (limit > 20000) throw std::runtime_error("the game does not come to an end");
       const std::string screen = s.string("screen");
-      if (screen == "floor") s = walk(s);
-      else if (screen == "battle") s = fight(s);
-      else throw std::runtime_error("unexpected screen " + screen + " during play");
+      if (screen == "floor")
+        s = walk(s);
+      else if (screen == "battle")
+        s = fight(s);
+      else
+        throw std::runtime_error("unexpected screen " + screen + " during play");
       if (::testing::Test::HasFatalFailure()) return s;
     }
     return s;
@@ -140,8 +143,10 @@ class Driver {
     const FloorView v = viewOf(s);
     const FloorWalker::Plan plan = walker_.plan(v);
     std::vector<std::string> lines;
-    if (plan.idle || plan.steps.empty()) lines.push_back("wait 200");
-    else lines = FloorWalker::keyLines(plan.steps, FloorWalker::stepsBeforeLooking(plan));
+    if (plan.idle || plan.steps.empty())
+      lines.push_back("wait 200");
+    else
+      lines = FloorWalker::keyLines(plan.steps, FloorWalker::stepsBeforeLooking(plan));
     Snapshot next = look(lines);
     const std::string screen = next.string("screen");
     const int floor = static_cast<int>(next.number("floor"));
@@ -212,10 +217,10 @@ class Driver {
       EXPECT_EQ(after.number("contactStep"), 0);
       EXPECT_EQ(after.number("playerX"), 25);
       EXPECT_EQ(after.number("playerY"), 25);
-      EXPECT_TRUE(nearStart(after.number("enemyAX"), after.number("enemyAY"), kStarts[floor].ax,
-                            kStarts[floor].ay));
-      EXPECT_TRUE(nearStart(after.number("enemyBX"), after.number("enemyBY"), kStarts[floor].bx,
-                            kStarts[floor].by));
+      EXPECT_TRUE(
+          nearStart(after.number("enemyAX"), after.number("enemyAY"), kStarts[floor].ax, kStarts[floor].ay));
+      EXPECT_TRUE(
+          nearStart(after.number("enemyBX"), after.number("enemyBY"), kStarts[floor].bx, kStarts[floor].by));
     } else {
       // The player stays where the battle began; the beaten enemy is off the floor.
       EXPECT_EQ(after.number("playerX"), x);
@@ -253,12 +258,11 @@ TEST_P(Playthrough, FiveFloorsResultsRecordsAndQuit) {
   Driver driver(dir.path(), player);
   const std::string field = nameField(player.storedBytes);
   // The name column of the records screen in UTF-8: the filling blanks, then the name as typed.
-  const std::string shownField =
-      std::string(field.find_first_not_of(' '), ' ') + std::string(player.typed);
+  const std::string shownField = std::string(field.find_first_not_of(' '), ' ') + std::string(player.typed);
 
   // Registration, then the choice.
-  Snapshot s = driver.look({"press 0", "press " + std::to_string(player.slot), "type " + std::string(player.typed),
-                            "press enter"});
+  Snapshot s = driver.look({"press 0", "press " + std::to_string(player.slot),
+                            "type " + std::string(player.typed), "press enter"});
   ASSERT_EQ(s.string("screen"), "records");
   const int row = player.slot + 4;
   EXPECT_EQ(s.textRow(row).substr(4, recordsLine(player.slot, shownField, 0, 0).size()),
@@ -334,12 +338,13 @@ TEST_P(Playthrough, FiveFloorsResultsRecordsAndQuit) {
               driver.battles(), driver.lostBattles(), driver.wins(), driver.losses(), driver.looks());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clocks, Playthrough,
-    ::testing::Values(Player{"12:00:00.00", 1, "Ann", "Ann"},
-                      Player{"07:31:15.42", 5, "カルポ", "\x83\x4a\x83\x8b\x83\x7c"},
-                      Player{"23:59:59.99", 9, "Taro Yamada", "Taro Yamada"}),
-    [](const ::testing::TestParamInfo<Player>& info) { return "slot" + std::to_string(info.param.slot); });
+INSTANTIATE_TEST_SUITE_P(Clocks, Playthrough,
+                         ::testing::Values(Player{"12:00:00.00", 1, "Ann", "Ann"},
+                                           Player{"07:31:15.42", 5, "カルポ", "\x83\x4a\x83\x8b\x83\x7c"},
+                                           Player{"23:59:59.99", 9, "Taro Yamada", "Taro Yamada"}),
+                         [](const ::testing::TestParamInfo<Player>& info) {
+                           return "slot" + std::to_string(info.param.slot);
+                         });
 
 }  // namespace
 }  // namespace karpo::test

@@ -23,22 +23,22 @@ TEST(NameLine, ItemsAcceptedAndRefused) {
       {"Ann", "Ann"},
       {"  Ann  ", "Ann"},
       {"\t \tAnn", "Ann"},
-      {kWideBlank + "Ann" + kWideBlank + " ", "Ann"},      // a full-width blank counts as a blank
-      {"Ann Lee", "Ann Lee"},                               // blanks inside stay
-      {"Ann\t", "Ann\t"},                                   // only blanks are dropped at the end
-      {"Smith, John", std::nullopt},                        // a comma outside quotes
+      {kWideBlank + "Ann" + kWideBlank + " ", "Ann"},  // a full-width blank counts as a blank
+      {"Ann Lee", "Ann Lee"},                          // blanks inside stay
+      {"Ann\t", "Ann\t"},                              // only blanks are dropped at the end
+      {"Smith, John", std::nullopt},                   // a comma outside quotes
       {"Ann,", std::nullopt},
       {",Ann", std::nullopt},
       {"\"Smith, John\"", "Smith, John"},
-      {"  \"  Ann  \"", "  Ann  "},                         // quoted blanks are kept
-      {"\"Ann", "Ann"},                                     // no closing quote: up to the end
+      {"  \"  Ann  \"", "  Ann  "},  // quoted blanks are kept
+      {"\"Ann", "Ann"},              // no closing quote: up to the end
       {"\"\"", ""},
-      {"\"Ann\"x", std::nullopt},                           // something after the closing quote
+      {"\"Ann\"x", std::nullopt},  // something after the closing quote
       {"\"Ann\" ", std::nullopt},
       {"\"Ann\",", std::nullopt},
-      {"A\"nn", "A\"nn"},                                   // a quote inside an item is a character
-      {sjis("Smith，John"), sjis("Smith，John")},           // the full-width comma is a character
-      {sjis("＂Ann＂"), sjis("＂Ann＂")},                   // and so is the full-width quote
+      {"A\"nn", "A\"nn"},                          // a quote inside an item is a character
+      {sjis("Smith，John"), sjis("Smith，John")},  // the full-width comma is a character
+      {sjis("＂Ann＂"), sjis("＂Ann＂")},          // and so is the full-width quote
       {sjis("太郎"), sjis("太郎")},
       // A double-byte character whose trail byte is 0x81, then "@": no full-width blank there.
       {"X\x82\x81@", "X\x82\x81@"},

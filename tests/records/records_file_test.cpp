@@ -100,9 +100,9 @@ TEST(SlotFormat, NameFieldIsRightJustifiedAndCutAtTwentyBytes) {
   const Case cases[] = {
       {"", std::string(20, ' ')},
       {"Ann", std::string(17, ' ') + "Ann"},
-      {"ABCDEFGHIJKLMNOPQRSTUVW", "ABCDEFGHIJKLMNOPQRST"},     // 23 bytes keep their first 20
-      {nineteen + "\x82\xA0", nineteen + "\x82"},                // the lead byte stays, its trail goes
-      {std::string(20, '\0'), std::string(20, '\0')},           // a nameless slot stays nameless
+      {"ABCDEFGHIJKLMNOPQRSTUVW", "ABCDEFGHIJKLMNOPQRST"},  // 23 bytes keep their first 20
+      {nineteen + "\x82\xA0", nineteen + "\x82"},           // the lead byte stays, its trail goes
+      {std::string(20, '\0'), std::string(20, '\0')},       // a nameless slot stays nameless
       {std::string(4, ' ') + "\x91\xBE\x98\x59" + std::string(12, ' '),  // a stored field comes back whole
        std::string(4, ' ') + "\x91\xBE\x98\x59" + std::string(12, ' ')},
   };
@@ -193,7 +193,8 @@ TEST_F(RecordsFileTest, MissingFileIsCreatedEmptyAndReadsNineNamelessSlots) {
   file.open(path);
   ASSERT_TRUE(fs::exists(path));
   EXPECT_EQ(fs::file_size(path), 0u);
-  for (int n = 1; n <= kSlotCount; ++n) EXPECT_EQ(file.readSlot(n), (PlayerRecord{std::string(20, '\0'), 0, 0}));
+  for (int n = 1; n <= kSlotCount; ++n)
+    EXPECT_EQ(file.readSlot(n), (PlayerRecord{std::string(20, '\0'), 0, 0}));
   file.close();
   EXPECT_EQ(fs::file_size(path), 0u);
 }
@@ -217,12 +218,14 @@ TEST_F(RecordsFileTest, SlotFiveOfAnEmptyFileMakesSixHundredFortyBytes) {
 }
 
 TEST_F(RecordsFileTest, HundredByteFileGivesSlotOneItsBytesAndTheRestZero) {
-  std::string content = slotText(PlayerRecord{"ABCDEFGHIJKLMNOPQRST", 7, 2}).substr(0, 36) + std::string(64, '\xAA');
+  std::string content =
+      slotText(PlayerRecord{"ABCDEFGHIJKLMNOPQRST", 7, 2}).substr(0, 36) + std::string(64, '\xAA');
   writeFile(path, content);
   RecordsFile file;
   file.open(path);
   EXPECT_EQ(file.readSlot(1), (PlayerRecord{"ABCDEFGHIJKLMNOPQRST", 7, 2}));
-  for (int n = 2; n <= kSlotCount; ++n) EXPECT_EQ(file.readSlot(n), (PlayerRecord{std::string(20, '\0'), 0, 0}));
+  for (int n = 2; n <= kSlotCount; ++n)
+    EXPECT_EQ(file.readSlot(n), (PlayerRecord{std::string(20, '\0'), 0, 0}));
   file.close();
   EXPECT_EQ(readFile(path), content);  // reading changes nothing
 }
@@ -293,7 +296,8 @@ TEST_F(RecordsFileTest, SlotLockedByAnotherProgramRefusesReadAndWrite) {
     // The lock covers slot 3 alone.
     EXPECT_EQ(file.readSlot(2).wins, 20);
     EXPECT_EQ(file.readSlot(4).wins, 40);
-    EXPECT_STREQ(recordsFailureMessage(RecordsFailure::locked), "ファイル･ディスクが書き込み禁止です(ERR=70)");
+    EXPECT_STREQ(recordsFailureMessage(RecordsFailure::locked),
+                 "ファイル･ディスクが書き込み禁止です(ERR=70)");
   }
   EXPECT_EQ(readFile(path), before);
   // Once the other program has gone the slot is ours again.
@@ -373,7 +377,8 @@ TEST_F(RecordsFileTest, ShortWriteIsDiskFullAndLeavesTheOtherSlots) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 10) << "0: the write was taken whole, 11: another failure than a full disk";
-  EXPECT_STREQ(recordsFailureMessage(RecordsFailure::diskFull), "ディスクに書き込むスペースがありません(ERR=61)");
+  EXPECT_STREQ(recordsFailureMessage(RecordsFailure::diskFull),
+               "ディスクに書き込むスペースがありません(ERR=61)");
   const std::string after = readFile(path);
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after.substr(0, 3 * 128), before.substr(0, 3 * 128));
@@ -426,7 +431,8 @@ std::string listThenWrite(const std::string& path, bool detail = false) {
   RecordsFile file;
   file.open(path);
   std::string listing;
-  for (int n = 1; n <= kSlotCount; ++n) listing += std::to_string(static_cast<int>(file.readSlot(n).wins)) + " ";
+  for (int n = 1; n <= kSlotCount; ++n)
+    listing += std::to_string(static_cast<int>(file.readSlot(n).wins)) + " ";
   try {
     file.writeSlot(2, PlayerRecord{"X", 1, 1});
     return listing + "written";
@@ -478,7 +484,6 @@ std::string inPrivateMounts(const std::function<std::string()>& body) {
       },
       body);
 }
-
 
 TEST_F(RecordsFileTest, NoRoomForANewEntryIsTooManyFiles) {
   const fs::path mountPoint = dir.path() / "small";
@@ -590,8 +595,9 @@ TEST_F(PermissionsTest, ARefusedAccessNamesItsRealCause) {
     bool writes;  // the refused access is a write
     const char* detail;
   };
-  for (const Case& c : {Case{fs::perms::owner_read, true, "karpo.dat: open for writing: Permission denied"},
-                        Case{fs::perms::owner_write, false, "karpo.dat: open for reading: Permission denied"}}) {
+  for (const Case& c :
+       {Case{fs::perms::owner_read, true, "karpo.dat: open for writing: Permission denied"},
+        Case{fs::perms::owner_write, false, "karpo.dat: open for reading: Permission denied"}}) {
     SCOPED_TRACE(c.detail);
     makeFile(c.perms);
     std::string result = asOrdinaryUser([&]() -> std::string {
@@ -608,8 +614,9 @@ TEST_F(PermissionsTest, ARefusedAccessNamesItsRealCause) {
       }
     });
     if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;
-    EXPECT_EQ(fs::path(result.substr(0, result.find(':'))).filename().string() + result.substr(result.find(':')),
-              c.detail);
+    EXPECT_EQ(
+        fs::path(result.substr(0, result.find(':'))).filename().string() + result.substr(result.find(':')),
+        c.detail);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     fs::remove(path);
   }

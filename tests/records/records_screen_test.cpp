@@ -191,7 +191,6 @@ TEST(RecordsScreen, CommaOutsideQuotesIsRefusedAndAcceptedInside) {
   EXPECT_EQ(rig.game.state.playerName, std::string(9, ' ') + "Smith, John");
 }
 
-
 TEST(RecordsScreen, LongNamesKeepTheirFirstTwentyBytes) {
   GameRig rig;
   rig.keys(keysOf("01") + typed("ABCDEFGHIJKLMNOPQRSTUVWXY") + kEnter);
@@ -217,7 +216,6 @@ TEST(RecordsScreen, TheTypedLineNeverLeavesItsRow) {
   EXPECT_EQ(wide.row(17), "");
 }
 
-
 TEST(RecordsScreen, BackspaceErasesWholeCharacters) {
   GameRig rig;
   rig.keys(keysOf("02") + typed("Abx") + kBackspace + typed("c") + KeyText(sjis("太")) + KeyText(sjis("郎")) +
@@ -231,7 +229,6 @@ TEST(RecordsScreen, BackspaceErasesWholeCharacters) {
   rig.playUntilKeysRunOut(Step::startUp);
   EXPECT_EQ(rig.readRecord(2).name, std::string(17, ' ') + "Zed");
 }
-
 
 TEST(RecordsScreen, JapaneseNameFromAnInputMethod) {
   GameRig rig;

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "core/pacing.h"
 #include "display/shift_jis.h"
 #include "records/records_error.h"
-#include "core/pacing.h"
 #include "support/karpo_run.h"
 #include "support/test_game.h"
 
@@ -107,8 +107,8 @@ TEST_F(StartUpTest, LeavesTheTitleInViewAndTheBackdropReadyOnPageZero) {
   bool recordsScreenSawTitle = true;
   auto look = [&] {
     if (t.game.screen == Screen::records)
-      recordsScreenSawTitle = recordsScreenSawTitle && t.display.shownPage() == 1 &&
-                              t.display.page(1)[20 * kPageWidth + 20] == 6;
+      recordsScreenSawTitle =
+          recordsScreenSawTitle && t.display.shownPage() == 1 && t.display.page(1)[20 * kPageWidth + 20] == 6;
   };
   t.host.onFetch = [&](Display&) { look(); };
   t.host.onTimePass = [&](Display&, int) { look(); };
@@ -310,10 +310,14 @@ TEST_F(MainLoopTest, CursorKeysStepTheFigureOtherKeysDoNot) {
     float x, y;  // from (101, 45)
   };
   const Case cases[] = {
-      {cursorKey(kCodeUp), 101, 41},    {cursorKey(kCodeDown), 101, 45},
-      {cursorKey(kCodeRight), 105, 45}, {cursorKey(kCodeLeft), 101, 45},
-      {KeyText::character('H'), 101, 45}, {KeyText::special('G'), 101, 45},
-      {KeyText(std::string("\0H\0H", 4)), 101, 45}, {KeyText(), 101, 45},
+      {cursorKey(kCodeUp), 101, 41},
+      {cursorKey(kCodeDown), 101, 45},
+      {cursorKey(kCodeRight), 105, 45},
+      {cursorKey(kCodeLeft), 101, 45},
+      {KeyText::character('H'), 101, 45},
+      {KeyText::special('G'), 101, 45},
+      {KeyText(std::string("\0H\0H", 4)), 101, 45},
+      {KeyText(), 101, 45},
   };
   t.placePlayer(101, 45);
   for (const Case& c : cases) {

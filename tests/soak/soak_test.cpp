@@ -18,16 +18,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <mutex>
 #include <thread>
 
 #include "core/game.h"
 #include "display/display.h"
-#include "host/shared/key_script_reader.h"
 #include "host/headless/headless_host.h"
+#include "host/shared/key_script_reader.h"
 #include "records/records_file.h"
 #include "shell/session.h"
 #include "support/floor_walker.h"
@@ -242,9 +242,12 @@ class SoakDriver {
   void playFiveFloors(Screen scene) {
     for (long limit = 0; scene != Screen::results; ++limit) {
       if (limit > 100000) fail("a game does not come to its end");
-      if (scene == Screen::floor) scene = walk();
-      else if (scene == Screen::battle) scene = fight();
-      else fail("unexpected screen " + std::string(screenName(scene)) + " during play");
+      if (scene == Screen::floor)
+        scene = walk();
+      else if (scene == Screen::battle)
+        scene = fight();
+      else
+        fail("unexpected screen " + std::string(screenName(scene)) + " during play");
     }
     if (state_.totalWins != wins || state_.totalLosses != losses)
       fail("the totals at the final results are not the throws played");
@@ -272,8 +275,7 @@ class SoakDriver {
     if (plan.idle || plan.steps.empty()) {
       lines = "wait 200\n";
     } else {
-      for (const std::string& line :
-           FloorWalker::keyLines(plan.steps, FloorWalker::stepsBeforeLooking(plan)))
+      for (const std::string& line : FloorWalker::keyLines(plan.steps, FloorWalker::stepsBeforeLooking(plan)))
         lines += line + "\n";
     }
     return look(lines);
@@ -374,7 +376,8 @@ TEST(Soak, AThousandGamesInOneRun) {
   const long heapGrowth = static_cast<long>(heapAtEnd) - static_cast<long>(heapAfterWarmUp);
   EXPECT_LT(std::labs(heapGrowth), 1L << 20) << "heap in use changed by " << heapGrowth << " bytes";
   if (kResidentMemoryMeans) {
-    EXPECT_LT(rssAtEnd - rssAfterWarmUp, 1024) << "resident memory grew by " << rssAtEnd - rssAfterWarmUp << " kB";
+    EXPECT_LT(rssAtEnd - rssAfterWarmUp, 1024)
+        << "resident memory grew by " << rssAtEnd - rssAfterWarmUp << " kB";
   }
 
   const std::string file = readFile(dir.path() / "karpo.dat");

@@ -212,8 +212,8 @@ class FloorWalker {
 // (1 Gu, 2 Choki, 3 Pa): +1 won, -1 lost, 0 a draw.
 inline int throwOutcome(int computer, int player) {
   if (computer == player) return 0;
-  const bool won = (player == 1 && computer == 2) || (player == 2 && computer == 3) ||
-                   (player == 3 && computer == 1);
+  const bool won =
+      (player == 1 && computer == 2) || (player == 2 && computer == 3) || (player == 3 && computer == 1);
   return won ? 1 : -1;
 }
 
@@ -231,8 +231,10 @@ inline std::string pictureText(double value, int places, int decimals) {
   if (up) {
     int i = static_cast<int>(number.size()) - 1;
     while (i >= 0 && number[i] == '9') number[i--] = '0';
-    if (i < 0) number.insert(number.begin(), '1');
-    else ++number[i];
+    if (i < 0)
+      number.insert(number.begin(), '1');
+    else
+      ++number[i];
   }
   whole = number.substr(0, number.size() - decimals);
   fraction = number.substr(number.size() - decimals);

@@ -15,13 +15,13 @@
 namespace karpo::fuzz {
 
 // A broken expectation is a finding: libFuzzer keeps the input that caused it.
-#define KARPO_FUZZ_CHECK(condition, what)                                                       \
-  do {                                                                                          \
-    if (!(condition)) {                                                                         \
-      std::fprintf(stderr, "%s:%d: check failed: %s (%s)\n", __FILE__, __LINE__, #condition,  \
-                   std::string(what).c_str());                                                  \
-      std::abort();                                                                             \
-    }                                                                                           \
+#define KARPO_FUZZ_CHECK(condition, what)                                                    \
+  do {                                                                                       \
+    if (!(condition)) {                                                                      \
+      std::fprintf(stderr, "%s:%d: check failed: %s (%s)\n", __FILE__, __LINE__, #condition, \
+                   std::string(what).c_str());                                               \
+      std::abort();                                                                          \
+    }                                                                                        \
   } while (0)
 
 // Thrown when the game polls for a key after every queued key has been taken: the screen wanted

@@ -70,8 +70,8 @@ int waitFor(pid_t pid) {
 }
 
 // Starts karpo in workDir with three pipes; the parent's ends go to the three fds.
-pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, int& toChild,
-                 int& fromChild, int& errFromChild, const StandardStreams& streams = {}) {
+pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, int& toChild, int& fromChild,
+                 int& errFromChild, const StandardStreams& streams = {}) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
     fail("pipe failed");
@@ -125,8 +125,8 @@ pid_t spawnKarpo(const std::vector<std::string>& args, const fs::path& workDir, 
 
 // Feeds `input` and collects both outputs until they end, without letting any pipe fill up.
 // With `patienceMs` of 0 or more, gives up (false) when the outputs have not ended by then.
-bool pump(int& toChild, const std::string& input, int& fromChild, std::string& out,
-          int& errFromChild, std::string& err, int patienceMs = -1) {
+bool pump(int& toChild, const std::string& input, int& fromChild, std::string& out, int& errFromChild,
+          std::string& err, int patienceMs = -1) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
   std::size_t written = 0;
   if (toChild >= 0) ::fcntl(toChild, F_SETFL, ::fcntl(toChild, F_GETFL) | O_NONBLOCK);
@@ -135,9 +135,18 @@ bool pump(int& toChild, const std::string& input, int& fromChild, std::string& o
     pollfd fds[3];
     int n = 0;
     int outAt = -1, errAt = -1, inAt = -1;
-    if (fromChild >= 0) { outAt = n; fds[n++] = {fromChild, POLLIN, 0}; }
-    if (errFromChild >= 0) { errAt = n; fds[n++] = {errFromChild, POLLIN, 0}; }
-    if (toChild >= 0) { inAt = n; fds[n++] = {toChild, POLLOUT, 0}; }
+    if (fromChild >= 0) {
+      outAt = n;
+      fds[n++] = {fromChild, POLLIN, 0};
+    }
+    if (errFromChild >= 0) {
+      errAt = n;
+      fds[n++] = {errFromChild, POLLIN, 0};
+    }
+    if (toChild >= 0) {
+      inAt = n;
+      fds[n++] = {toChild, POLLOUT, 0};
+    }
     const int ready = ::poll(fds, static_cast<nfds_t>(n), patienceMs < 0 ? -1 : 100);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -154,8 +163,10 @@ bool pump(int& toChild, const std::string& input, int& fromChild, std::string& o
         closeFd(toChild);
       } else {
         ssize_t w = ::write(toChild, input.data() + written, input.size() - written);
-        if (w > 0) written += static_cast<std::size_t>(w);
-        else if (w < 0 && errno != EAGAIN && errno != EINTR) closeFd(toChild);
+        if (w > 0)
+          written += static_cast<std::size_t>(w);
+        else if (w < 0 && errno != EAGAIN && errno != EINTR)
+          closeFd(toChild);
         if (written == input.size()) closeFd(toChild);
       }
     }
@@ -174,7 +185,10 @@ class JsonReader {
     skip();
     expect('{');
     skip();
-    if (peek() == '}') { ++i_; return; }
+    if (peek() == '}') {
+      ++i_;
+      return;
+    }
     for (;;) {
       skip();
       std::string key = readString();
@@ -190,7 +204,10 @@ class JsonReader {
         put(key, false, std::strtod(s_.substr(start, i_ - start).c_str(), nullptr), "");
       }
       skip();
-      if (peek() == ',') { ++i_; continue; }
+      if (peek() == ',') {
+        ++i_;
+        continue;
+      }
       expect('}');
       return;
     }
@@ -220,8 +237,10 @@ class JsonReader {
           case 'u': {
             unsigned code = static_cast<unsigned>(std::stoul(s_.substr(i_, 4), nullptr, 16));
             i_ += 4;
-            if (code < 0x80) out += static_cast<char>(code);
-            else fail("state.json: non-ASCII escape");
+            if (code < 0x80)
+              out += static_cast<char>(code);
+            else
+              fail("state.json: non-ASCII escape");
             break;
           }
           default: out += e;
@@ -324,8 +343,7 @@ TempDir::~TempDir() {
 
 // ---------------------------------------------------------------------------------------- runs
 
-RunResult runKarpo(const std::vector<std::string>& args, const fs::path& workDir,
-                   const std::string& input) {
+RunResult runKarpo(const std::vector<std::string>& args, const fs::path& workDir, const std::string& input) {
   int toChild, fromChild, errFromChild;
   pid_t pid = spawnKarpo(args, workDir, toChild, fromChild, errFromChild);
   RunResult result;
@@ -334,8 +352,8 @@ RunResult runKarpo(const std::vector<std::string>& args, const fs::path& workDir
   return result;
 }
 
-RunResult runKarpo(const std::vector<std::string>& args, const fs::path& workDir,
-                   const std::string& input, const StandardStreams& streams) {
+RunResult runKarpo(const std::vector<std::string>& args, const fs::path& workDir, const std::string& input,
+                   const StandardStreams& streams) {
   constexpr int kPatienceMs = 60000;
   int toChild, fromChild, errFromChild;
   pid_t pid = spawnKarpo(args, workDir, toChild, fromChild, errFromChild, streams);

@@ -39,9 +39,9 @@ class TempDir {
 };
 
 struct RunResult {
-  int status = -1;     // the exit status, or 128 + the signal number when a signal ended it
-  std::string out;     // all of standard output
-  std::string err;     // all of standard error
+  int status = -1;  // the exit status, or 128 + the signal number when a signal ended it
+  std::string out;  // all of standard output
+  std::string err;  // all of standard error
 };
 
 // Runs the karpo binary with `args` (not counting the program name) in `workDir`, feeding `input` to

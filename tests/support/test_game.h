@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
+#include "core/game.h"
 #include "dungeon/dungeon.h"
 #include "pictures/pictures.h"
 #include "records/records_file.h"
-#include "core/game.h"
 #include "shell/flow.h"
 #include "shell/session.h"
 #include "support/test_host.h"
@@ -85,8 +85,7 @@ struct TestGame {
   // Moves the player figure to (x, y) without testing anything.
   void placePlayer(float x, float y) {
     const BlockImage& figure = image(PictureId::playerWalk);
-    display.stampBlock(static_cast<int>(game.state.playerX), static_cast<int>(game.state.playerY),
-                       figure);
+    display.stampBlock(static_cast<int>(game.state.playerX), static_cast<int>(game.state.playerY), figure);
     game.state.playerX = x;
     game.state.playerY = y;
     display.stampBlock(static_cast<int>(x), static_cast<int>(y), figure);

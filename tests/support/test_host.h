@@ -69,7 +69,7 @@ class TestHost : public DisplayHost {
   // What the game did with the host.
   int fetches = 0;
   int timePasses = 0;
-  long idleMs = 0;  // of the virtual time, what passed while the game only waited for a key
+  long idleMs = 0;             // of the virtual time, what passed while the game only waited for a key
   std::vector<KeyText> taken;  // every key the game took, in order
   bool keepTaken = true;       // turn off for long runs
 

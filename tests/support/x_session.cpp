@@ -252,8 +252,7 @@ Picture parsePpm(const std::string& data) {
   picture.height = height;
   picture.pixels.resize(static_cast<std::size_t>(width) * height);
   std::string rgb(picture.pixels.size() * 3, '\0');
-  if (!in.read(rgb.data(), static_cast<std::streamsize>(rgb.size())))
-    throw std::runtime_error("short PPM");
+  if (!in.read(rgb.data(), static_cast<std::streamsize>(rgb.size()))) throw std::runtime_error("short PPM");
   for (std::size_t i = 0; i < picture.pixels.size(); ++i)
     picture.pixels[i] = static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[3 * i]) << 16 |
                                                    static_cast<unsigned char>(rgb[3 * i + 1]) << 8 |

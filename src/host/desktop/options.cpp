@@ -34,9 +34,10 @@ bool chooseWord(const Argument& a, const std::pair<const char*, Value> (&words)[
   return false;
 }
 
-  static constexpr std::pair<const char*, Aspect> kAspects[] = {{"1:1", Aspect::square}, {"4:3", Aspect::fourThree}};
-  static constexpr std::pair<const char*, Scaling> kScalings[] = {{"fit", Scaling::fit},
-                                                                  {"integer", Scaling::integer}};
+static constexpr std::pair<const char*, Aspect> kAspects[] = {{"1:1", Aspect::square},
+                                                              {"4:3", Aspect::fourThree}};
+static constexpr std::pair<const char*, Scaling> kScalings[] = {{"fit", Scaling::fit},
+                                                                {"integer", Scaling::integer}};
 constexpr std::pair<const char*, RendererChoice> kRenderers[] = {{"auto", RendererChoice::automatic},
                                                                  {"gpu", RendererChoice::gpu},
                                                                  {"software", RendererChoice::software}};
@@ -45,7 +46,8 @@ bool readScale(const Argument& a, WindowOptions& window, std::string& error) {
   int scale = 0;
   auto [end, ec] = std::from_chars(a.value.data(), a.value.data() + a.value.size(), scale);
   if (ec != std::errc() || end != a.value.data() + a.value.size() || scale < 1 || scale > kLargestScale) {
-    error = "--scale wants a whole number from 1 to " + std::to_string(kLargestScale) + ", not '" + a.value + "'";
+    error =
+        "--scale wants a whole number from 1 to " + std::to_string(kLargestScale) + ", not '" + a.value + "'";
     return false;
   }
   window.scale = scale;

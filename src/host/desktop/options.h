@@ -14,17 +14,17 @@ namespace karpo {
 enum class RendererChoice { automatic, gpu, software };
 
 struct WindowOptions {
-  int scale = 2;                  // --scale N: the starting whole scale
+  int scale = 2;                   // --scale N: the starting whole scale
   std::optional<WindowSize> size;  // the remembered window's size: wins over the scale
-  bool firstWindow = false;       // no scale given or remembered: the largest window that fits
-  bool fullscreen = false;        // --fullscreen
+  bool firstWindow = false;        // no scale given or remembered: the largest window that fits
+  bool fullscreen = false;         // --fullscreen
   Aspect aspect = Aspect::square;  // --aspect
   Scaling scaling = Scaling::fit;  // --scaling
   RendererChoice renderer = RendererChoice::automatic;  // --renderer
-  std::string recordFile;         // --record FILE: write the keys taken as a key script
-  std::string replayFile;         // --replay FILE: watch a key script play
-  std::string recordsFile;        // --records FILE; empty: karpo.dat here, or the desktop's
-  bool desktop = false;           // --desktop: records and pictures in the desktop's places
+  std::string recordFile;                               // --record FILE: write the keys taken as a key script
+  std::string replayFile;                               // --replay FILE: watch a key script play
+  std::string recordsFile;  // --records FILE; empty: karpo.dat here, or the desktop's
+  bool desktop = false;     // --desktop: records and pictures in the desktop's places
   // Which settings the command line gave: those win over the remembered ones for this run.
   bool scaleGiven = false, fullscreenGiven = false, aspectGiven = false, scalingGiven = false;
 };

@@ -14,7 +14,8 @@ namespace {
 inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, unsigned w) {
   const unsigned v = 256 - w;
   const std::uint32_t redBlue = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w + 0x800080u) >> 8) & 0xFF00FFu;
-  const std::uint32_t alphaGreen = (((a >> 8) & 0xFF00FFu) * v + ((b >> 8) & 0xFF00FFu) * w + 0x800080u) & 0xFF00FF00u;
+  const std::uint32_t alphaGreen =
+      (((a >> 8) & 0xFF00FFu) * v + ((b >> 8) & 0xFF00FFu) * w + 0x800080u) & 0xFF00FF00u;
   return redBlue | alphaGreen;
 }
 
@@ -71,7 +72,8 @@ PictureRect PictureScaler::outputRect(const PictureRect& r) const {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void PictureScaler::scale(const std::uint32_t* frame, const PictureRect& r, std::uint32_t* out, int pitch) const {
+void PictureScaler::scale(const std::uint32_t* frame, const PictureRect& r, std::uint32_t* out,
+                          int pitch) const {
   const PictureRect o = outputRect(r);
   if (o.width <= 0 || o.height <= 0) return;
   const Tap* columnTaps = columns_.taps.data() + (o.x - columns_.begin);
@@ -89,8 +91,10 @@ void PictureScaler::scale(const std::uint32_t* frame, const PictureRect& r, std:
     }
     for (int x = 0; x < o.width; ++x) {
       const Tap& c = columnTaps[x];
-      const std::uint32_t top = c.weight == 0 ? upper[c.first] : mix(upper[c.first], upper[c.second], c.weight);
-      const std::uint32_t bottom = c.weight == 0 ? lower[c.first] : mix(lower[c.first], lower[c.second], c.weight);
+      const std::uint32_t top =
+          c.weight == 0 ? upper[c.first] : mix(upper[c.first], upper[c.second], c.weight);
+      const std::uint32_t bottom =
+          c.weight == 0 ? lower[c.first] : mix(lower[c.first], lower[c.second], c.weight);
       line[x] = mix(top, bottom, row.weight);
     }
   }

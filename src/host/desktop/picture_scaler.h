@@ -1,7 +1,7 @@
-// The picture scaled on the processor, for a window surface or any host that scales itself: the layout's two steps (whole repeats
-// with nearest neighbour, one linear pass down to the picture's size) folded into two taps for each
-// screen column and row. Plain arithmetic, no SDL, so the window's pictures can be checked without
-// one. At a whole-number size every tap is a single source pixel, and the picture is the integer one.
+// The picture scaled on the processor, for a window surface or any host that scales itself: the layout's two
+// steps (whole repeats with nearest neighbour, one linear pass down to the picture's size) folded into two
+// taps for each screen column and row. Plain arithmetic, no SDL, so the window's pictures can be checked
+// without one. At a whole-number size every tap is a single source pixel, and the picture is the integer one.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +33,10 @@ class PictureScaler {
     unsigned weight = 0;
   };
   struct Axis {
-    int begin = 0, end = 0;       // the output pixels the picture covers, cut to the output
-    std::vector<Tap> taps;        // for begin..end-1
-    std::vector<int> firstOut;    // for each source pixel, the first and last output pixel that
-    std::vector<int> lastOut;     //   take from it (-1 when none)
+    int begin = 0, end = 0;     // the output pixels the picture covers, cut to the output
+    std::vector<Tap> taps;      // for begin..end-1
+    std::vector<int> firstOut;  // for each source pixel, the first and last output pixel that
+    std::vector<int> lastOut;   //   take from it (-1 when none)
     void set(int sourceLength, int repeat, int offset, int size, int outputLength);
     // The output range [from, to) showing source pixels [a, b).
     void range(int a, int b, int& from, int& to) const;

@@ -13,7 +13,7 @@ std::string encodePng(const std::uint32_t* argb, int width, int height, std::str
                       PngAlpha alpha = PngAlpha::drop);
 
 // False with the reason in `error` when the file cannot be written.
-bool writePng(const std::string& path, const std::uint32_t* argb, int width, int height,
-              std::string& error, PngAlpha alpha = PngAlpha::drop);
+bool writePng(const std::string& path, const std::uint32_t* argb, int width, int height, std::string& error,
+              PngAlpha alpha = PngAlpha::drop);
 
 }  // namespace karpo

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "display/display.h"
 #include "core/game.h"
+#include "display/display.h"
 
 namespace karpo {
 

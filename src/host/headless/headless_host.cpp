@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
+#include "host/desktop/snapshot.h"
 #include "host/shared/printable.h"
 #include "host/shared/time_of_day.h"
-#include "host/desktop/snapshot.h"
 
 namespace karpo {
 
@@ -52,7 +52,8 @@ ScriptLines::Status HeadlessHost::next(std::string& line, std::string& error) {
   const ScriptLineReader::Status status = script_.next(line, quitFd_, error);
   // A signal that came while the read was under way has had its handler run by now; it wins
   // over whatever the read brought, the end of the script included.
-  if (status == ScriptLineReader::Status::interrupted || quitSignalled(game_.display)) return Status::interrupted;
+  if (status == ScriptLineReader::Status::interrupted || quitSignalled(game_.display))
+    return Status::interrupted;
   if (status == ScriptLineReader::Status::failed) return Status::failed;
   if (status == ScriptLineReader::Status::end) return Status::end;
   return Status::line;

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "core/game.h"
 #include "display/display.h"
 #include "host/shared/key_script_reader.h"
 #include "host/shared/scripted_keys.h"
-#include "core/game.h"
 
 namespace karpo {
 

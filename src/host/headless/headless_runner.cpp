@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "host/desktop/exit_status.h"
-#include "host/shared/key_script_reader.h"
-#include "host/shared/printable.h"
 #include "host/desktop/signals.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/headless_runner.h"
+#include "host/shared/key_script_reader.h"
+#include "host/shared/printable.h"
 #include "records/records_file.h"
 #include "shell/session.h"
 
@@ -44,8 +44,8 @@ int runHeadless(const HeadlessOptions& options) {
   RecordsFile records(options.recordsFile);
   GameSession session;
   session.keepRecordsIn(records);
-  HeadlessHost host(session.game(), script, options.clock, options.snapshotDir, signals.fd(), quitSignalRaised,
-                    options.clockGiven);
+  HeadlessHost host(session.game(), script, options.clock, options.snapshotDir, signals.fd(),
+                    quitSignalRaised, options.clockGiven);
   session.attach(&host);
 
   int status;

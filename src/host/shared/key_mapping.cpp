@@ -36,7 +36,8 @@ KeyPress mapHostKey(HostKey key, KeyModifiers modifiers, bool repeat) {
   const int n = code(key);
   switch (n) {
     case code(functionKey(10)):
-      if (!repeat) press.command = modifiers.shift ? WindowCommand::toggleScaling : WindowCommand::toggleAspect;
+      if (!repeat)
+        press.command = modifiers.shift ? WindowCommand::toggleScaling : WindowCommand::toggleAspect;
       return press;
     case code(functionKey(11)):
       if (!repeat) press.command = WindowCommand::toggleFullscreen;

@@ -50,8 +50,12 @@ enum class HostKey : int {
   keypadPeriod = 50,
 };
 // clang-format on
-inline constexpr HostKey functionKey(int n) { return static_cast<HostKey>(static_cast<int>(HostKey::f1) + n - 1); }
-inline constexpr HostKey keypadDigit(int n) { return static_cast<HostKey>(static_cast<int>(HostKey::keypad0) + n); }
+inline constexpr HostKey functionKey(int n) {
+  return static_cast<HostKey>(static_cast<int>(HostKey::f1) + n - 1);
+}
+inline constexpr HostKey keypadDigit(int n) {
+  return static_cast<HostKey>(static_cast<int>(HostKey::keypad0) + n);
+}
 
 enum class WindowCommand { none, toggleFullscreen, toggleAspect, toggleScaling, savePicture };
 

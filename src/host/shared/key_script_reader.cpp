@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "display/shift_jis.h"
-#include "host/shared/key_names.h"
 #include "host/shared/clock_text.h"
+#include "host/shared/key_names.h"
 #include "host/shared/printable.h"
 
 namespace karpo {
@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kLongestLine = 1 << 16;
 constexpr std::int64_t kMostPresses = 1000000;
-constexpr std::size_t kLongestFileName = NAME_MAX;  // bytes of one directory entry's name
+constexpr std::size_t kLongestFileName = NAME_MAX;                  // bytes of one directory entry's name
 constexpr std::int64_t kLongestWait = 1000LL * 60 * 60 * 24 * 365;  // a year of game time
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -259,8 +259,7 @@ ScriptLineReader::Status ScriptLineReader::firstLineWithoutMark(std::string& lin
   return Status::line;
 }
 
-ScriptLineReader::Status ScriptLineReader::next(std::string& line, int interruptFd,
-                                                std::string& error) {
+ScriptLineReader::Status ScriptLineReader::next(std::string& line, int interruptFd, std::string& error) {
   if (fd_ < 0) {
     error = "no key script is open";
     return Status::failed;

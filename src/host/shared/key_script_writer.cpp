@@ -3,8 +3,8 @@
 
 #include "display/hex.h"
 #include "display/shift_jis.h"
-#include "host/shared/key_names.h"
 #include "host/shared/clock_text.h"
+#include "host/shared/key_names.h"
 
 namespace karpo {
 

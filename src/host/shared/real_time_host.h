@@ -46,8 +46,8 @@ class RealTimeHost;
 struct ReplayState {
   bool watching = false;  // the recording's keys play; the player's only steer the replay
   bool paused = false;
-  double speed = 1;       // game time against real time, 1/4 to 16
-  bool ended = false;     // the recording has ended (or was stopped): the player plays on
+  double speed = 1;    // game time against real time, 1/4 to 16
+  bool ended = false;  // the recording has ended (or was stopped): the player plays on
   bool operator==(const ReplayState&) const = default;
 };
 

@@ -13,7 +13,8 @@ std::unique_ptr<RecordingHost> RecordingHost::open(DisplayHost& inner, const std
   errno = 0;
   auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!*file) {
-    error = "cannot write the key script " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+    error =
+        "cannot write the key script " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
     return nullptr;
   }
   auto host = std::make_unique<RecordingHost>(inner, *file, path);

@@ -20,8 +20,7 @@ namespace karpo {
 class RecordingHost : public DisplayHost {
  public:
   // Nothing, with the reason in `error`, when `path` cannot be written.
-  static std::unique_ptr<RecordingHost> open(DisplayHost& inner, const std::string& path,
-                                             std::string& error);
+  static std::unique_ptr<RecordingHost> open(DisplayHost& inner, const std::string& path, std::string& error);
   // Writes the script to `out` (kept open by the caller); `name` is what messages call it.
   RecordingHost(DisplayHost& inner, std::ostream& out, std::string name);
 

@@ -7,8 +7,7 @@ constexpr std::int64_t kDayHundredths = 24LL * 60 * 60 * 100;
 }  // namespace
 
 TimeOfDay clockAfter(const TimeOfDay& start, std::int64_t elapsedMs) {
-  std::int64_t hundredths =
-      ((start.hour * 60LL + start.minute) * 60 + start.second) * 100 + start.hundredths;
+  std::int64_t hundredths = ((start.hour * 60LL + start.minute) * 60 + start.second) * 100 + start.hundredths;
   hundredths = (hundredths + elapsedMs / 10) % kDayHundredths;
   if (hundredths < 0) hundredths += kDayHundredths;
   TimeOfDay time;

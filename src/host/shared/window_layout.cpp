@@ -57,14 +57,17 @@ PictureLayout fitPicture(int outputWidth, int outputHeight, Aspect aspect) {
   PictureLayout layout;
   if (static_cast<long>(outputWidth) * down <= static_cast<long>(outputHeight) * across) {
     layout.width = outputWidth;
-    layout.height = std::min(outputHeight, static_cast<int>((static_cast<long>(outputWidth) * down + across / 2) / across));
+    layout.height = std::min(outputHeight,
+                             static_cast<int>((static_cast<long>(outputWidth) * down + across / 2) / across));
   } else {
     layout.height = outputHeight;
-    layout.width = std::min(outputWidth, static_cast<int>((static_cast<long>(outputHeight) * across + down / 2) / down));
+    layout.width =
+        std::min(outputWidth, static_cast<int>((static_cast<long>(outputHeight) * across + down / 2) / down));
   }
   layout.scale = std::max(1, (layout.width + kPageWidth - 1) / kPageWidth);
   layout.rowRepeat = std::max(1, (layout.height + kPageHeight - 1) / kPageHeight);
-  layout.smooth = layout.width != kPageWidth * layout.scale || layout.height != kPageHeight * layout.rowRepeat;
+  layout.smooth =
+      layout.width != kPageWidth * layout.scale || layout.height != kPageHeight * layout.rowRepeat;
   layout.x = (outputWidth - layout.width) / 2;
   layout.y = (outputHeight - layout.height) / 2;
   return layout;
@@ -119,14 +122,16 @@ std::optional<WindowSize> parseWindowSize(std::string_view text) {
     return n;
   };
   const std::optional<int> width = number(text.substr(0, x)), height = number(text.substr(x + 1));
-  if (!width || !height || *width < 1 || *height < 1 || *width > kLargest || *height > kLargest) return std::nullopt;
+  if (!width || !height || *width < 1 || *height < 1 || *width > kLargest || *height > kLargest)
+    return std::nullopt;
   return WindowSize{*width, *height};
 }
 
 WindowSize firstWindowSize(Aspect aspect, Scaling scaling, int usableWidth, int usableHeight, int frameWidth,
                            int frameHeight) {
   const int roomWidth = usableWidth - frameWidth, roomHeight = usableHeight - frameHeight;
-  if (usableWidth <= 0 || usableHeight <= 0 || roomWidth <= 0 || roomHeight <= 0) return windowSizeFor(2, aspect);
+  if (usableWidth <= 0 || usableHeight <= 0 || roomWidth <= 0 || roomHeight <= 0)
+    return windowSizeFor(2, aspect);
   if (scaling == Scaling::integer)
     return windowSizeFor(openingScale(kLargestScale, aspect, roomWidth, roomHeight), aspect);
   // The largest rectangle of the picture's shape: as wide as the room, or as tall.
@@ -136,8 +141,8 @@ WindowSize firstWindowSize(Aspect aspect, Scaling scaling, int usableWidth, int 
   return {std::max(size.width, unit.width), std::max(size.height, unit.height)};
 }
 
-WindowSize fittedWindowSize(WindowSize wanted, Aspect aspect, int usableWidth, int usableHeight, int frameWidth,
-                            int frameHeight) {
+WindowSize fittedWindowSize(WindowSize wanted, Aspect aspect, int usableWidth, int usableHeight,
+                            int frameWidth, int frameHeight) {
   const WindowSize least = windowSizeFor(1, aspect);
   if (usableWidth > 0 && usableHeight > 0) {
     wanted.width = std::min(wanted.width, usableWidth - frameWidth);

@@ -43,7 +43,7 @@ struct PictureLayout {
   int rowRepeat = 1;  // whole repeat of the rows before the smooth pass
   int x = 0;          // the picture's top-left corner in the window's pixels (negative: cut off)
   int y = 0;
-  int width = 640;    // the picture's size on the screen
+  int width = 640;  // the picture's size on the screen
   int height = 400;
   bool smooth = false;  // through the intermediate picture of 640 scale x 400 rowRepeat
 
@@ -70,8 +70,8 @@ std::optional<WindowSize> parseWindowSize(std::string_view text);
 WindowSize firstWindowSize(Aspect aspect, Scaling scaling, int usableWidth, int usableHeight, int frameWidth,
                            int frameHeight);
 // A remembered size made to fit the usable area with its frame, and no smaller than scale 1.
-WindowSize fittedWindowSize(WindowSize wanted, Aspect aspect, int usableWidth, int usableHeight, int frameWidth,
-                            int frameHeight);
+WindowSize fittedWindowSize(WindowSize wanted, Aspect aspect, int usableWidth, int usableHeight,
+                            int frameWidth, int frameHeight);
 
 // The window that holds the picture at this whole scale exactly.
 WindowSize windowSizeFor(int scale, Aspect aspect);

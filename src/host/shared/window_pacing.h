@@ -44,7 +44,7 @@ class GamePace {
   double speed() const { return speed_; }
 
  private:
-  double baseMs_;               // the real time at which game time baseGameMs_ was due
+  double baseMs_;  // the real time at which game time baseGameMs_ was due
   std::int64_t baseGameMs_ = 0;
   std::int64_t gameMs_ = 0;
   double speed_ = 1;

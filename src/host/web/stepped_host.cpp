@@ -41,6 +41,8 @@ void SteppedHost::waitForStep(std::int64_t now) {
 }
 
 // Virtual time: nothing waits.
-void SteppedHost::letTimePass(Display& /*display*/, int milliseconds) { realTime_.advanceWithoutWaiting(milliseconds); }
+void SteppedHost::letTimePass(Display& /*display*/, int milliseconds) {
+  realTime_.advanceWithoutWaiting(milliseconds);
+}
 
 }  // namespace karpo

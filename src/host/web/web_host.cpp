@@ -101,7 +101,8 @@ void WebHost::takeEvents(RealTimeHost& host) {
   char text[256];
   int alt = 0, shift = 0, numLock = 0, repeat = 0;
   double arrived = 0;
-  while (karpo_next_event(code, sizeof code, text, sizeof text, &alt, &shift, &numLock, &repeat, &arrived) != 0) {
+  while (karpo_next_event(code, sizeof code, text, sizeof text, &alt, &shift, &numLock, &repeat, &arrived) !=
+         0) {
     if (code[0] == '\0') {
       host.textTyped(text, arrived);
     } else {
@@ -124,15 +125,9 @@ TimeOfDay WebHost::localTime() {
 
 void WebHost::command(WindowCommand command) {
   switch (command) {
-    case WindowCommand::toggleFullscreen:
-      karpo_toggle_fullscreen();
-      break;
-    case WindowCommand::toggleAspect:
-      karpo_toggle_aspect();
-      break;
-    case WindowCommand::toggleScaling:
-      karpo_toggle_scaling();
-      break;
+    case WindowCommand::toggleFullscreen: karpo_toggle_fullscreen(); break;
+    case WindowCommand::toggleAspect: karpo_toggle_aspect(); break;
+    case WindowCommand::toggleScaling: karpo_toggle_scaling(); break;
     case WindowCommand::none:
     case WindowCommand::savePicture:  // F12 stays the browser's: its own tools can save the picture
       break;
@@ -185,5 +180,4 @@ EMSCRIPTEN_KEEPALIVE int karpo_page_key(const char* code) {
   if (key == karpo::HostKey::other) return 0;
   return karpo::browserKeepsKey(key) ? 2 : 1;
 }
-
 }

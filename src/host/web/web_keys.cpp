@@ -8,11 +8,21 @@ namespace karpo {
 
 HostKey hostKeyOfCode(std::string_view code) {
   static constexpr std::array<std::pair<std::string_view, HostKey>, 16> kNamed{{
-      {"ArrowUp", HostKey::up},       {"ArrowDown", HostKey::down},     {"ArrowRight", HostKey::right},
-      {"ArrowLeft", HostKey::left},   {"Enter", HostKey::enter},        {"NumpadEnter", HostKey::keypadEnter},
-      {"Backspace", HostKey::backspace}, {"Escape", HostKey::escape},   {"Tab", HostKey::tab},
-      {"Home", HostKey::home},        {"End", HostKey::end},            {"PageUp", HostKey::pageUp},
-      {"PageDown", HostKey::pageDown}, {"Insert", HostKey::insert},     {"Delete", HostKey::del},
+      {"ArrowUp", HostKey::up},
+      {"ArrowDown", HostKey::down},
+      {"ArrowRight", HostKey::right},
+      {"ArrowLeft", HostKey::left},
+      {"Enter", HostKey::enter},
+      {"NumpadEnter", HostKey::keypadEnter},
+      {"Backspace", HostKey::backspace},
+      {"Escape", HostKey::escape},
+      {"Tab", HostKey::tab},
+      {"Home", HostKey::home},
+      {"End", HostKey::end},
+      {"PageUp", HostKey::pageUp},
+      {"PageDown", HostKey::pageDown},
+      {"Insert", HostKey::insert},
+      {"Delete", HostKey::del},
       {"NumpadDecimal", HostKey::keypadPeriod},
   }};
   for (const auto& [name, key] : kNamed)

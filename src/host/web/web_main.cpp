@@ -62,7 +62,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE double karpo_compose_ms(int simd, int frames) {
   static std::vector<std::uint32_t> out(karpo::kPagePixels);
   const auto path = simd ? karpo::detail::ComposerPath::ssse3 : karpo::detail::ComposerPath::plain;
   const double start = emscripten_get_now();
-  for (int i = 0; i < frames; ++i) karpo::detail::composeFrameWith(theHost->host().display(), out.data(), karpo::kPageWidth, path);
+  for (int i = 0; i < frames; ++i)
+    karpo::detail::composeFrameWith(theHost->host().display(), out.data(), karpo::kPageWidth, path);
   return emscripten_get_now() - start;
 }
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "host/shared/key_repeat.h"
-#include "records/records.h"
 #include "host/web/web_records.h"
+#include "records/records.h"
 
 // The page's side (pre.js, lifecycle.js).
 // The JavaScript inside stays as written.

@@ -10,12 +10,9 @@ namespace karpo {
 
 PresenterKind choosePresenter(const PresenterFacts& facts) {
   switch (facts.choice) {
-    case RendererChoice::gpu:
-      return PresenterKind::renderer;
-    case RendererChoice::software:
-      return PresenterKind::surface;
-    case RendererChoice::automatic:
-      break;
+    case RendererChoice::gpu: return PresenterKind::renderer;
+    case RendererChoice::software: return PresenterKind::surface;
+    case RendererChoice::automatic: break;
   }
   if (facts.renderDriverGiven) return PresenterKind::renderer;
   // Only these video drivers have a framebuffer of their own; elsewhere (Wayland, macOS) SDL 2 would
@@ -54,14 +51,12 @@ std::unique_ptr<Presenter> makePresenter(SDL_Window* window, RendererChoice choi
   facts.gpuDevice = choice != RendererChoice::automatic || haveGpuDevice();
   std::unique_ptr<Presenter> presenter;
   switch (choosePresenter(facts)) {
-    case PresenterKind::renderer:
-      return makeRenderer(window, false, error);
+    case PresenterKind::renderer: return makeRenderer(window, false, error);
     case PresenterKind::rendererUnlessSoftware:
       presenter = makeRenderer(window, true, error);
       if (presenter) return presenter;
       break;
-    case PresenterKind::surface:
-      break;
+    case PresenterKind::surface: break;
   }
   presenter = makeSurface(window, error);
   if (presenter) return presenter;

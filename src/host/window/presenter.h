@@ -42,9 +42,9 @@ class Presenter {
 // What decides the choice at start.
 struct PresenterFacts {
   RendererChoice choice = RendererChoice::automatic;
-  std::string videoDriver;        // SDL_GetCurrentVideoDriver()
+  std::string videoDriver;         // SDL_GetCurrentVideoDriver()
   bool renderDriverGiven = false;  // SDL_RENDER_DRIVER names a renderer
-  bool gpuDevice = true;          // the machine has a graphics device to draw with
+  bool gpuDevice = true;           // the machine has a graphics device to draw with
 };
 
 enum class PresenterKind {

@@ -36,8 +36,7 @@ void keepToRealDisplays() {
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::open(Display& display, const WindowOptions& options,
-                                       std::string& error) {
+std::unique_ptr<SdlHost> SdlHost::open(Display& display, const WindowOptions& options, std::string& error) {
   keepToRealDisplays();
   letMessagesToGoneWindowsGo();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -115,7 +114,8 @@ void SdlHost::holdPicture(int milliseconds) {
 void SdlHost::waitForEvent(std::optional<double> untilMs) {
   // The event that ended the wait is kept for takeEvents.
   SDL_Event event;
-  const int got = untilMs ? SDL_WaitEventTimeout(&event, millisecondsUntil(*untilMs, now())) : SDL_WaitEvent(&event);
+  const int got =
+      untilMs ? SDL_WaitEventTimeout(&event, millisecondsUntil(*untilMs, now())) : SDL_WaitEvent(&event);
   if (got == 1) woken_ = event;
 }
 
@@ -149,10 +149,11 @@ void SdlHost::sayKeyTimes() const {
   };
   const double span = (lastKeyMs_ - *firstKeyMs_) / 1000;
   const auto presents = static_cast<double>(presentsAtLastKey_ - presentsAtFirstKey_);
-  std::fprintf(stderr,
-               "karpo: keys taken to their frame presented: %zu keys, median %.2f ms, 90th percentile %.2f ms, "
-               "worst %.2f ms; from the first key taken to the last %.2f s, %.0f presents (%.1f a second)\n",
-               sorted.size(), at(0.5), at(0.9), sorted.back(), span, presents, span > 0 ? presents / span : 0.0);
+  std::fprintf(
+      stderr,
+      "karpo: keys taken to their frame presented: %zu keys, median %.2f ms, 90th percentile %.2f ms, "
+      "worst %.2f ms; from the first key taken to the last %.2f s, %.0f presents (%.1f a second)\n",
+      sorted.size(), at(0.5), at(0.9), sorted.back(), span, presents, span > 0 ? presents / span : 0.0);
 }
 
 // ---------------------------------------------------------------- the picture
@@ -228,7 +229,8 @@ void SdlHost::noteCapsLock() {
 
 void SdlHost::retitle() {
   if (noticeEndsMs_) return;  // the notice's turn ends with the plain title
-  const std::string title = std::string(kWindowTitle) + replayTitle_ + (capsLock_ ? " - Caps Lock is on" : "");
+  const std::string title =
+      std::string(kWindowTitle) + replayTitle_ + (capsLock_ ? " - Caps Lock is on" : "");
   SDL_SetWindowTitle(screen_->window(), title.c_str());
 }
 

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "display/display.h"
-#include "host/shared/key_mapping.h"
 #include "host/desktop/options.h"
 #include "host/desktop/picture_file.h"
-#include "host/shared/real_time.h"
 #include "host/desktop/signals.h"
+#include "host/shared/key_mapping.h"
+#include "host/shared/real_time.h"
 #include "host/shared/real_time_host.h"
 #include "host/window/sdl_screen.h"
 #include "host/window/settings.h"
@@ -36,8 +36,7 @@ class SdlHost : public RealTimePlatform {
  public:
   // Starts SDL's video, opens the window and attaches the real-time host to the display. Nothing,
   // with a one-line reason in `error`, when there is no display to open a window on.
-  static std::unique_ptr<SdlHost> open(Display& display, const WindowOptions& options,
-                                       std::string& error);
+  static std::unique_ptr<SdlHost> open(Display& display, const WindowOptions& options, std::string& error);
   ~SdlHost() override;  // detaches from the display, closes the window, stops SDL
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -131,13 +130,13 @@ class SdlHost : public RealTimePlatform {
 
   std::filesystem::path picturesDir_;
   std::optional<double> noticeEndsMs_;  // when the title's notice gives way to the plain title
-  std::string replayTitle_;  // how a replay stands, for the title
-  bool capsLock_ = false;    // on: "g" and "q" come as "G" and "Q", which the game ignores
+  std::string replayTitle_;             // how a replay stands, for the title
+  bool capsLock_ = false;               // on: "g" and "q" come as "G" and "Q", which the game ignores
   bool picturesAtSnapshotLines_ = false;
 
   SettingsFile* settings_ = nullptr;
   int runScale_ = 0;
-  WindowSize runSize_;  // the window's size as the run opened it, or as last remembered
+  WindowSize runSize_;              // the window's size as the run opened it, or as last remembered
   bool leavingFullscreen_ = false;  // the window is on its way back from full screen
 };
 

@@ -16,20 +16,14 @@ void SdlHost::takeEvents(RealTimeHost& host) {
 
 void SdlHost::handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      host_.quit();
-      break;
-    case SDL_WINDOWEVENT:
-      handleWindowEvent(event.window.event);
-      break;
+    case SDL_QUIT: host_.quit(); break;
+    case SDL_WINDOWEVENT: handleWindowEvent(event.window.event); break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       screen_->targetsLost();
       host_.redrawWhole();
       break;
-    case SDL_KEYUP:
-      noteCapsLock();
-      break;
+    case SDL_KEYUP: noteCapsLock(); break;
     case SDL_KEYDOWN: {
       noteCapsLock();
       const Uint16 mod = event.key.keysym.mod;
@@ -38,19 +32,14 @@ void SdlHost::handle(const SDL_Event& event) {
                        event.key.repeat != 0, now());
       break;
     }
-    case SDL_TEXTINPUT:
-      host_.textTyped(event.text.text, now());
-      break;
-    default:
-      break;  // SDL_TEXTEDITING among them: only text the input method commits counts
+    case SDL_TEXTINPUT: host_.textTyped(event.text.text, now()); break;
+    default: break;  // SDL_TEXTEDITING among them: only text the input method commits counts
   }
 }
 
 void SdlHost::handleWindowEvent(Uint8 what) {
   switch (what) {
-    case SDL_WINDOWEVENT_CLOSE:
-      host_.quit();
-      break;
+    case SDL_WINDOWEVENT_CLOSE: host_.quit(); break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
       host_.setRefreshRate(screen_->refreshRate());
       host_.redrawWhole();
@@ -62,18 +51,14 @@ void SdlHost::handleWindowEvent(Uint8 what) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-      host_.redrawWhole();
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_MAXIMIZED: host_.redrawWhole(); break;
+    default: break;
   }
 }
 
 void SdlHost::command(WindowCommand command) {
   switch (command) {
-    case WindowCommand::none:
-      return;
+    case WindowCommand::none: return;
     case WindowCommand::toggleFullscreen:
       screen_->toggleFullscreen();
       leavingFullscreen_ = !screen_->fullscreen();

@@ -45,7 +45,8 @@ class RendererPresenter : public Presenter {
   }
 
   void outputSize(int& width, int& height) const override {
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) SDL_GetWindowSize(window_, &width, &height);
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
+      SDL_GetWindowSize(window_, &width, &height);
   }
 
   void draw(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole,
@@ -55,7 +56,8 @@ class RendererPresenter : public Presenter {
     } else {
       for (const PictureRect& r : changed) {
         const SDL_Rect area = toSdl(r);
-        SDL_UpdateTexture(texture_, &area, frame + static_cast<std::ptrdiff_t>(r.y) * kPageWidth + r.x, kPageWidth * 4);
+        SDL_UpdateTexture(texture_, &area, frame + static_cast<std::ptrdiff_t>(r.y) * kPageWidth + r.x,
+                          kPageWidth * 4);
       }
     }
     const SDL_Rect target{place.x, place.y, place.width, place.height};
@@ -68,7 +70,8 @@ class RendererPresenter : public Presenter {
       const int width = kPageWidth * place.scale, height = kPageHeight * place.rowRepeat;
       if (intermediate_ == nullptr || width != intermediateWidth_ || height != intermediateHeight_) {
         if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
-        intermediate_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        intermediate_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
         intermediateWidth_ = width;
         intermediateHeight_ = height;
         if (intermediate_ != nullptr) SDL_SetTextureScaleMode(intermediate_, SDL_ScaleModeLinear);
@@ -87,14 +90,14 @@ class RendererPresenter : public Presenter {
   void present() override { SDL_RenderPresent(renderer_); }
 
   // The picture at its size on the screen, smoothed by the scaler: only the changed part again.
-  SDL_Texture* smoothedPicture(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole,
-                               const PictureLayout& place) {
+  SDL_Texture* smoothedPicture(const std::uint32_t* frame, const std::vector<PictureRect>& changed,
+                               bool whole, const PictureLayout& place) {
     PictureLayout alone = place;
     alone.x = alone.y = 0;
     if (smoothed_ == nullptr || !(alone == smoothedLayout_)) {
       if (smoothed_ != nullptr) SDL_DestroyTexture(smoothed_);
-      smoothed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, place.width,
-                                    place.height);
+      smoothed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    place.width, place.height);
       if (smoothed_ == nullptr) return texture_;
       smoothedLayout_ = alone;
       scaler_.setLayout(alone, place.width, place.height);
@@ -107,7 +110,8 @@ class RendererPresenter : public Presenter {
       if (o.width <= 0 || o.height <= 0) continue;
       scaler_.scale(frame, r, smoothedPixels_.data(), place.width);
       const SDL_Rect area = toSdl(o);
-      SDL_UpdateTexture(smoothed_, &area, smoothedPixels_.data() + static_cast<std::ptrdiff_t>(o.y) * place.width + o.x,
+      SDL_UpdateTexture(smoothed_, &area,
+                        smoothedPixels_.data() + static_cast<std::ptrdiff_t>(o.y) * place.width + o.x,
                         place.width * 4);
     }
     return smoothed_;
@@ -168,7 +172,8 @@ std::unique_ptr<Presenter> makeRenderer(SDL_Window* window, bool onlyHardware, s
   }
   if (onlyHardware) {
     SDL_RendererInfo info{};
-    const std::string name = SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr ? info.name : "";
+    const std::string name =
+        SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr ? info.name : "";
     if (drawsInSoftware(name, glRendererOf(name))) {
       SDL_DestroyRenderer(renderer);
       return nullptr;

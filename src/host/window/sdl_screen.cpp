@@ -36,15 +36,17 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
   const int scale = openingScale(options.scale, options.aspect, usableWidth, usableHeight);
   const bool byScale = !options.size && !options.firstWindow;
   if (byScale && scale < options.scale)
-    std::fprintf(stderr, "karpo: scale %d does not fit the desktop (%d x %d); using scale %d\n", options.scale,
-                 usableWidth, usableHeight, scale);
+    std::fprintf(stderr, "karpo: scale %d does not fit the desktop (%d x %d); using scale %d\n",
+                 options.scale, usableWidth, usableHeight, scale);
   // The window as the player left it, or on a first run the largest that fits; first without its
   // frame, which is known once the window is there.
   const auto sized = [&](int frameWidth, int frameHeight) {
     if (byScale) return windowSizeFor(scale, options.aspect);
     if (options.size)
-      return fittedWindowSize(*options.size, options.aspect, usableWidth, usableHeight, frameWidth, frameHeight);
-    return firstWindowSize(options.aspect, options.scaling, usableWidth, usableHeight, frameWidth, frameHeight);
+      return fittedWindowSize(*options.size, options.aspect, usableWidth, usableHeight, frameWidth,
+                              frameHeight);
+    return firstWindowSize(options.aspect, options.scaling, usableWidth, usableHeight, frameWidth,
+                           frameHeight);
   };
   WindowSize size = sized(0, 0);
   screen->windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height};
@@ -67,7 +69,8 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
   }
   int top = 0, left = 0, bottom = 0, right = 0;
   if (!byScale && !options.fullscreen &&
-      SDL_GetWindowBordersSize(screen->window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
+      SDL_GetWindowBordersSize(screen->window_, &top, &left, &bottom, &right) == 0 &&
+      top + left + bottom + right > 0) {
     const WindowSize framed = sized(left + right, top + bottom);
     if (framed != size) {
       size = framed;
@@ -76,7 +79,8 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
       SDL_SetWindowSize(screen->window_, size.width, size.height);
       SDL_Rect area{};
       if (SDL_GetDisplayUsableBounds(0, &area) == 0)
-        SDL_SetWindowPosition(screen->window_, area.x + (area.w - size.width) / 2, area.y + (area.h - size.height) / 2);
+        SDL_SetWindowPosition(screen->window_, area.x + (area.w - size.width) / 2,
+                              area.y + (area.h - size.height) / 2);
     }
   }
   screen->setMinimumSize();

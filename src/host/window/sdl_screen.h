@@ -74,7 +74,7 @@ class SdlScreen {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
-  std::vector<std::uint32_t> frame_;  // the picture render() composes, 640 x 400 (black at first)
+  std::vector<std::uint32_t> frame_;      // the picture render() composes, 640 x 400 (black at first)
   const std::uint32_t* shown_ = nullptr;  // the picture the window shows: frame_, or show()'s
   Aspect aspect_ = Aspect::square;
   Scaling scaling_ = Scaling::fit;

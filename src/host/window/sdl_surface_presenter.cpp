@@ -50,7 +50,8 @@ class SurfacePresenter : public Presenter {
     const int pitch = direct ? surface->pitch / 4 : width_;
     std::vector<PictureRect> sent;
     if (whole) {
-      for (int y = 0; y < height_; ++y) std::fill_n(out + static_cast<std::ptrdiff_t>(y) * pitch, width_, 0xFF000000u);
+      for (int y = 0; y < height_; ++y)
+        std::fill_n(out + static_cast<std::ptrdiff_t>(y) * pitch, width_, 0xFF000000u);
       scaler_.scale(frame, {0, 0, kPageWidth, kPageHeight}, out, pitch);
       sent.push_back({0, 0, width_, height_});
       whole_ = true;
@@ -64,7 +65,8 @@ class SurfacePresenter : public Presenter {
     }
     if (!direct) {
       for (const PictureRect& o : sent) {
-        auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(o.y) * surface->pitch +
+        auto* target = static_cast<std::uint8_t*>(surface->pixels) +
+                       static_cast<std::ptrdiff_t>(o.y) * surface->pitch +
                        o.x * surface->format->BytesPerPixel;
         SDL_ConvertPixels(o.width, o.height, SDL_PIXELFORMAT_ARGB8888,
                           copy_.data() + static_cast<std::ptrdiff_t>(o.y) * width_ + o.x, width_ * 4,
@@ -92,8 +94,8 @@ class SurfacePresenter : public Presenter {
     height = surface->h;
     pixels.assign(static_cast<std::size_t>(width) * height, 0);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    const int status = SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
-                                         SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+    const int status = SDL_ConvertPixels(width, height, surface->format->format, surface->pixels,
+                                         surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     for (std::uint32_t& p : pixels) p |= 0xFF000000u;
     return status == 0;

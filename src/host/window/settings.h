@@ -16,8 +16,8 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +31,7 @@ struct WindowSettings {
   Aspect aspect = Aspect::square;
   Scaling scaling = Scaling::fit;
   std::optional<WindowSize> size = std::nullopt;  // the window's size in pixels, as the player left it
-  bool scaleRemembered = false;    // the file has a scale or a size: the player has had a window
+  bool scaleRemembered = false;  // the file has a scale or a size: the player has had a window
 
   // The settings themselves; whether they came from a file is no setting.
   bool operator==(const WindowSettings& other) const {

@@ -1,23 +1,23 @@
 // karpo in a window.
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 
-#include "host/shared/clock_text.h"
 #include "host/desktop/exit_status.h"
 #include "host/desktop/options_paths.h"
+#include "host/shared/clock_text.h"
 #include "host/shared/printable.h"
 #include "host/shared/real_time.h"
 #include "host/shared/recording_host.h"
 #include "host/shared/scripted_keys.h"
 #include "host/window/desktop_home.h"
 #include "host/window/sdl_host.h"
-#include "host/window/window_program.h"
 #include "host/window/settings.h"
+#include "host/window/window_program.h"
 #include "records/records_copy.h"
 #include "records/records_error.h"
 #include "records/records_file.h"
@@ -141,7 +141,8 @@ int runWindow(const WindowOptions& given) {
     replayLines.emplace(std::move(*recording));
     // A recording's clock is its own: its clock line, or the headless runner's when it has none.
     host->host().clockAtGameStart(kScriptClockWithoutClockLine);
-    if (const char* pictures = std::getenv("KARPO_REPLAY_PICTURES"); pictures && *pictures && *pictures != '0')
+    if (const char* pictures = std::getenv("KARPO_REPLAY_PICTURES");
+        pictures && *pictures && *pictures != '0')
       host->takePicturesAtSnapshotLines();
     host->host().watch(*replayLines);
   }

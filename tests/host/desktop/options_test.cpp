@@ -194,9 +194,10 @@ TEST(CommandLine, AHeadlessRunKeepsTheRecordsWhereRecordsSays) {
 
 TEST(CommandLine, AUsageErrorGivesTheReasonAndWhereTheUsageIsOnStandardErrorWithStatusTwo) {
   test::TempDir dir;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--frobnicate"}, {"--keys", "keys.txt"}, {"--headless", "--scale", "2"},
-        {"--headless", "--clock", "12:00"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--frobnicate"},
+                                               {"--keys", "keys.txt"},
+                                               {"--headless", "--scale", "2"},
+                                               {"--headless", "--clock", "12:00"}}) {
     SCOPED_TRACE(args[0]);
     test::RunResult run = test::runKarpo(args, dir.path());
     EXPECT_EQ(run.status, 2);

@@ -53,15 +53,17 @@ class SnapshotOf : public ::testing::Test {
 
 TEST_F(SnapshotOf, TextShowsEveryCellAsUtf8) {
   put(1, 1, "A\\~");
-  put(1, 5, "\x82\xA0\x81\x40z");                // あ, the ideographic space, z
-  put(2, 1, "\xB1 \xDF");                         // half-width katakana
-  put(3, 1, "\x82" "0");                          // a lead byte with no trail after it
-  put(3, 4, "\x07\x80\xA0\xFD");                  // bytes that are no character
-  put(3, 9, "\x85\x40");                          // a pair that makes no character
+  put(1, 5, "\x82\xA0\x81\x40z");  // あ, the ideographic space, z
+  put(2, 1, "\xB1 \xDF");          // half-width katakana
+  put(3, 1,
+      "\x82"
+      "0");                       // a lead byte with no trail after it
+  put(3, 4, "\x07\x80\xA0\xFD");  // bytes that are no character
+  put(3, 9, "\x85\x40");          // a pair that makes no character
   put(4, 79, "x");
   display_.moveCursor(4, 80);
-  display_.printText("\x82");                     // a lead byte in the last column
-  put(5, 1, "\x87\x40");                          // ① (NEC row 13) is a character too
+  display_.printText("\x82");  // a lead byte in the last column
+  put(5, 1, "\x87\x40");       // ① (NEC row 13) is a character too
   put(24, 80, "!");
 
   std::vector<std::string> rows = lines(snapshotText(display_));
@@ -84,9 +86,9 @@ TEST_F(SnapshotOf, ColoursMarkTheCellsThatShowACharacter) {
   display_.setTextColour(3);
   put(1, 6, "\x82\xA0\x81\x40!");  // あ in two cells, the ideographic space shows nothing
   display_.setTextColour(0);
-  put(2, 1, "k");                  // black text is still text
+  put(2, 1, "k");  // black text is still text
   display_.setTextColour(7);
-  put(2, 3, "\x07");               // no character, but the screen shows a placeholder there
+  put(2, 3, "\x07");  // no character, but the screen shows a placeholder there
 
   std::vector<std::string> rows = lines(snapshotColours(display_));
   ASSERT_EQ(rows.size(), 25u);
@@ -126,7 +128,9 @@ TEST_F(SnapshotOf, StateCarriesEveryFieldOfTheRecord) {
     int next = 1;
     void operator()(const char*, float& value) { value = static_cast<float>(next++); }
     void operator()(const char*, KeyText& key) { key = KeyText::character(static_cast<char>('a' + next++)); }
-    void operator()(const char*, std::string& bytes) { bytes = std::string(1, static_cast<char>('a' + next++)); }
+    void operator()(const char*, std::string& bytes) {
+      bytes = std::string(1, static_cast<char>('a' + next++));
+    }
   };
   forEachGameStateField(game_.state, Fill{});
   test::TempDir dir;
@@ -187,9 +191,9 @@ TEST_F(SnapshotOf, StateNamesEveryFieldWithWholeNumbersAndHexTexts) {
   EXPECT_EQ(shot.number("cursorColumn"), 31);
   EXPECT_EQ(shot.number("textColour"), 3);
   EXPECT_EQ(shot.number("elapsedMs"), 1234);
-  for (const char* field : {"contact", "contactStep", "playerY", "enemyAX", "enemyAY", "enemyBX",
-                            "stairsX", "stairsY", "probe1", "probe2", "slotNumber", "totalLosses",
-                            "battleWins", "battleLosses", "playerHand"}) {
+  for (const char* field :
+       {"contact", "contactStep", "playerY", "enemyAX", "enemyAY", "enemyBX", "stairsX", "stairsY", "probe1",
+        "probe2", "slotNumber", "totalLosses", "battleWins", "battleLosses", "playerHand"}) {
     SCOPED_TRACE(field);
     EXPECT_EQ(shot.number(field), 0);
   }
@@ -209,8 +213,8 @@ TEST_F(SnapshotOf, ScreenPngIsTheComposedFrameInRgb) {
   test::TempDir dir;
   std::string error;
   ASSERT_TRUE(writeSnapshot(dir.path() / "a" / "b", game_, error)) << error;
-  for (const char* file : {"screen.png", "page0.pgm", "page1.pgm", "palette.txt", "text.txt",
-                           "colours.txt", "state.json"})
+  for (const char* file :
+       {"screen.png", "page0.pgm", "page1.pgm", "palette.txt", "text.txt", "colours.txt", "state.json"})
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "a" / "b" / file)) << file;
 
   test::PngHeader header = test::readPngHeader(dir.path() / "a" / "b" / "screen.png");
@@ -230,8 +234,8 @@ TEST_F(SnapshotOf, ScreenPngIsTheComposedFrameInRgb) {
   int differing = 0;
   for (int i = 0; i < kPagePixels; ++i) {
     const std::uint32_t p = frame[i];
-    differing += rgb[3 * i] != (p >> 16 & 0xFF) || rgb[3 * i + 1] != (p >> 8 & 0xFF) ||
-                 rgb[3 * i + 2] != (p & 0xFF);
+    differing +=
+        rgb[3 * i] != (p >> 16 & 0xFF) || rgb[3 * i + 1] != (p >> 8 & 0xFF) || rgb[3 * i + 2] != (p & 0xFF);
   }
   EXPECT_EQ(differing, 0);
   // A level L becomes 17 x L: the box is 0x99, 0xCC, 0x33.
@@ -285,7 +289,8 @@ TEST_F(SnapshotOf, AFullDiskLeavesNoCutOffFileAndSaysWhy) {
   ::close(out[1]);
   std::string result;
   char buffer[512];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, static_cast<std::size_t>(n));
   ::close(out[0]);
   ::waitpid(pid, nullptr, 0);
   if (result.rfind("skip", 0) == 0) GTEST_SKIP() << result;

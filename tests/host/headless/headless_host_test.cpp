@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/headless/headless_host.h"
 #include "host/shared/clock_text.h"
 #include "host/shared/time_of_day.h"
-#include "host/headless/headless_host.h"
 #include "support/karpo_run.h"
 
 namespace karpo {
@@ -19,8 +19,8 @@ TEST(HeadlessClock, ReadsOnlyTheFullForm) {
   EXPECT_EQ(t->minute, 59);
   EXPECT_EQ(t->second, 58);
   EXPECT_EQ(t->hundredths, 7);
-  for (const char* bad : {"24:00:00.00", "12:60:00.00", "12:00:60.00", "1:00:00.00", "12:00:00",
-                          "12:00:00.0", "12:00:00.000", "12-00-00.00", "ab:cd:ef.gh", ""}) {
+  for (const char* bad : {"24:00:00.00", "12:60:00.00", "12:00:60.00", "1:00:00.00", "12:00:00", "12:00:00.0",
+                          "12:00:00.000", "12-00-00.00", "ab:cd:ef.gh", ""}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(parseClockText(bad));
   }
@@ -32,9 +32,8 @@ TEST(HeadlessClock, RunsOnWithVirtualTimeAndGoesRoundAtMidnight) {
     std::int64_t ms;
     TimeOfDay expected;
   };
-  for (const Case& c : {Case{0, {23, 59, 59, 50}}, Case{9, {23, 59, 59, 50}},
-                        Case{10, {23, 59, 59, 51}}, Case{499, {23, 59, 59, 99}},
-                        Case{500, {0, 0, 0, 0}}, Case{3600500, {1, 0, 0, 0}},
+  for (const Case& c : {Case{0, {23, 59, 59, 50}}, Case{9, {23, 59, 59, 50}}, Case{10, {23, 59, 59, 51}},
+                        Case{499, {23, 59, 59, 99}}, Case{500, {0, 0, 0, 0}}, Case{3600500, {1, 0, 0, 0}},
                         Case{86400000LL * 3 + 510, {0, 0, 0, 1}}}) {
     SCOPED_TRACE(c.ms);
     TimeOfDay t = clockAfter(start, c.ms);
@@ -56,8 +55,8 @@ class Host : public ::testing::Test {
     ASSERT_EQ(::pipe(script_), 0);
     ASSERT_EQ(::pipe(interrupt_), 0);
     reader_.adopt(script_[0]);
-    host_ = std::make_unique<HeadlessHost>(game_, reader_, TimeOfDay{12, 0, 0, 0},
-                                           dir_.path() / "snaps", interrupt_[0], quitRaised);
+    host_ = std::make_unique<HeadlessHost>(game_, reader_, TimeOfDay{12, 0, 0, 0}, dir_.path() / "snaps",
+                                           interrupt_[0], quitRaised);
     display_.attachHost(host_.get());
   }
   void TearDown() override {

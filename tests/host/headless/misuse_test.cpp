@@ -96,10 +96,12 @@ TEST_F(Misuse, RecordingOntoTheRecordsFileIsAUsageError) {
     bool fileThere;  // karpo.dat exists
   };
   const Case cases[] = {
-      {"karpo.dat", true},       {"./karpo.dat", true},          {"sub/../karpo.dat", true},
-      {(dir / "karpo.dat").string(), true}, {"link.keys", true},  {"link-to-link.keys", true},
-      {"here/karpo.dat", true},  {"hard.keys", true},            {"karpo.dat", false},
-      {"sub/../karpo.dat", false}, {"link.keys", false},         {"here/karpo.dat", false},
+      {"karpo.dat", true},        {"./karpo.dat", true},
+      {"sub/../karpo.dat", true}, {(dir / "karpo.dat").string(), true},
+      {"link.keys", true},        {"link-to-link.keys", true},
+      {"here/karpo.dat", true},   {"hard.keys", true},
+      {"karpo.dat", false},       {"sub/../karpo.dat", false},
+      {"link.keys", false},       {"here/karpo.dat", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + (c.fileThere ? "" : ", no records file yet"));
@@ -138,7 +140,9 @@ TEST_F(Misuse, BadScriptBytesAreShownEscaped) {
   const Case cases[] = {
       {"\x1b]0;owned\x07", "unknown command '\\x1B]0;owned\\x07'"},
       {std::string("jump\0after", 10), "unknown command 'jump\\x00after'"},
-      {"press \xC2\x9B" "2J", "press: unknown key '\\xC2\\x9B2J'"},
+      {"press \xC2\x9B"
+       "2J",
+       "press: unknown key '\\xC2\\x9B2J'"},
       {"press \xFF\xFE", "press: unknown key '\\xFF\\xFE'"},
       {"跳ぶ\x7F", "unknown command '跳ぶ\\x7F'"},
   };
@@ -153,7 +157,8 @@ TEST_F(Misuse, BadScriptBytesAreShownEscaped) {
 
 // A byte-order mark at the start of a script is no part of its first line.
 TEST_F(Misuse, AByteOrderMarkStartsAScriptUnseen) {
-  const test::RunResult run = test::runScript("\xEF\xBB\xBFpress 1\nwait 50\nsnapshot floor\npress q\n", dir_.path());
+  const test::RunResult run =
+      test::runScript("\xEF\xBB\xBFpress 1\nwait 50\nsnapshot floor\npress q\n", dir_.path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Snapshot(snap("floor")).string("screen"), "floor");
   // Only at the start: elsewhere it is a character like any other, and refused.
@@ -169,7 +174,8 @@ TEST_F(Misuse, ASnapshotNameTooLongForAFileIsAScriptError) {
   EXPECT_TRUE(fs::exists(snap(longest) / "state.json"));
   const test::RunResult tooLong = test::runScript("snapshot " + longest + "n\npress q\n", dir_.path());
   EXPECT_EQ(tooLong.status, 2) << tooLong.err;
-  EXPECT_NE(tooLong.err.find("line 1: snapshot: the name is longer than a file name can be"), std::string::npos)
+  EXPECT_NE(tooLong.err.find("line 1: snapshot: the name is longer than a file name can be"),
+            std::string::npos)
       << tooLong.err;
 }
 

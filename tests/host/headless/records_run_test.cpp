@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "display/display.h"
 #include "records/records_file.h"
@@ -81,7 +81,9 @@ TEST_F(RecordsRun, RegistersTypedNamesAndRefusesABadLine) {
   EXPECT_EQ(refused.textRow(17), padded("再入力してください"));
   EXPECT_EQ(refused.textRow(18), padded("Name = ?"));
   Snapshot listed = shot("listed");
-  const std::string noThrows = "   " "     0      0       0.00";
+  const std::string noThrows =
+      "   "
+      "     0      0       0.00";
   EXPECT_EQ(listed.textRow(7), padded("     3   " + std::string(9, ' ') + "Smith, John" + noThrows));
   EXPECT_EQ(listed.textRow(8), padded("     4   " + std::string(16, ' ') + "太郎" + noThrows));
   EXPECT_EQ(test::readFile(records()), std::string(256, '\0') + slot(PlayerRecord{"Smith, John", 0, 0}) +
@@ -118,7 +120,8 @@ TEST_F(RecordsRun, SigtermDuringPlaySavesTheChosenSlot) {
   test::RunResult end = run.finish();
   EXPECT_EQ(end.status, 0) << end.err;
   // The never-written slot 3 is written back nameless with no throws.
-  EXPECT_EQ(test::readFile(records()), std::string(256, '\0') + slot(PlayerRecord{std::string(20, '\0'), 0, 0}));
+  EXPECT_EQ(test::readFile(records()),
+            std::string(256, '\0') + slot(PlayerRecord{std::string(20, '\0'), 0, 0}));
 }
 
 // screen.png of a snapshot as 0xRRGGBB pixels, 640 x 400.
@@ -225,8 +228,10 @@ TEST(QuitSignals, EachSavesWhatQWouldAtEachScreen) {
     const char* shot;    // the script that brings the game there
     const char* screen;  // the screen it shows then
   };
-  const Screen screens[] = {{"records", "records"}, {"floor", "floor"}, {"battle", "battle"}, {"results", "results"}};
-  const std::pair<int, const char*> signals[] = {{SIGTERM, "TERM"}, {SIGINT, "INT"}, {SIGHUP, "HUP"}, {SIGQUIT, "QUIT"}};
+  const Screen screens[] = {
+      {"records", "records"}, {"floor", "floor"}, {"battle", "battle"}, {"results", "results"}};
+  const std::pair<int, const char*> signals[] = {
+      {SIGTERM, "TERM"}, {SIGINT, "INT"}, {SIGHUP, "HUP"}, {SIGQUIT, "QUIT"}};
   for (const Screen& at : screens) {
     const std::vector<std::string> lines = scriptToScreen(at.shot);
     test::TempDir byQ;

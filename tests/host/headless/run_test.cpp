@@ -103,9 +103,9 @@ TEST_F(HeadlessRun, ABadScriptLineStopsTheRunWithItsLineNumberAndStatusTwo) {
     const char* script;
     const char* where;
   };
-  for (const Case& c : {Case{"press 1\n\npress x 0\n", "keys.txt line 3: "},
-                        Case{"press 1\ntype 😀\n", "keys.txt line 2: "},
-                        Case{"# nothing yet\nhop\n", "keys.txt line 2: "}}) {
+  for (const Case& c :
+       {Case{"press 1\n\npress x 0\n", "keys.txt line 3: "}, Case{"press 1\ntype 😀\n", "keys.txt line 2: "},
+        Case{"# nothing yet\nhop\n", "keys.txt line 2: "}}) {
     SCOPED_TRACE(c.script);
     test::RunResult run = test::runScript(c.script, dir_.path());
     EXPECT_EQ(run.status, 2);

@@ -96,14 +96,13 @@ TEST_F(SpineHeadless, FirstFloorWithItsBackdropLabelAndFigures) {
   struct Pixel {
     int x, y, colour;
   };
-  const Pixel backdrop[] = {{2, 2, 10},    {1, 1, 6},    {633, 393, 6},  {632, 200, 0},
-                            {0, 0, 0},     {639, 0, 15}, {300, 399, 15}, {2, 4, 11},
-                            {19, 19, 6},   {500, 290, 6}};
+  const Pixel backdrop[] = {{2, 2, 10},   {1, 1, 6},      {633, 393, 6}, {632, 200, 0}, {0, 0, 0},
+                            {639, 0, 15}, {300, 399, 15}, {2, 4, 11},    {19, 19, 6},   {500, 290, 6}};
   for (const Pixel& p : backdrop) EXPECT_EQ(s.pixel(0, p.x, p.y), p.colour) << p.x << "," << p.y;
   EXPECT_TRUE(pageShows(s, 25, 25, PictureId::playerWalk));
   EXPECT_TRUE(pageShows(s, 385, 182, PictureId::stairsPicture));
-  EXPECT_TRUE(pageShows(s, static_cast<int>(s.number("enemyBX")),
-                        static_cast<int>(s.number("enemyBY")), PictureId::enemyFigure));
+  EXPECT_TRUE(pageShows(s, static_cast<int>(s.number("enemyBX")), static_cast<int>(s.number("enemyBY")),
+                        PictureId::enemyFigure));
 }
 
 TEST_F(SpineHeadless, WalkIntoTheTopLeftCornerAndNoFurther) {

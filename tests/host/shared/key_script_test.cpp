@@ -179,11 +179,24 @@ TEST(KeyScriptLine, KeyNamesMatchTheKeyTexts) {
 
 // What --record writes for a key, this reader turns back into that very key.
 TEST(KeyScriptLine, ReadsBackEveryLineTheRecorderWrites) {
-  const std::vector<KeyText> keys = {
-      KeyText::special(kCodeUp), KeyText::special(kCodeDown), KeyText::special(kCodeLeft),
-      KeyText::special(kCodeRight), key("\r"), key("\b"), key("\x1B"), key(" "), key("q"),
-      key("Q"), key("#"), key(","), key("~"), key("\\"), key("\x82\xA0"), key("\xB1"),
-      key("\x81\x60"), key("\x87\x40")};
+  const std::vector<KeyText> keys = {KeyText::special(kCodeUp),
+                                     KeyText::special(kCodeDown),
+                                     KeyText::special(kCodeLeft),
+                                     KeyText::special(kCodeRight),
+                                     key("\r"),
+                                     key("\b"),
+                                     key("\x1B"),
+                                     key(" "),
+                                     key("q"),
+                                     key("Q"),
+                                     key("#"),
+                                     key(","),
+                                     key("~"),
+                                     key("\\"),
+                                     key("\x82\xA0"),
+                                     key("\xB1"),
+                                     key("\x81\x60"),
+                                     key("\x87\x40")};
   for (const KeyText& k : keys) {
     SCOPED_TRACE(k.bytes());
     std::optional<std::string> text = keyScriptLine(k);

@@ -58,7 +58,7 @@ class Writer : public ::testing::Test {
 
 TEST_F(Writer, WaitsCountFromThePollThatTookThePreviousKey) {
   writer.clockStart({14, 30, 0, 25});
-  writer.poll(0);                     // the first poll: the first wait counts from here
+  writer.poll(0);  // the first poll: the first wait counts from here
   writer.poll(10);
   writer.poll(20);
   writer.keyTaken(bytes("0"), 1200);  // a poll that both fetched and took

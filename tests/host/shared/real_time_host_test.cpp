@@ -226,7 +226,8 @@ TEST_F(RealTime, TheTypedLinesCursorBlinksWithGameTimeAndItsCellsAreMarked) {
   display.wait(1);
   ASSERT_FALSE(platform.shown.empty());
   const auto underline = [&](int row, int column) {
-    return platform.shown[static_cast<std::size_t>(row * kCellHeight - 1) * kPageWidth + (column - 1) * kCellWidth];
+    return platform
+        .shown[static_cast<std::size_t>(row * kCellHeight - 1) * kPageWidth + (column - 1) * kCellWidth];
   };
   const std::uint32_t lit = underline(5, 10);
   EXPECT_NE(lit, 0xFF000000u) << "lit in the first half of the blink";
@@ -336,8 +337,8 @@ TEST_F(Watching, KeysComeAtTheirGameTimesAndTheClockLineHolds) {
 TEST_F(Watching, FasterSlowerAndPausedTheKeysStayWhereTheyWere) {
   host.watch(script);
   platform.typeAt(platform.clock, "+");
-  platform.typeAt(platform.clock, "+");  // 4x
-  platform.typeAt(platform.clock + 50, " ");   // pause at 200 ms of game time ...
+  platform.typeAt(platform.clock, "+");         // 4x
+  platform.typeAt(platform.clock + 50, " ");    // pause at 200 ms of game time ...
   platform.typeAt(platform.clock + 2050, " ");  // ... for two seconds
   platform.typeAt(platform.clock + 2050, "x");  // the player's keys never reach the game
   const double start = platform.clock;

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{1000, 700, kSquare, {1, 1, 180, 150, 640, 400, false}},
         LayoutCase{1920, 1080, kSquare, {2, 2, 320, 140, 1280, 800, false}},
         LayoutCase{2560, 1600, kSquare, {4, 4, 0, 0, 2560, 1600, false}},
-        LayoutCase{1281, 801, kSquare, {2, 2, 0, 0, 1280, 800, false}},  // odd pixel right, bottom
+        LayoutCase{1281, 801, kSquare, {2, 2, 0, 0, 1280, 800, false}},    // odd pixel right, bottom
         LayoutCase{3000, 800, kSquare, {2, 2, 860, 0, 1280, 800, false}},  // height decides
         // Smaller than the picture: scale 1 and the picture cut evenly.
         LayoutCase{320, 200, kSquare, {1, 1, -160, -100, 640, 400, false}},
@@ -156,27 +156,29 @@ TEST(FirstWindow, TheLargestThatShowsThePictureWholeAndFitsWithItsFrame) {
     WindowSize expected;
   };
   const Case cases[] = {
-      {Aspect::square, Scaling::fit, 1366, 768, 0, 0, {1228, 768}},      // a laptop: full height
+      {Aspect::square, Scaling::fit, 1366, 768, 0, 0, {1228, 768}},  // a laptop: full height
       {Aspect::square, Scaling::fit, 1920, 1080, 0, 0, {1728, 1080}},
-      {Aspect::square, Scaling::fit, 1366, 740, 10, 30, {1136, 710}},    // a panel and a frame
-      {Aspect::square, Scaling::fit, 2560, 1000, 0, 0, {1600, 1000}},    // wide: the height decides
-      {Aspect::square, Scaling::fit, 1000, 1000, 0, 0, {1000, 625}},     // tall: the width decides
+      {Aspect::square, Scaling::fit, 1366, 740, 10, 30, {1136, 710}},  // a panel and a frame
+      {Aspect::square, Scaling::fit, 2560, 1000, 0, 0, {1600, 1000}},  // wide: the height decides
+      {Aspect::square, Scaling::fit, 1000, 1000, 0, 0, {1000, 625}},   // tall: the width decides
       {Aspect::fourThree, Scaling::fit, 1920, 1080, 0, 0, {1440, 1080}},
-      {Aspect::square, Scaling::integer, 1366, 768, 0, 0, {640, 400}},   // whole scales: 2 does not fit
+      {Aspect::square, Scaling::integer, 1366, 768, 0, 0, {640, 400}},  // whole scales: 2 does not fit
       {Aspect::square, Scaling::integer, 1920, 1080, 0, 0, {1280, 800}},
-      {Aspect::square, Scaling::fit, 500, 300, 0, 0, {640, 400}},        // never under scale 1
-      {Aspect::square, Scaling::fit, 0, 0, 0, 0, {1280, 800}},           // no desktop known: scale 2
+      {Aspect::square, Scaling::fit, 500, 300, 0, 0, {640, 400}},  // never under scale 1
+      {Aspect::square, Scaling::fit, 0, 0, 0, 0, {1280, 800}},     // no desktop known: scale 2
   };
   for (const Case& c : cases)
-    EXPECT_EQ(firstWindowSize(c.aspect, c.scaling, c.usableWidth, c.usableHeight, c.frameWidth, c.frameHeight),
-              c.expected)
+    EXPECT_EQ(
+        firstWindowSize(c.aspect, c.scaling, c.usableWidth, c.usableHeight, c.frameWidth, c.frameHeight),
+        c.expected)
         << c.usableWidth << " x " << c.usableHeight;
 }
 
 TEST(RememberedWindow, ASizeIsKeptAsWrittenAndMadeToFit) {
   EXPECT_EQ(parseWindowSize("1000x700"), (WindowSize{1000, 700}));
   EXPECT_EQ(windowSizeName({1000, 700}), "1000x700");
-  for (const char* bad : {"", "1000", "x700", "1000x", "-5x700", "1000 x 700", "0x700", "99999x700", "1e3x700"})
+  for (const char* bad :
+       {"", "1000", "x700", "1000x", "-5x700", "1000 x 700", "0x700", "99999x700", "1e3x700"})
     EXPECT_FALSE(parseWindowSize(bad)) << bad;
   // Clamped to the desktop with its frame, and never under scale 1.
   EXPECT_EQ(fittedWindowSize({1000, 700}, Aspect::square, 1920, 1080, 0, 30), (WindowSize{1000, 700}));

@@ -12,15 +12,29 @@ TEST(PageKeyCodes, NameTheKeysEveryHostNames) {
     HostKey key;
   };
   const Case cases[] = {
-      {"ArrowUp", HostKey::up},         {"ArrowLeft", HostKey::left},     {"Enter", HostKey::enter},
-      {"NumpadEnter", HostKey::keypadEnter}, {"Backspace", HostKey::backspace}, {"Escape", HostKey::escape},
-      {"Delete", HostKey::del},         {"NumpadDecimal", HostKey::keypadPeriod},
-      {"F1", functionKey(1)},           {"F10", functionKey(10)},         {"F12", functionKey(12)},
-      {"Numpad0", keypadDigit(0)},      {"Numpad9", keypadDigit(9)},
+      {"ArrowUp", HostKey::up},
+      {"ArrowLeft", HostKey::left},
+      {"Enter", HostKey::enter},
+      {"NumpadEnter", HostKey::keypadEnter},
+      {"Backspace", HostKey::backspace},
+      {"Escape", HostKey::escape},
+      {"Delete", HostKey::del},
+      {"NumpadDecimal", HostKey::keypadPeriod},
+      {"F1", functionKey(1)},
+      {"F10", functionKey(10)},
+      {"F12", functionKey(12)},
+      {"Numpad0", keypadDigit(0)},
+      {"Numpad9", keypadDigit(9)},
       // Keys that type, and codes that only look like named ones.
-      {"KeyQ", HostKey::other},         {"Digit1", HostKey::other},       {"Space", HostKey::other},
-      {"F0", HostKey::other},           {"F13", HostKey::other},          {"F01", HostKey::other},
-      {"F1x", HostKey::other},          {"Numpad", HostKey::other},       {"NumpadAdd", HostKey::other},
+      {"KeyQ", HostKey::other},
+      {"Digit1", HostKey::other},
+      {"Space", HostKey::other},
+      {"F0", HostKey::other},
+      {"F13", HostKey::other},
+      {"F01", HostKey::other},
+      {"F1x", HostKey::other},
+      {"Numpad", HostKey::other},
+      {"NumpadAdd", HostKey::other},
       {"", HostKey::other},
   };
   for (const Case& c : cases) EXPECT_EQ(hostKeyOfCode(c.code), c.key) << c.code;

@@ -211,7 +211,8 @@ TEST_F(DesktopHome, AWindowResizedByThePlayerComesBackAtItsSize) {
     std::error_code ec;
     if (!fs::exists(conf, ec)) return false;
     const std::string text = test::readFile(conf);
-    return text.find("\nscale = 1\n") != std::string::npos && text.find("\nsize = 1000x700\n") != std::string::npos;
+    return text.find("\nscale = 1\n") != std::string::npos &&
+           text.find("\nsize = 1000x700\n") != std::string::npos;
   })) << (fs::exists(conf) ? test::readFile(conf) : "no settings file");
   ASSERT_TRUE(test::xdotool("key q"));
   ASSERT_TRUE(program->endsWith(0));

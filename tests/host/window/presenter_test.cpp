@@ -61,7 +61,8 @@ TEST(PresenterChoice, KnowsTheSoftwareRasterizers) {
 // Pixel for pixel, the scaler's picture at whole sizes is the composed frame repeated.
 TEST(Scaler, AtWholeSizesRepeatsEveryPixel) {
   std::vector<std::uint32_t> frame(kPagePixels);
-  for (int i = 0; i < kPagePixels; ++i) frame[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+  for (int i = 0; i < kPagePixels; ++i)
+    frame[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
   for (int s = 1; s <= 3; ++s) {
     PictureScaler scaler;
     const int w = 640 * s, h = 400 * s;
@@ -70,7 +71,8 @@ TEST(Scaler, AtWholeSizesRepeatsEveryPixel) {
     scaler.scale(frame.data(), {0, 0, 640, 400}, out.data(), w);
     int wrong = 0;
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) wrong += out[static_cast<std::size_t>(y) * w + x] != frame[(y / s) * 640 + x / s];
+      for (int x = 0; x < w; ++x)
+        wrong += out[static_cast<std::size_t>(y) * w + x] != frame[(y / s) * 640 + x / s];
     EXPECT_EQ(wrong, 0) << s;
   }
 }
@@ -151,8 +153,9 @@ class PresenterHost : public test::XTest, public ::testing::WithParamInterface<W
         worst = std::max(worst, std::abs(static_cast<int>(shown[i] >> shift & 255) -
                                          static_cast<int>(wanted[i] >> shift & 255)));
       if (worst <= tolerance) continue;
-      if (count++ == 0) first = "pixel " + std::to_string(i) + ": " + std::to_string(shown[i] & 0xFFFFFF) +
-                                " for " + std::to_string(wanted[i] & 0xFFFFFF);
+      if (count++ == 0)
+        first = "pixel " + std::to_string(i) + ": " + std::to_string(shown[i] & 0xFFFFFF) + " for " +
+                std::to_string(wanted[i] & 0xFFFFFF);
     }
     return count;
   }
@@ -170,10 +173,10 @@ struct Layout {
 
 TEST_P(PresenterHost, ShowsTheSamePictureInEveryLayout) {
   const Layout layouts[] = {
-      {1280, 800, Aspect::square, Scaling::fit},      {1280, 800, Aspect::square, Scaling::integer},
-      {1000, 700, Aspect::square, Scaling::fit},      {1500, 900, Aspect::square, Scaling::integer},
-      {1366, 768, Aspect::square, Scaling::fit},      {1280, 960, Aspect::fourThree, Scaling::integer},
-      {1000, 700, Aspect::fourThree, Scaling::fit},   {640, 480, Aspect::fourThree, Scaling::fit},
+      {1280, 800, Aspect::square, Scaling::fit},    {1280, 800, Aspect::square, Scaling::integer},
+      {1000, 700, Aspect::square, Scaling::fit},    {1500, 900, Aspect::square, Scaling::integer},
+      {1366, 768, Aspect::square, Scaling::fit},    {1280, 960, Aspect::fourThree, Scaling::integer},
+      {1000, 700, Aspect::fourThree, Scaling::fit}, {640, 480, Aspect::fourThree, Scaling::fit},
       {700, 450, Aspect::square, Scaling::integer},
   };
   for (const Layout& l : layouts) {
@@ -219,8 +222,9 @@ TEST_P(PresenterHost, UpdatesOfTheChangedTilesReachTheScreen) {
   EXPECT_EQ(differences(shown, expected(w, h), first), 0) << first;
 
   // And the X screen shows it too: nothing sent was lost, nothing stale left.
-  ASSERT_FALSE(test::runCommand("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid()))
-                   .empty());
+  ASSERT_FALSE(
+      test::runCommand("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid()))
+          .empty());
   display.wait(100);
   if (std::string(GetParam().name) != "surface") {
     host->screen().redraw();  // a renderer's back buffer is undefined after a present: draw it again
@@ -232,14 +236,16 @@ TEST_P(PresenterHost, UpdatesOfTheChangedTilesReachTheScreen) {
   const std::vector<std::uint32_t> wanted = expected(w, h);
   int wrong = 0;
   std::string where;
-  ASSERT_TRUE(x + w > test::kRootWidth && y + h > test::kRootHeight) << "the window sticks out at " << x << "," << y;
+  ASSERT_TRUE(x + w > test::kRootWidth && y + h > test::kRootHeight)
+      << "the window sticks out at " << x << "," << y;
   for (int py = 0; py < h && y + py < screen.height; ++py)
     for (int px = 0; px < w && x + px < screen.width; ++px) {
       const std::uint32_t on = screen.at(x + px, y + py) & 0xFFFFFF;
       const std::uint32_t want = wanted[static_cast<std::size_t>(py) * w + px] & 0xFFFFFF;
       int worst = 0;
       for (int shift : {0, 8, 16})
-        worst = std::max(worst, std::abs(static_cast<int>(on >> shift & 255) - static_cast<int>(want >> shift & 255)));
+        worst = std::max(
+            worst, std::abs(static_cast<int>(on >> shift & 255) - static_cast<int>(want >> shift & 255)));
       if (worst > 3 && wrong++ == 0) where = std::to_string(px) + "," + std::to_string(py);
     }
   EXPECT_EQ(wrong, 0) << "first at " << where;
@@ -264,7 +270,8 @@ TEST_P(PresenterHost, FitIsSharp) {
       ASSERT_TRUE(host->screen().readBack(shown, w, h));
       const PictureLayout place = host->screen().layout();
       ASSERT_TRUE(place.width == w || place.height == h) << "the picture fills one side";
-      EXPECT_NEAR(static_cast<double>(place.width) / place.height, aspect == Aspect::square ? 1.6 : 4.0 / 3, 0.003);
+      EXPECT_NEAR(static_cast<double>(place.width) / place.height, aspect == Aspect::square ? 1.6 : 4.0 / 3,
+                  0.003);
       std::vector<bool> leading;  // white leads
       int pure = 0;
       const int lines = columns ? place.width : place.height;
@@ -277,7 +284,8 @@ TEST_P(PresenterHost, FitIsSharp) {
         if (leading.empty() || leading.back() != white) leading.push_back(white);
       }
       const int sources = columns ? kPageWidth : kPageHeight;
-      SCOPED_TRACE(std::string(columns ? "columns" : "rows") + (aspect == Aspect::square ? " 16:10" : " 4:3"));
+      SCOPED_TRACE(std::string(columns ? "columns" : "rows") +
+                   (aspect == Aspect::square ? " 16:10" : " 4:3"));
       EXPECT_EQ(leading.size(), static_cast<std::size_t>(sources));
       EXPECT_GE(pure, lines - (sources - 1));
       ASSERT_FALSE(leading.empty());
@@ -307,7 +315,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, PresenterHost,
                          ::testing::Values(Way{"surface", RendererChoice::software, ""},
                                            Way{"software", RendererChoice::gpu, "software"},
                                            Way{"opengl", RendererChoice::gpu, "opengl"}),
-                         [](const ::testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Way>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace karpo

@@ -33,7 +33,8 @@ class RecordReplay : public test::XTest {
   Picture windowPicture() {
     const WindowProgram::Geometry g = program->geometry(window);
     const PictureLayout place = layoutPicture(g.width, g.height, Aspect::square, Scaling::fit);
-    return test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.width, place.height);
+    return test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.width,
+                                   place.height);
   }
 
   // The pictures F12 saved in the played game's directory, by name without ".png".
@@ -164,9 +165,9 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
                          Watch{"after a pause", "key space sleep 1 key space"}}) {
     test::TempDir watched;
     test::writeFile(watched.path() / "game.keys", script);
-    program = std::make_unique<WindowProgram>(std::vector<std::string>{"--replay", "game.keys"}, watched.path(),
-                                              std::vector<std::string>{},
-                                              std::map<std::string, std::string>{{"KARPO_REPLAY_PICTURES", "1"}});
+    program = std::make_unique<WindowProgram>(
+        std::vector<std::string>{"--replay", "game.keys"}, watched.path(), std::vector<std::string>{},
+        std::map<std::string, std::string>{{"KARPO_REPLAY_PICTURES", "1"}});
     window = program->waitForWindow();
     ASSERT_NE(window, 0u) << (program->wait(1000), program->errorOutput());
     if (*w.keys) {
@@ -196,8 +197,10 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
   window = program->waitForWindow();
   ASSERT_NE(window, 0u) << (program->wait(1000), program->errorOutput());
   ASSERT_TRUE(test::eventually(
-      [&] { return test::runCommand("xdotool getwindowname " + std::to_string(window)).find("playing on") !=
-                   std::string::npos; },
+      [&] {
+        return test::runCommand("xdotool getwindowname " + std::to_string(window)).find("playing on") !=
+               std::string::npos;
+      },
       30000))
       << "the replay never ended";
   pointAtWindow();
@@ -226,8 +229,8 @@ TEST_F(RecordReplay, ABattleReplaysThrowForThrow) {
   bool met = false;
   for (int leg = 0; leg < 8 && !met; ++leg) {
     for (int part = 0; part < 5 && !met; ++part) {
-      ASSERT_TRUE(test::xdotool(std::string("keydown ") + legs[leg % 4] + " sleep 1.5 keyup " +
-                                legs[leg % 4]));
+      ASSERT_TRUE(
+          test::xdotool(std::string("keydown ") + legs[leg % 4] + " sleep 1.5 keyup " + legs[leg % 4]));
       met = showsBattle(windowPicture());
     }
   }

@@ -37,8 +37,7 @@ class WindowHost : public test::XTest {
     SDL_GetWindowSize(host->screen().window(), &width, &height);
     int x = 0, y = 0;
     SDL_GetWindowPosition(host->screen().window(), &x, &y);
-    ASSERT_TRUE(xdotool("mousemove " + std::to_string(x + width / 2) + " " +
-                        std::to_string(y + height / 2)));
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(x + width / 2) + " " + std::to_string(y + height / 2)));
   }
 
   // Polls as a waiting screen does (a poll, then 10 ms of game time) until a key comes.
@@ -207,8 +206,7 @@ class FourThreeHost : public WindowHost, public ::testing::WithParamInterface<st
     options.aspect = Aspect::fourThree;
     WindowHost::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (host->screen().rendererName() != GetParam())
-      GTEST_SKIP() << "no " << GetParam() << " renderer here";
+    if (host->screen().rendererName() != GetParam()) GTEST_SKIP() << "no " << GetParam() << " renderer here";
   }
 
   std::vector<std::uint32_t> shown(int& width, int& height) {

@@ -51,7 +51,8 @@ class WindowProgramTest : public test::XTest {
   Picture gamePicture() {
     const WindowProgram::Geometry g = program->geometry(window);
     const PictureLayout place = layoutPicture(g.width, g.height, Aspect::square, scaling);
-    return test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.width, place.height);
+    return test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.width,
+                                   place.height);
   }
 
   // A PNG that F12 saved in the game's directory, or an empty path while there is none.
@@ -93,8 +94,8 @@ bool showsRecordsScreen(const Picture& p) {
 }
 
 bool showsFloor(const Picture& p) {
-  return p.at(2, 2) == kBrickTop && p.at(2, 4) == kBrickRow && p.at(1, 1) == kYellow &&
-         p.at(639, 0) == 0 && p.at(300, 399) == 0;
+  return p.at(2, 2) == kBrickTop && p.at(2, 4) == kBrickRow && p.at(1, 1) == kYellow && p.at(639, 0) == 0 &&
+         p.at(300, 399) == 0;
 }
 
 TEST_F(WindowProgramTest, OpensAtScaleTwoShowsTheRecordsThenTheFloorAndQuitsWithQ) {
@@ -161,9 +162,11 @@ TEST_F(WindowProgramTest, EachQuitSignalSavesThePlayer) {
 // A --record file that cannot be written ends the program with status 1 and the reason, before the
 // game has touched the records file.
 TEST_F(WindowProgramTest, AnUnwritableRecordingEndsWithStatusOne) {
-  program = std::make_unique<WindowProgram>(std::vector<std::string>{"--record", "no-such-dir/game.keys"}, dir.path());
+  program = std::make_unique<WindowProgram>(std::vector<std::string>{"--record", "no-such-dir/game.keys"},
+                                            dir.path());
   EXPECT_TRUE(program->endsWith(1));
-  EXPECT_NE(program->errorOutput().find("karpo: cannot write the key script no-such-dir/game.keys: No such file or directory"),
+  EXPECT_NE(program->errorOutput().find(
+                "karpo: cannot write the key script no-such-dir/game.keys: No such file or directory"),
             std::string::npos)
       << program->errorOutput();
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "karpo.dat"));
@@ -580,7 +583,10 @@ Picture savePictureWithF12(const std::filesystem::path& dir) {
     line = now.substr(at + 21, now.find('\n', at) - at - 21);
     return true;
   }));
-  return line.empty() ? Picture{} : test::readPicture(std::filesystem::path(line).is_absolute() ? std::filesystem::path(line) : dir / line);
+  return line.empty()
+             ? Picture{}
+             : test::readPicture(std::filesystem::path(line).is_absolute() ? std::filesystem::path(line)
+                                                                           : dir / line);
 }
 
 // How many pixels of the window on the screen differ from the composed picture scaled to the
@@ -597,7 +603,8 @@ int differencesFromFitted(const Picture& composed, const WindowProgram::Geometry
   int wrong = 0;
   for (int y = 0; y < g.height; ++y)
     for (int x = 0; x < g.width; ++x) {
-      const std::uint32_t on = screen.at(g.x + x, g.y + y), want = wanted[static_cast<std::size_t>(y) * g.width + x];
+      const std::uint32_t on = screen.at(g.x + x, g.y + y),
+                          want = wanted[static_cast<std::size_t>(y) * g.width + x];
       for (int shift : {0, 8, 16})
         if (std::abs(static_cast<int>(on >> shift & 255) - static_cast<int>(want >> shift & 255)) > 3) {
           ++wrong;
@@ -654,8 +661,10 @@ TEST_F(WindowProgramTest, FitFillsTheScreenAndTheWindow) {
     ASSERT_TRUE(test::eventually([&] { return program->geometry(window).width == 1366; }));
     ASSERT_TRUE(waitForPicture(showsRecordsScreen));
     Picture composed = savePictureWithF12(dir.path());
-    EXPECT_TRUE(test::eventually([&] { return differencesFromFitted(composed, program->geometry(window)) == 0; }))
-        << differencesFromFitted(composed, program->geometry(window)) << " pixels differ";
+    EXPECT_TRUE(test::eventually([&] {
+      return differencesFromFitted(composed, program->geometry(window)) == 0;
+    })) << differencesFromFitted(composed, program->geometry(window))
+        << " pixels differ";
     ASSERT_TRUE(test::xdotool("key q"));
     EXPECT_TRUE(program->endsWith(0));
     ::setenv("DISPLAY", ours.c_str(), 1);
@@ -669,8 +678,10 @@ TEST_F(WindowProgramTest, FitFillsTheScreenAndTheWindow) {
       return g.width == 1000 && g.height == 700;
     }));
     composed = savePictureWithF12(dir.path());
-    EXPECT_TRUE(test::eventually([&] { return differencesFromFitted(composed, program->geometry(window)) == 0; }))
-        << differencesFromFitted(composed, program->geometry(window)) << " pixels differ";
+    EXPECT_TRUE(test::eventually([&] {
+      return differencesFromFitted(composed, program->geometry(window)) == 0;
+    })) << differencesFromFitted(composed, program->geometry(window))
+        << " pixels differ";
     ASSERT_TRUE(test::xdotool("key q"));
     EXPECT_TRUE(program->endsWith(0));
   }
@@ -682,7 +693,8 @@ TEST_F(WindowProgramTest, FitFillsTheScreenAndTheWindow) {
 class PresentingProgram : public WindowProgramTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PresentingProgram, AfterTypingTheScreenShowsTheComposedPicture) {
-  start({"--renderer", GetParam(), "--scale", "2"}, {"SDL_RENDER_DRIVER"});  // whole scales: the screen sampled exactly
+  start({"--renderer", GetParam(), "--scale", "2"},
+        {"SDL_RENDER_DRIVER"});  // whole scales: the screen sampled exactly
   ASSERT_TRUE(waitForPicture(showsRecordsScreen));
   ASSERT_TRUE(test::xdotool("key 0 1"));
   ASSERT_TRUE(test::xdotool("type --delay 80 Karpo"));
@@ -699,8 +711,10 @@ TEST_P(PresentingProgram, AfterTypingTheScreenShowsTheComposedPicture) {
   for (int width : {test::kRootWidth, 1280}) {
     ASSERT_TRUE(test::xdotool("key F11"));
     ASSERT_TRUE(test::eventually([&] { return program->geometry(window).width == width; }));
-    EXPECT_TRUE(test::eventually([&] { return differencesFromFitted(composed, program->geometry(window)) == 0; }))
-        << width << ": " << differencesFromFitted(composed, program->geometry(window)) << " pixels differ";
+    EXPECT_TRUE(test::eventually([&] {
+      return differencesFromFitted(composed, program->geometry(window)) == 0;
+    })) << width
+        << ": " << differencesFromFitted(composed, program->geometry(window)) << " pixels differ";
   }
   program->signal(SIGTERM);
   EXPECT_TRUE(program->endsWith(0));
