@@ -61,6 +61,7 @@ TEST(PictureFile, PicturesSavedAtOnceTakeAsManyNames) {
   std::atomic<int> ready{0};
   std::vector<std::vector<SavedPicture>> saved(kSavers);
   std::vector<std::thread> savers;
+  savers.reserve(kSavers);
   for (int i = 0; i < kSavers; ++i)
     savers.emplace_back([&, i] {
       ++ready;

@@ -20,8 +20,8 @@ class FakePlatform : public RealTimePlatform {
  public:
   // Something that happens at a moment of the fake clock.
   void at(double ms, std::function<void(RealTimeHost&)> event) { events_.push_back({ms, std::move(event)}); }
-  void typeAt(double ms, std::string text) {
-    at(ms, [this, ms, text](RealTimeHost& host) { host.textTyped(text, ms); });
+  void typeAt(double ms, const std::string& text) {
+    at(ms, [ms, text](RealTimeHost& host) { host.textTyped(text, ms); });
   }
   void pressAt(double ms, HostKey key) {
     at(ms, [ms, key](RealTimeHost& host) { host.keyPressed(key, {}, false, ms); });
@@ -343,7 +343,7 @@ TEST_F(Watching, FasterSlowerAndPausedTheKeysStayWhereTheyWere) {
   platform.typeAt(platform.clock + 2050, "x");  // the player's keys never reach the game
   const double start = platform.clock;
   EXPECT_EQ(play(3), expected);
-  EXPECT_NEAR(platform.clock - start, 2000 + 500 / 4, 11);
+  EXPECT_NEAR(platform.clock - start, 2000 + 500.0 / 4, 11);
   EXPECT_EQ(platform.replays[2].speed, 4);
   EXPECT_TRUE(platform.replays[3].paused);
   EXPECT_FALSE(platform.replays[4].paused);
