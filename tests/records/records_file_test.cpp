@@ -67,7 +67,7 @@ struct RecordsFileTest : testing::Test {
   TempDir dir;
   std::string path = (dir.path() / "karpo.dat").string();
 
-  void write(int slot, const PlayerRecord& record) {
+  void write(int slot, const PlayerRecord& record) const {
     RecordsFile file;
     file.open(path);
     file.writeSlot(slot, record);
@@ -355,19 +355,18 @@ TEST_F(RecordsFileTest, ALockHeldForAMomentIsWaitedFor) {
   EXPECT_EQ(read(3), (PlayerRecord{fitName("P3"), 32, 3}));
 }
 
-// A disk that takes 60 bytes of the slot and no more: the file may not grow past them (the signal
-// that limit sends ignored, so that the write comes back short).
-TEST_F(RecordsFileTest, ShortWriteIsDiskFullAndLeavesTheOtherSlots) {
-  fillNine();
-  const std::string before = readFile(path);
+// Writes slot n in a child process whose files may not grow past `limit` bytes (the signal that limit
+// sends ignored, so that the write comes back short): 10 when it failed as a full disk, 11 as
+// something else, 0 when it was taken whole.
+int writeUnderFileSizeLimit(const RecordsFileTest& test, int n, rlim_t limit) {
   const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return -1;
   if (pid == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{3 * 128 + 60, 3 * 128 + 60};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    const rlimit limits{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limits) != 0) ::_exit(3);
     try {
-      write(4, PlayerRecord{"NEW", 99, 99});
+      test.write(n, PlayerRecord{"NEW", 99, 99});
       ::_exit(0);
     } catch (const RecordsError& error) {
       ::_exit(error.failure() == RecordsFailure::diskFull ? 10 : 11);
@@ -375,8 +374,15 @@ TEST_F(RecordsFileTest, ShortWriteIsDiskFullAndLeavesTheOtherSlots) {
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 10) << "0: the write was taken whole, 11: another failure than a full disk";
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A disk that takes 60 bytes of the slot and no more.
+TEST_F(RecordsFileTest, ShortWriteIsDiskFullAndLeavesTheOtherSlots) {
+  fillNine();
+  const std::string before = readFile(path);
+  EXPECT_EQ(writeUnderFileSizeLimit(*this, 4, 3 * 128 + 60), 10)
+      << "0: the write was taken whole, 11: another failure than a full disk";
   EXPECT_STREQ(recordsFailureMessage(RecordsFailure::diskFull),
                "ディスクに書き込むスペースがありません(ERR=61)");
   const std::string after = readFile(path);
@@ -385,30 +391,14 @@ TEST_F(RecordsFileTest, ShortWriteIsDiskFullAndLeavesTheOtherSlots) {
   EXPECT_EQ(after.substr(4 * 128), before.substr(4 * 128));
 }
 
-// A write that stops short (a file size limit that leaves 60 bytes of the slot) is undone: a slot
-// that was there keeps its old bytes, and one past the end of the file is not left behind, torn.
+// A write that stops short is undone: a slot that was there keeps its old bytes, and one past the
+// end of the file is not left behind, torn.
 TEST_F(RecordsFileTest, AShortWriteIsUndone) {
   for (int n : {4, 10}) {
     SCOPED_TRACE(n);
     fillNine();
     const std::string before = readFile(path);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>((n - 1) * 128 + 60), static_cast<rlim_t>((n - 1) * 128 + 60)};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
-      try {
-        write(n, PlayerRecord{"NEW", 99, 99});
-        ::_exit(0);
-      } catch (const RecordsError& error) {
-        ::_exit(error.failure() == RecordsFailure::diskFull ? 10 : 11);
-      }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 10);
+    EXPECT_EQ(writeUnderFileSizeLimit(*this, n, static_cast<rlim_t>((n - 1) * 128 + 60)), 10);
     EXPECT_EQ(readFile(path), before);
   }
 }

@@ -9,13 +9,11 @@ page, once opened, plays a whole game with the network cut (pixel for pixel as t
 a new build's files are taken on the next visit and the old build's cache is dropped; F10's shape is
 remembered across a reload; the status line says when the page was paused in the background.
 """
-import argparse
 import os
 import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import urllib.request
@@ -23,7 +21,7 @@ import urllib.request
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.keys import Keys
 
-from browser_test import PLAY_CLOCK, Failure, Page, play, run_native
+from browser_test import PLAY_CLOCK, Failure, Page, play, run_native, test_command_line
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -108,23 +106,17 @@ def visit(page, query):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--karpo", required=True, help="the desktop program, for its headless runner")
-    parser.add_argument("--site", required=True, help="the browser build's site folder")
-    parser.add_argument("--work", help="where the runs go (default: a fresh temporary folder)")
-    args = parser.parse_args()
-    work = args.work or tempfile.mkdtemp(prefix="karpo-app-")
-    karpo = os.path.abspath(args.karpo)
+    given = test_command_line(__doc__, "app test", needed=("sw.js",))
+    if not given:
+        return 2
+    args, karpo, work = given
     icon = os.path.join(os.path.dirname(os.path.abspath(args.site)), "icons", "karpo.pam")
-    for path, what in ((karpo, "the desktop program"), (os.path.join(args.site, "sw.js"), "the site"),
-                       (icon, "the icon's figure")):
-        if not os.path.exists(path):
-            print(f"app test: no {what} at {path}: build it first", file=sys.stderr)
-            return 2
+    if not os.path.exists(icon):
+        print(f"app test: no icon's figure at {icon}: build it first", file=sys.stderr)
+        return 2
     site = os.path.join(work, "site")
     shutil.rmtree(site, ignore_errors=True)
     shutil.copytree(args.site, site)
-    shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
     native = os.path.join(work, "native")
     shutil.rmtree(native, ignore_errors=True)
     shots = run_native(karpo, os.path.join(HERE, "play.keys"), PLAY_CLOCK, native)

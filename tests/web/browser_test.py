@@ -313,23 +313,34 @@ def expect_bytes(got, expected, what):
         raise Failure(f"{what}: {len(got)} bytes, the desktop's {len(expected)}; they part at byte {at}")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+def test_command_line(doc, label, needed=("karpo.wasm",)):
+    """The command line every browser test takes: (its arguments, the desktop program's full path, the
+    work folder), or None once it has said what is missing. `needed`: files of the site it needs."""
+    parser = argparse.ArgumentParser(description=doc.split("\n")[0])
     parser.add_argument("--karpo", required=True, help="the desktop program, for its headless runner")
     parser.add_argument("--site", required=True, help="the browser build's site folder")
     parser.add_argument("--work", help="where the runs go (default: a fresh temporary folder)")
     args = parser.parse_args()
-    work = args.work or tempfile.mkdtemp(prefix="karpo-browser-")
+    work = args.work or tempfile.mkdtemp(prefix=f"karpo-{label.split()[0]}-")
     karpo = os.path.abspath(args.karpo)
-    for path, what in ((karpo, "the desktop program"), (os.path.join(args.site, "karpo.wasm"), "the site")):
+    paths = [(karpo, "the desktop program")] + [(os.path.join(args.site, n), "the site's " + n) for n in needed]
+    for path, what in paths:
         if not os.path.exists(path):
-            print(f"browser test: no {what} at {path}: build it first", file=sys.stderr)
-            return 2
+            print(f"{label}: no {what} at {path}: build it first", file=sys.stderr)
+            return None
+    shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
+    return args, karpo, work
+
+
+def main():
+    given = test_command_line(__doc__, "browser test")
+    if not given:
+        return 2
+    args, karpo, work = given
     play_keys = os.path.join(HERE, "play.keys")
     reload_keys = os.path.join(HERE, "reload.keys")
     native = os.path.join(work, "native")
     shutil.rmtree(native, ignore_errors=True)
-    shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
 
     page = Page(os.path.abspath(args.site), work)
     try:

@@ -14,12 +14,10 @@ picture, leaves the stored records as they were, keeps nothing when the tab goes
 the line named, one of another site is not fetched, one of 1 MiB is taken and one byte more not. In real time: two "+" make game time run
 about four times as fast, Space stops it, the touch buttons steer it, Esc stops watching.
 """
-import argparse
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import browser_test as bt
@@ -103,18 +101,10 @@ def compare_snapshots(page, shots, names, work):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--karpo", required=True, help="the desktop program, for its headless runner")
-    parser.add_argument("--site", required=True, help="the browser build's site folder")
-    parser.add_argument("--work", help="where the runs go (default: a fresh temporary folder)")
-    args = parser.parse_args()
-    work = args.work or tempfile.mkdtemp(prefix="karpo-replay-")
-    karpo = os.path.abspath(args.karpo)
-    for path, what in ((karpo, "the desktop program"), (os.path.join(args.site, "karpo.wasm"), "the site")):
-        if not os.path.exists(path):
-            print(f"replay test: no {what} at {path}: build it first", file=sys.stderr)
-            return 2
-    shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
+    given = bt.test_command_line(__doc__, "replay test")
+    if not given:
+        return 2
+    args, karpo, work = given
     # The site with the recordings beside it, for "?replay=".
     site = os.path.join(work, "site")
     shutil.rmtree(site, ignore_errors=True)

@@ -16,11 +16,9 @@ held direction repeats at the desktop's pace and a thumb slides to another; the 
 focus (and a caret) only while a name is typed; at a desktop's size with a keyboard the controls are
 not shown and the key help wraps at 640 and 390 pixels; a real key hides the controls.
 """
-import argparse
 import os
 import shutil
 import sys
-import tempfile
 
 import browser_test as bt
 from selenium.webdriver.common.action_chains import ActionChains
@@ -211,18 +209,10 @@ def wait_new_game(page, games):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--karpo", required=True, help="the desktop program, for its headless runner")
-    parser.add_argument("--site", required=True, help="the browser build's site folder")
-    parser.add_argument("--work", help="where the runs go (default: a fresh temporary folder)")
-    args = parser.parse_args()
-    work = args.work or tempfile.mkdtemp(prefix="karpo-touch-")
-    karpo = os.path.abspath(args.karpo)
-    for path, what in ((karpo, "the desktop program"), (os.path.join(args.site, "karpo.wasm"), "the site")):
-        if not os.path.exists(path):
-            print(f"touch test: no {what} at {path}: build it first", file=sys.stderr)
-            return 2
-    shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
+    given = bt.test_command_line(__doc__, "touch test")
+    if not given:
+        return 2
+    args, karpo, work = given
     play = bt.read_script(os.path.join(HERE, "play.keys"))
     quit_lines = [("press", "q"), ("wait", "1")]
     # A game to the second floor: slot 9 registered and chosen, the walk, a battle won, the stairs.
