@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "display/glyph_packing.h"
@@ -60,8 +61,11 @@ bool loadGlyph(const Font& font, unsigned code, int width, std::array<std::uint3
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: karpo_fontgen <8x16.pcf.gz> <16x16.pcf.gz> <out.cpp>\n");
+  // --cells: the double-byte glyphs as plain cells, ready to draw (the desktop's program, which
+  // has room and wants no unpacking); without it packed (the browser's, which is sent over the net).
+  const bool cells = argc == 5 && std::string_view(argv[4]) == "--cells";
+  if (argc != 4 && !cells) {
+    std::fprintf(stderr, "usage: karpo_fontgen <8x16.pcf.gz> <16x16.pcf.gz> <out.cpp> [--cells]\n");
     return 2;
   }
   FT_Library library;
@@ -102,6 +106,7 @@ int main(int argc, char** argv) {
   // (display/glyph_packing.h).
   std::vector<std::uint8_t> present((94 * 94 + 7) / 8, 0);
   karpo::glyph_packing::Packer packer;
+  std::vector<std::uint8_t> plain;  // --cells: 32 bytes a glyph, the left half's rows, then the right's
   int fullCount = 0;
   for (int row = 0; row < 94; ++row) {
     for (int cell = 0; cell < 94; ++cell) {
@@ -115,6 +120,8 @@ int main(int argc, char** argv) {
       for (int r = 0; r < kCellHeight; ++r)
         packed[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(rows[static_cast<std::size_t>(r)]);
       packer.glyph(packed);
+      for (int half = 0; half < 2; ++half)
+        for (std::uint16_t r : packed) plain.push_back(static_cast<std::uint8_t>(half == 0 ? r >> 8 : r & 0xFF));
       ++fullCount;
     }
   }
@@ -122,9 +129,14 @@ int main(int argc, char** argv) {
   std::fprintf(out, "const int kFullCount = %d;\n\nconst std::uint8_t kFullPresent[(94 * 94 + 7) / 8] = {",
                fullCount);
   for (std::size_t i = 0; i < present.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", present[i]);
-  std::fprintf(out, "};\n\nconst std::size_t kFullPackedSize = %zu;\nconst std::uint8_t kFullPacked[] = {",
-               bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", bytes[i]);
+  if (cells) {
+    std::fprintf(out, "};\n\nconst std::uint8_t kFullCells[] = {");
+    for (std::size_t i = 0; i < plain.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", plain[i]);
+  } else {
+    std::fprintf(out, "};\n\nconst std::size_t kFullPackedSize = %zu;\nconst std::uint8_t kFullPacked[] = {",
+                 bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", bytes[i]);
+  }
   std::fprintf(out, "};\n\n}  // namespace karpo::glyph_table\n");
   if (std::fclose(out) != 0) return 1;
 

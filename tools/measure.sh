@@ -171,7 +171,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl
     starts=()
     for _ in 1 2 3 4 5; do
       mkdir -p "$work/start"
-      (cd "$work/start" && KARPO_TIMING=1 exec "$karpo" --renderer "$way" 2>"$work/start.err" >/dev/null) &
+      (cd "$work/start" && KARPO_TIMING=1 XDG_CONFIG_HOME="$work/config" exec "$karpo" --renderer "$way" --scale 2 2>"$work/start.err" >/dev/null) &
       pid=$!
       for _ in $(seq 500); do grep -q 'first frame' "$work/start.err" 2>/dev/null && break; sleep 0.01; done
       starts+=("$(sed -n 's/^karpo: first frame \([0-9.]*\) ms.*/\1/p' "$work/start.err")")
@@ -181,7 +181,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl
     row "karpo $name: start to first frame" "${first:-?} ms (median of 5), $(ratio "${first:-0}" "${bare_first:-0}") the bare GL program"
 
     rm -rf "$work/game" && mkdir -p "$work/game"
-    (cd "$work/game" && KARPO_TIMING=1 exec "$karpo" --renderer "$way" >/dev/null 2>"$work/game.err") &
+    (cd "$work/game" && KARPO_TIMING=1 XDG_CONFIG_HOME="$work/config" exec "$karpo" --renderer "$way" --scale 2 >/dev/null 2>"$work/game.err") &
     window_pid=$!
     if ! wait_window "$window_pid"; then
       row "karpo $name" "not measured (no window appeared)"

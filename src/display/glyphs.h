@@ -15,14 +15,18 @@ extern const std::uint8_t kHalf[256][16];    // bit 7 is the leftmost pixel of a
 extern const std::uint8_t kHalfPresent[32];  // bit (code & 7) of byte code >> 3
 extern const int kFullCount;
 extern const std::uint8_t kFullPresent[(94 * 94 + 7) / 8];  // bit (i & 7) of byte i >> 3, i = row * 94 + cell
-extern const std::uint8_t kFullPacked[];  // the glyphs of the present cells in order (glyph_packing.h)
+// The glyphs of the present cells in order: packed (glyph_packing.h) in the browser's build, whose
+// program is sent over the net; as plain 32-byte cells in the desktop's (KARPO_GLYPH_CELLS).
+extern const std::uint8_t kFullPacked[];
 extern const std::size_t kFullPackedSize;
+extern const std::uint8_t kFullCells[];
 }  // namespace glyph_table
 
-// The double-byte glyphs unpacked, the first time one is asked for.
+// The double-byte glyphs ready to draw, the first time one is asked for.
 struct FullGlyphs {
   std::vector<std::uint16_t> index;  // into cells, by row * 94 + cell; 0xFFFF where the font has no glyph
-  std::vector<std::uint8_t> cells;   // 32 bytes a glyph: the left half's 16 rows, then the right half's
+  const std::uint8_t* cells = nullptr;  // 32 bytes a glyph: the left half's 16 rows, then the right half's
+  std::vector<std::uint8_t> unpacked;   // where cells points when the table was packed
 };
 const FullGlyphs& fullGlyphs();
 
@@ -45,7 +49,7 @@ inline const std::uint8_t* fullGlyph(int jis) {
   const FullGlyphs& glyphs = fullGlyphs();
   const std::uint16_t index = glyphs.index[static_cast<std::size_t>(row * 94 + cell)];
   if (index == 0xFFFF) return nullptr;
-  return glyphs.cells.data() + static_cast<std::size_t>(index) * 32;
+  return glyphs.cells + static_cast<std::size_t>(index) * 32;
 }
 
 }  // namespace karpo
