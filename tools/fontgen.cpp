@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
         packed[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(rows[static_cast<std::size_t>(r)]);
       packer.glyph(packed);
       for (int half = 0; half < 2; ++half)
-        for (std::uint16_t r : packed) plain.push_back(static_cast<std::uint8_t>(half == 0 ? r >> 8 : r & 0xFF));
+        for (std::uint16_t r : packed)
+          plain.push_back(static_cast<std::uint8_t>(half == 0 ? r >> 8 : r & 0xFF));
       ++fullCount;
     }
   }

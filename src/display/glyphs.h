@@ -24,7 +24,7 @@ extern const std::uint8_t kFullCells[];
 
 // The double-byte glyphs ready to draw, the first time one is asked for.
 struct FullGlyphs {
-  std::vector<std::uint16_t> index;  // into cells, by row * 94 + cell; 0xFFFF where the font has no glyph
+  std::vector<std::uint16_t> index;     // into cells, by row * 94 + cell; 0xFFFF where the font has no glyph
   const std::uint8_t* cells = nullptr;  // 32 bytes a glyph: the left half's 16 rows, then the right half's
   std::vector<std::uint8_t> unpacked;   // where cells points when the table was packed
 };
