@@ -252,6 +252,14 @@
     // The game says which keys are its own: those are queued with their code; a key that types
     // comes as text instead, and the browser keeps its function keys.
     const kTypes = 0, kGames = 1;  // what karpo.pressKey answers
+    // With Caps Lock on "g" and "q" come as "G" and "Q", which the game rightly ignores: the page says
+    // so while it is on, lest the game look frozen.
+    const caps = document.getElementById("caps");
+    const noteCapsLock = (e) => {
+      if (caps && typeof e.getModifierState === "function") caps.hidden = !e.getModifierState("CapsLock");
+    };
+    document.addEventListener("keyup", noteCapsLock, true);
+    document.addEventListener("keydown", noteCapsLock, true);
     document.addEventListener("keydown", (e) => {
       if (e.isComposing || e.keyCode === 229) return;  // the input method's own keys
       if (karpo.realKey) karpo.realKey(e);
