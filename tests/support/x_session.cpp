@@ -149,6 +149,22 @@ bool xdotool(const std::string& arguments) {
 }
 
 // libX11 is taken at run time, as SDL itself does, so the tests need no link to it.
+namespace {
+
+// WM_DELETE_WINDOW for `window`, as a window manager's close button sends it.
+XEvent closeMessage(::Display* display, unsigned long window, decltype(&XInternAtom) internAtom) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  return event;
+}
+
+}  // namespace
+
 bool pressCloseButton(unsigned long window) {
   void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
   if (x11 == nullptr) return false;
@@ -159,13 +175,7 @@ bool pressCloseButton(unsigned long window) {
   bool sent = false;
   if (openDisplay && internAtom && sendEvent && closeDisplay) {
     if (::Display* display = openDisplay(nullptr)) {
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = window;
-      event.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
-      event.xclient.data.l[1] = CurrentTime;
+      XEvent event = closeMessage(display, window, internAtom);
       sent = sendEvent(display, window, False, NoEventMask, &event) != 0;
       closeDisplay(display);  // flushes the request
     }
@@ -216,13 +226,7 @@ bool pressKeys(unsigned long window, const std::string& keysym, bool shift, int 
         keyEvent(KeyRelease, key, shift ? ShiftMask : 0);
         if (shift) keyEvent(KeyRelease, shiftKey, ShiftMask);
       }
-      XEvent close{};
-      close.xclient.type = ClientMessage;
-      close.xclient.window = window;
-      close.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
-      close.xclient.format = 32;
-      close.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
-      close.xclient.data.l[1] = CurrentTime;
+      XEvent close = closeMessage(display, window, internAtom);
       if (thenClose) sent = sent && sendEvent(display, window, False, NoEventMask, &close) != 0;
       sync(display, False);
       closeDisplay(display);

@@ -149,7 +149,7 @@ void WebHost::present(const std::uint32_t* frame, const std::vector<PictureRect>
   // The page's typing field follows the name line (no caret blinks while the game waits for a digit).
   showNameLine(host_.display().textCursorShown());
   // Only the rectangles that changed go to the canvas.
-  const std::vector<PictureRect> all{{0, 0, kPageWidth, kPageHeight}};
+  static const std::vector<PictureRect> all{{0, 0, kPageWidth, kPageHeight}};
   auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
   for (const PictureRect& r : whole ? all : changed) {
     for (int y = r.y; y < r.y + r.height; ++y)
