@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <string>
 
-#include <fmt/format.h>
+#include <fmt/compile.h>
 
 #include "display/display.h"
 #include "display/sjis_bytes.h"
@@ -75,8 +75,8 @@ Decimal decimalDigits(double value) {
   // fmt writes the shortest form that reads back the same, as "66.666", "5e-324" or "1.5e+300".
   const auto single = static_cast<float>(value);
   const std::string text = std::isfinite(single) && static_cast<double>(single) == value
-                               ? fmt::format("{}", single)
-                               : fmt::format("{}", value);
+                               ? fmt::format(FMT_COMPILE("{}"), single)
+                               : fmt::format(FMT_COMPILE("{}"), value);
   Decimal d;
   const std::size_t e = std::min(text.find('e'), text.size());
   std::size_t point = e;

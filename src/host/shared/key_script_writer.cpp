@@ -25,18 +25,19 @@ KeyScriptWriter::~KeyScriptWriter() { finish(); }
 
 void KeyScriptWriter::finish() {
   // The game never read its clock: the held lines are still worth having.
-  for (const std::string& text : held_) out_ << text << '\n';
+  std::string text;
+  for (const std::string& line : held_) text += line + '\n';
   held_.clear();
-  out_.flush();
+  if (!text.empty()) put(text);
 }
 
 void KeyScriptWriter::clockStart(const TimeOfDay& time) {
   if (clockWritten_) return;
   clockWritten_ = true;
-  out_ << "clock " << clockText(time) << '\n';
-  for (const std::string& text : held_) out_ << text << '\n';
+  std::string text = "clock " + clockText(time) + '\n';
+  for (const std::string& line : held_) text += line + '\n';
   held_.clear();
-  out_.flush();
+  put(text);
 }
 
 void KeyScriptWriter::poll(std::int64_t gameMs) {
@@ -68,8 +69,12 @@ void KeyScriptWriter::line(const std::string& text) {
     held_.push_back(text);
     return;
   }
-  out_ << text << '\n';
-  out_.flush();
+  put(text + '\n');
+}
+
+void KeyScriptWriter::put(const std::string& text) {
+  // After a failure nothing more: a script with a hole in it would replay a different game.
+  if (!failed_ && !out_.write(text)) failed_ = true;
 }
 
 }  // namespace karpo

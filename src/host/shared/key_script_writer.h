@@ -11,14 +11,14 @@
 // The first line is `clock HH:MM:SS.CC`, what the clock read at game time 0: the runner's clock
 // reads that time plus the game time since the game began, and so does the window's, whose first
 // reading is the real local time. Lines that come before the game has read its clock are held until
-// then. Every line is flushed at once, so the script is whole up to the last key even when the
-// program is killed.
+// then. Every line goes to its sink at once (a file is written through, nothing held back), so the
+// script is whole up to the last key even when the program is killed.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/display.h"
@@ -29,9 +29,30 @@ namespace karpo {
 // nothing for a key that no script line can give (Tab, F1, a byte that makes no character).
 std::optional<std::string> keyScriptLine(const KeyText& key);
 
+// Where a key script goes: a file (RecordingHost::open), or memory (the page keeps its recordings).
+class ScriptSink {
+ public:
+  virtual ~ScriptSink() = default;
+  // Keeps the text whole, or says false.
+  virtual bool write(std::string_view text) = 0;
+};
+
+// A script kept in memory.
+class StringSink : public ScriptSink {
+ public:
+  bool write(std::string_view text) override {
+    text_.append(text);
+    return true;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 class KeyScriptWriter {
  public:
-  explicit KeyScriptWriter(std::ostream& out) : out_(out) {}
+  explicit KeyScriptWriter(ScriptSink& out) : out_(out) {}
   ~KeyScriptWriter();
   KeyScriptWriter(const KeyScriptWriter&) = delete;
   KeyScriptWriter& operator=(const KeyScriptWriter&) = delete;
@@ -46,17 +67,21 @@ class KeyScriptWriter {
   // A snapshot of the screen as it is at the poll of this game time, before a key is taken there.
   void snapshot(const std::string& name, std::int64_t gameMs);
 
-  // The game has ended: lines still held (the game never read its clock) are written, and the
-  // stream flushed. Again in the destructor.
+  // The game has ended: lines still held (the game never read its clock) are written. Again in
+  // the destructor.
   void finish();
 
-  bool failed() const { return !out_.good(); }
+  // Some text did not reach the sink whole.
+  bool failed() const { return failed_; }
 
  private:
   void waitUntil(std::int64_t gameMs);
   void line(const std::string& text);
 
-  std::ostream& out_;
+  void put(const std::string& text);
+
+  ScriptSink& out_;
+  bool failed_ = false;
   bool clockWritten_ = false;
   std::vector<std::string> held_;          // lines that came before the clock line
   std::optional<std::int64_t> countFrom_;  // where the next wait counts from

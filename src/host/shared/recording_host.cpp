@@ -1,29 +1,62 @@
 #include "host/shared/recording_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "host/shared/printable.h"
 #include "host/shared/time_of_day.h"
 
 namespace karpo {
 
+// The script's file, written through: each line is in the file once the write returns.
+class ScriptFile : public ScriptSink {
+ public:
+  explicit ScriptFile(int fd) : fd_(fd) {}
+  ~ScriptFile() override { close(); }
+  ScriptFile(const ScriptFile&) = delete;
+  ScriptFile& operator=(const ScriptFile&) = delete;
+
+  bool write(std::string_view text) override {
+    while (!text.empty()) {
+      const ssize_t n = ::write(fd_, text.data(), text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  // False when the file could not be closed whole (a file system that writes only at close).
+  bool close() {
+    if (fd_ < 0) return true;
+    return ::close(std::exchange(fd_, -1)) == 0 || errno == EINTR;  // EINTR: closed all the same
+  }
+
+ private:
+  int fd_;
+};
+
 std::unique_ptr<RecordingHost> RecordingHost::open(DisplayHost& inner, const std::string& path,
                                                    std::string& error) {
-  errno = 0;
-  auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!*file) {
-    error =
-        "cannot write the key script " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot write the key script " + path + ": " + std::strerror(errno);
     return nullptr;
   }
+  auto file = std::make_unique<ScriptFile>(fd);
   auto host = std::make_unique<RecordingHost>(inner, *file, path);
   host->file_ = std::move(file);
   return host;
 }
 
-RecordingHost::RecordingHost(DisplayHost& inner, std::ostream& out, std::string name)
+RecordingHost::RecordingHost(DisplayHost& inner, ScriptSink& out, std::string name)
     : inner_(inner), writer_(out), name_(std::move(name)) {}
+
+RecordingHost::~RecordingHost() = default;
 
 void RecordingHost::fetchKeys(Display& display) {
   writer_.poll(now_);
@@ -64,13 +97,13 @@ void RecordingHost::pictureTaken(const std::string& name) {
 
 bool RecordingHost::finish() {
   writer_.finish();
-  if (file_ && file_->is_open()) file_->close();  // a failing close fails the stream the writer uses
+  if (file_ && !file_->close()) closeFailed_ = true;
   checkWritten();
-  return !writer_.failed();
+  return !failed();
 }
 
 void RecordingHost::checkWritten() {
-  if (!writer_.failed() || failureTold_) return;
+  if (!failed() || failureTold_) return;
   failureTold_ = true;
   tell("cannot write the key script " + name_ + " any more");
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,12 +16,17 @@
 
 namespace karpo {
 
+class ScriptFile;
+
 class RecordingHost : public DisplayHost {
  public:
   // Nothing, with the reason in `error`, when `path` cannot be written.
   static std::unique_ptr<RecordingHost> open(DisplayHost& inner, const std::string& path, std::string& error);
-  // Writes the script to `out` (kept open by the caller); `name` is what messages call it.
-  RecordingHost(DisplayHost& inner, std::ostream& out, std::string name);
+  // Writes the script to `out` (kept by the caller); `name` is what messages call it.
+  RecordingHost(DisplayHost& inner, ScriptSink& out, std::string name);
+  ~RecordingHost() override;
+  RecordingHost(const RecordingHost&) = delete;
+  RecordingHost& operator=(const RecordingHost&) = delete;
 
   void fetchKeys(Display& display) override;
   void letTimePass(Display& display, int milliseconds) override;
@@ -39,14 +43,16 @@ class RecordingHost : public DisplayHost {
 
  private:
   void checkWritten();
+  bool failed() const { return writer_.failed() || closeFailed_; }
 
   DisplayHost& inner_;
-  std::unique_ptr<std::ofstream> file_;  // when the recorder opened the script itself
+  std::unique_ptr<ScriptFile> file_;  // when the recorder opened the script itself
   KeyScriptWriter writer_;
   std::string name_;
   std::int64_t now_ = 0;
   bool clockRead_ = false;
   bool failureTold_ = false;
+  bool closeFailed_ = false;
 };
 
 }  // namespace karpo

@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,7 +103,7 @@ int main() try {
     std::optional<karpo::SteppedHost> stepped;
     if (steppedPlay) stepped.emplace(session.display(), host.host());
     // Every game's keys are recorded, as --record writes them, for the page's "download recording".
-    std::ostringstream keys;
+    karpo::StringSink keys;
     const karpo::PageRecording pageRecording(keys);  // kept as the last game's once the recorder is done
     karpo::RecordingHost recorder(stepped ? static_cast<karpo::DisplayHost&>(*stepped) : host.host(), keys,
                                   "the recording");

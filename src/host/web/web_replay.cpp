@@ -22,7 +22,7 @@ namespace karpo {
 
 namespace {
 
-const std::ostringstream* running = nullptr;  // the running game's recording
+const StringSink* running = nullptr;  // the running game's recording
 std::string lastPlayed;                       // the last game's
 std::string recordingShown;                   // what karpo_recording() last gave
 std::optional<std::string> toWatch;
@@ -38,10 +38,10 @@ std::string refusal(const std::string& text) {
 
 }  // namespace
 
-PageRecording::PageRecording(const std::ostringstream& keys) { running = &keys; }
+PageRecording::PageRecording(const StringSink& keys) { running = &keys; }
 
 PageRecording::~PageRecording() {
-  lastPlayed = running->str();
+  lastPlayed = running->text();
   running = nullptr;
 }
 
@@ -65,7 +65,7 @@ std::optional<std::string> takeRecordingToWatch() { return std::exchange(toWatch
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* karpo_recording() {
-  karpo::recordingShown = karpo::running ? karpo::running->str() : karpo::lastPlayed;
+  karpo::recordingShown = karpo::running ? karpo::running->text() : karpo::lastPlayed;
   return karpo::recordingShown.data();
 }
 

@@ -10,8 +10,9 @@
 #pragma once
 
 #include <optional>
-#include <sstream>
 #include <string>
+
+#include "host/shared/key_script_writer.h"
 
 namespace karpo {
 
@@ -23,7 +24,7 @@ inline constexpr int kLargestPageRecording = 1 << 20;
 // last game's.
 class PageRecording {
  public:
-  explicit PageRecording(const std::ostringstream& keys);
+  explicit PageRecording(const StringSink& keys);
   ~PageRecording();
   PageRecording(const PageRecording&) = delete;
   PageRecording& operator=(const PageRecording&) = delete;

@@ -1,8 +1,6 @@
 // The key script a window game leaves behind.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "host/shared/clock_text.h"
 #include "host/shared/key_script_writer.h"
 
@@ -52,7 +50,7 @@ TEST(KeyScriptLine, ClockText) {
 
 class Writer : public ::testing::Test {
  protected:
-  std::ostringstream out;
+  StringSink out;
   KeyScriptWriter writer{out};
 };
 
@@ -67,7 +65,7 @@ TEST_F(Writer, WaitsCountFromThePollThatTookThePreviousKey) {
   writer.keyTaken(bytes("1"), 1500);
   writer.keyTaken(bytes("A"), 1500);  // taken at a poll of the same game time: no wait at all
   writer.keyTaken(KeyText::special(kCodeRight), 1516);
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(out.text(),
             "clock 14:30:00.25\n"
             "wait 1200\n"
             "press 0\n"
@@ -82,7 +80,7 @@ TEST_F(Writer, FirstWaitCountsFromTheFirstPoll) {
   writer.clockStart({12, 0, 0, 0});
   writer.poll(40);
   writer.keyTaken(bytes("q"), 90);
-  EXPECT_EQ(out.str(), "clock 12:00:00.00\nwait 50\npress q\n");
+  EXPECT_EQ(out.text(), "clock 12:00:00.00\nwait 50\npress q\n");
 }
 
 TEST_F(Writer, KeysWithoutAScriptFormBecomeCommentsAndStillMoveTheCount) {
@@ -91,7 +89,7 @@ TEST_F(Writer, KeysWithoutAScriptFormBecomeCommentsAndStillMoveTheCount) {
   writer.keyTaken(bytes("\t"), 100);
   writer.keyTaken(KeyText::special(0x3B), 150);
   writer.keyTaken(bytes("g"), 170);
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(out.text(),
             "clock 12:00:00.00\n"
             "wait 100\n"
             "# key 09 (no script form)\n"
@@ -107,7 +105,7 @@ TEST_F(Writer, SnapshotsNameTheirPollAndTheNextWaitCountsFromThere) {
   writer.keyTaken(bytes("1"), 100);
   writer.snapshot("karpo-20240101-120000", 400);
   writer.keyTaken(bytes("q"), 400);  // the same poll, after the picture
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(out.text(),
             "clock 12:00:00.00\n"
             "wait 100\n"
             "press 1\n"
@@ -119,40 +117,46 @@ TEST_F(Writer, SnapshotsNameTheirPollAndTheNextWaitCountsFromThere) {
 TEST_F(Writer, LinesBeforeTheClockWaitForIt) {
   writer.poll(0);
   writer.keyTaken(bytes("5"), 30);
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(out.text(), "");
   writer.clockStart({1, 2, 3, 4});
   writer.clockStart({5, 6, 7, 8});  // only the first reading counts
   writer.keyTaken(bytes("6"), 40);
-  EXPECT_EQ(out.str(), "clock 01:02:03.04\nwait 30\npress 5\nwait 10\npress 6\n");
+  EXPECT_EQ(out.text(), "clock 01:02:03.04\nwait 30\npress 5\nwait 10\npress 6\n");
 }
 
 TEST(WriterEnd, HeldLinesAreWrittenWhenTheClockNeverCame) {
-  std::ostringstream out;
+  StringSink out;
   {
     KeyScriptWriter writer(out);
     writer.poll(0);
     writer.keyTaken(bytes("q"), 0);
   }
-  EXPECT_EQ(out.str(), "press q\n");
+  EXPECT_EQ(out.text(), "press q\n");
 }
 
-TEST(WriterEnd, EveryLineIsFlushed) {
-  // A stream buffer that counts flushes (sync calls).
-  struct CountingBuffer : std::stringbuf {
-    int syncs = 0;
-    int sync() override {
-      ++syncs;
-      return std::stringbuf::sync();
+// A disk that fills up: what could not be written is a hole, and a script with a hole would replay
+// another game, so nothing more is written once a write has failed.
+TEST(WriterEnd, NothingMoreAfterAFailedWrite) {
+  struct FillingSink : ScriptSink {
+    int room = 2;  // writes it takes
+    std::string text;
+    bool write(std::string_view more) override {
+      if (room-- <= 0) return false;
+      text.append(more);
+      return true;
     }
-  } buffer;
-  std::ostream out(&buffer);
+  } out;
   KeyScriptWriter writer(out);
   writer.clockStart({12, 0, 0, 0});
-  const int afterClock = buffer.syncs;
-  writer.poll(0);
-  writer.keyTaken(bytes("a"), 10);  // two lines
-  EXPECT_GE(afterClock, 1);
-  EXPECT_EQ(buffer.syncs - afterClock, 2);
+  writer.keyTaken(bytes("a"), 0);
+  EXPECT_FALSE(writer.failed());
+  writer.keyTaken(bytes("b"), 0);
+  EXPECT_TRUE(writer.failed());
+  out.room = 100;  // room again: the script stays as it was
+  writer.keyTaken(bytes("c"), 0);
+  writer.finish();
+  EXPECT_TRUE(writer.failed());
+  EXPECT_EQ(out.text, "clock 12:00:00.00\npress a\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // --record: the recorder between the game and the window, over the in-process test host.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <algorithm>
 
 #include "host/shared/recording_host.h"
 #include "support/test_host.h"
@@ -14,7 +14,10 @@ using test::keysOf;
 struct Recording : ::testing::Test {
   Display display;
   test::TestHost inner{display};
-  std::ostringstream out;
+  struct BreakableSink : StringSink {
+    bool broken = false;
+    bool write(std::string_view text) override { return !broken && StringSink::write(text); }
+  } out;
   std::unique_ptr<RecordingHost> recorder = std::make_unique<RecordingHost>(inner, out, "game.keys");
 
   void SetUp() override { display.attachHost(recorder.get()); }
@@ -22,7 +25,7 @@ struct Recording : ::testing::Test {
   std::string script() {
     display.attachHost(&inner);
     recorder.reset();
-    return out.str();
+    return out.text();
   }
 };
 
@@ -52,7 +55,7 @@ TEST_F(Recording, APictureTakenAtAPollIsNamedInTheScript) {
 
 TEST_F(Recording, AScriptThatCanNoLongerBeWrittenIsToldOnce) {
   display.readClock();
-  out.setstate(std::ios::badbit);
+  out.broken = true;
   testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i) {
     inner.addBatch(keysOf("g"));
@@ -79,7 +82,7 @@ TEST(RecordingIdle, AnIdleWaitReachesTheInnerHostAndWritesTheSameScript) {
   for (bool idle : {true, false}) {
     Display display;
     CountingIdles inner{display};
-    std::ostringstream out;
+    StringSink out;
     {
       RecordingHost recorder(inner, out, "game.keys");
       display.attachHost(&recorder);
@@ -97,22 +100,21 @@ TEST(RecordingIdle, AnIdleWaitReachesTheInnerHostAndWritesTheSameScript) {
       display.attachHost(&inner);
     }
     EXPECT_EQ(inner.idles, idle ? 3 : 0);
-    scripts[idle ? 0 : 1] = out.str();
+    scripts[idle ? 0 : 1] = out.text();
   }
   EXPECT_EQ(scripts[0], scripts[1]);
   EXPECT_NE(scripts[0].find("press 1"), std::string::npos) << scripts[0];
 }
 
-// A stream that takes no more than `room` bytes, as a full disk does.
-class FullBuffer : public std::streambuf {
+// A file that takes no more than `room` bytes, as a full disk does: a write that does not fit is
+// cut short.
+class FullDisk : public ScriptSink {
  public:
-  explicit FullBuffer(std::size_t room) : room_(room) {}
-
- protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof()) || room_ == 0) return traits_type::eof();
-    --room_;
-    return c;
+  explicit FullDisk(std::size_t room) : room_(room) {}
+  bool write(std::string_view text) override {
+    const std::size_t taken = std::min(room_, text.size());
+    room_ -= taken;
+    return taken == text.size();
   }
 
  private:
@@ -133,8 +135,7 @@ TEST(RecordingEnd, ItIsWholeOnlyWhenEveryLineWasWritten) {
     SCOPED_TRACE(std::to_string(c.room) + (c.readClock ? " with the clock read" : " without the clock read"));
     Display display;
     test::TestHost inner{display};
-    FullBuffer buffer(c.room);
-    std::ostream out(&buffer);
+    FullDisk out(c.room);
     ::testing::internal::CaptureStderr();
     RecordingHost recorder(inner, out, "game.keys");
     display.attachHost(&recorder);
