@@ -102,6 +102,15 @@ def cpu_share(root, seconds):
     return 100.0 * (c1 - c0) / TICKS / (t1 - t0)
 
 
+def compose_ms(js):
+    """One picture's compose time on each path, the median of eleven turns of 100 pictures (a single
+    turn moves by a third from run to run on a busy machine)."""
+    def median(path):
+        turns = sorted(js(f"return Module._karpo_compose_ms({path}, 100) / 100") for _ in range(11))
+        return turns[len(turns) // 2]
+    return median(0), median(1)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
@@ -211,8 +220,7 @@ def main():
         start_walking()
         walking = cpu_share(root, args.seconds)
         log = js("return Module.karpo.stats.log.slice()")
-        plain_ms = js("return Module._karpo_compose_ms(0, 200) / 200")
-        simd_ms = js("return Module._karpo_compose_ms(1, 200) / 200")
+        plain_ms, simd_ms = compose_ms(js)
         time.sleep(max(0, args.play - args.seconds))
         real, game = js("return [performance.now() - playStart[0], Module._karpo_game_time() - playStart[1]];")
         screen = js("return Module.karpo.stats.pictures")
@@ -238,8 +246,7 @@ def main():
             time.sleep(4)
             start_walking()
             walking_before = cpu_share(root, args.seconds)
-            plain_before = js("return Module._karpo_compose_ms(0, 200) / 200")
-            simd_before = js("return Module._karpo_compose_ms(1, 200) / 200")
+            plain_before, simd_before = compose_ms(js)
 
         driver.get(base + "replay.html")
         time.sleep(1)
@@ -270,7 +277,7 @@ def main():
     print(f"  plain JS page, same regions and times  {replay:6.2f}   ({len(log)} regions, "
           f"{sum(r[3] * r[4] for r in log) / max(1, len(log)):.0f} pixels each on average)")
     print(f"  the same, woken every 16 ms            {ticking:6.2f}   (the pace of the game's main loop)")
-    print(f"composing one picture in the page: plain path {plain_ms:.3f} ms, SIMD path {simd_ms:.3f} ms "
+    print(f"composing one picture in the page (median of 11 turns): plain path {plain_ms:.3f} ms, SIMD path {simd_ms:.3f} ms "
           f"({plain_ms / simd_ms:.1f} x)")
     if walking_before is not None:
         print(f"  the same, the build given as --before: plain path {plain_before:.3f} ms, SIMD path {simd_before:.3f} ms")

@@ -450,6 +450,18 @@ def main():
         if len(named) != 5 or "and 1 more" not in said or "karpo.dat/2" in said:
             raise Failure(f"the page's line on the entries that are not slots: '{said}'")
         expect_bytes(page.download_records(), bytes(128) + slot, "the records beside entries that are not slots")
+
+        step = "Caps Lock"
+        # A key that types nothing, pressed and let go with the lock on or off, as the keyboard reports it.
+        caps = page.js("""const said = [];
+                          for (const [type, lock] of [['keydown', true], ['keyup', false], ['keyup', true], ['keydown', false]]) {
+                            document.dispatchEvent(new KeyboardEvent(type, { key: 'Shift', code: 'ShiftLeft',
+                                                                             modifierCapsLock: lock }));
+                            said.push(!document.getElementById('caps').hidden);
+                          }
+                          return said;""")
+        if caps != [True, False, True, False]:
+            raise Failure(f"the Caps Lock line shown as the lock went on, off, on, off: {caps}")
     except Failure as failure:
         print(f"browser test: {step}: {failure}", file=sys.stderr)
         for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
@@ -458,7 +470,7 @@ def main():
     finally:
         page.close()
     print("browser test: passed (a whole game, a reload, a refused and an accepted load, two pages, real time, a held slot, "
-          "entries that are not slots)")
+          "entries that are not slots, Caps Lock)")
     return 0
 
 

@@ -23,8 +23,8 @@ namespace karpo {
 namespace {
 
 const StringSink* running = nullptr;  // the running game's recording
-std::string lastPlayed;                       // the last game's
-std::string recordingShown;                   // what karpo_recording() last gave
+std::string lastPlayed;               // the last game's
+std::string recordingShown;           // what karpo_recording() last gave
 std::optional<std::string> toWatch;
 
 constexpr const char* kTooLarge = "it is too large for a recording";
