@@ -53,11 +53,14 @@ std::unique_ptr<SdlHost> SdlHost::open(Display& display, const WindowOptions& op
 }
 
 SdlHost::SdlHost(Display& display, std::unique_ptr<SdlScreen> screen)
-    : screen_(std::move(screen)), host_(display, *this, screen_->refreshRate()) {
+    : screen_(std::move(screen)),
+      host_(display, *this, screen_->refreshRate()),
+      wakeUp_(std::make_unique<SignalWakeUp>(hangUps_.fd())) {
   noteCapsLock();
 }
 
 SdlHost::~SdlHost() {
+  wakeUp_.reset();
   sayKeyTimes();
   screen_.reset();
   SDL_Quit();

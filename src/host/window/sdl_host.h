@@ -29,6 +29,7 @@
 #include "host/shared/real_time_host.h"
 #include "host/window/sdl_screen.h"
 #include "host/window/settings.h"
+#include "host/window/signal_wake_up.h"
 
 namespace karpo {
 
@@ -125,8 +126,10 @@ class SdlHost : public RealTimePlatform {
   double lastKeyMs_ = 0;
   std::uint64_t presentsAtFirstKey_ = 0, presentsAtLastKey_ = 0;
 
-  // SDL turns SIGTERM and SIGINT into SDL_QUIT; a hang-up and SIGQUIT quit in order the same way.
+  // SDL turns SIGTERM and SIGINT into SDL_QUIT; a hang-up and SIGQUIT quit in order the same way,
+  // also while the window sleeps until a key.
   QuitSignals hangUps_{SIGHUP, SIGQUIT};
+  std::unique_ptr<SignalWakeUp> wakeUp_;  // gone before SDL is
 
   std::filesystem::path picturesDir_;
   std::optional<double> noticeEndsMs_;  // when the title's notice gives way to the plain title

@@ -159,6 +159,19 @@ TEST_F(WindowProgramTest, EachQuitSignalSavesThePlayer) {
   }
 }
 
+// A hang-up or SIGQUIT that comes while the game sleeps until a key (the records screen, a while
+// after it is shown) ends the sleep: the program quits in order at once, not at the next event.
+TEST_F(WindowProgramTest, AQuitSignalEndsASleepUntilAKey) {
+  for (const int number : {SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(number);
+    start();
+    ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    program->signal(number);
+    EXPECT_TRUE(program->endsWith(0, 5000));
+  }
+}
+
 // A --record file that cannot be written ends the program with status 1 and the reason, before the
 // game has touched the records file.
 TEST_F(WindowProgramTest, AnUnwritableRecordingEndsWithStatusOne) {
