@@ -102,6 +102,9 @@ def cpu_share(root, seconds):
     return 100.0 * (c1 - c0) / TICKS / (t1 - t0)
 
 
+IDLE_TURNS = 5
+
+
 def compose_ms(js):
     """One picture's compose time on each path, the median of eleven turns of 100 pictures (a single
     turn moves by a third from run to run on a busy machine)."""
@@ -180,10 +183,10 @@ def main():
             driver.get(base + "blank.html")
             driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": root_url.rstrip("/"), "storageTypes": "all"})
 
-        # The blank page and the waiting records screen in turns, three times: Chromium's own
+        # The blank page and the waiting records screen in turns, five times: Chromium's own
         # background work varies by about a per cent of a core from one window to the next.
         blanks, idles, first, nav = [], [], None, None
-        for _ in range(3):
+        for _ in range(IDLE_TURNS):
             driver.get(base + "blank.html")
             time.sleep(2)
             blanks.append(cpu_share(root, args.seconds / 2))
@@ -267,10 +270,10 @@ def main():
         print(f"first visit on a 1.6 Mbit/s, 150 ms link ({label}): first picture {ms:.0f} ms, {sent} bytes sent")
     print()
     print(f"CPU of all Chromium processes, % of one core, {args.seconds:.0f} s each "
-          f"(blank and idle: the median of three turns of {args.seconds / 2:.0f} s)")
+          f"(blank and idle: the median of {IDLE_TURNS} turns of {args.seconds / 2:.0f} s)")
     print(f"  blank page                             {blank:6.2f}   ({', '.join(f'{v:.2f}' for v in blanks)})")
     print(f"  karpo at the records screen (idle)     {records:6.2f}   ({', '.join(f'{v:.2f}' for v in idles)})"
-          f"   goal <= 1 % above the blank page")
+          f"   goal <= 0.3 % above the blank page")
     print(f"  karpo walking on a floor               {walking:6.2f}")
     if walking_before is not None:
         print(f"  the same, the build given as --before  {walking_before:6.2f}   (walked after this one: {args.before})")
