@@ -2,6 +2,8 @@
 
 namespace karpo {
 
+RecordsCopy::RecordsCopy() { slots_.fill(decodeSlot(SlotBytes{})); }
+
 RecordsCopy::RecordsCopy(RecordsStorage& from) {
   RecordsAccess access(from);
   for (int n = 1; n <= kSlotCount; ++n) slots_[n - 1] = from.readSlot(n);

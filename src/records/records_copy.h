@@ -10,8 +10,8 @@ namespace karpo {
 
 class RecordsCopy : public RecordsStorage {
  public:
-  // No records yet: every slot never written.
-  RecordsCopy() = default;
+  // No records yet: every slot as a file never written holds it.
+  RecordsCopy();
   // The records `from` holds now, slots 1 to kSlotCount (a RecordsError when they cannot be read).
   explicit RecordsCopy(RecordsStorage& from);
 
