@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace karpo {
 
@@ -36,6 +37,27 @@ bool writeAll(int fd, std::string_view content) {
   return true;
 }
 
+// A new temporary file beside `path` for writing, or -1 with errno set.
+int openTemporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = temporaryBeside(path);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}
+
+// Closes `fd` after a write that went as `written` says; false, with the cause, when either failed.
+bool closeWritten(int fd, bool written, int& cause) {
+  cause = written ? 0 : errno;
+  if (::close(fd) != 0 && written) {
+    cause = errno;
+    return false;
+  }
+  return written;
+}
+
 constexpr int kNewNames = 1000;
 
 // A file system without hard links (FAT, some network ones): the name is taken by creating it.
@@ -47,22 +69,14 @@ bool noLinksHere(int error) {
 
 bool replaceFile(const std::filesystem::path& path, std::string_view content, std::string& error, int mode) {
   std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = temporaryBeside(path);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = openTemporary(path, temporary);
   if (fd < 0) {
     error = path.string() + ": " + std::strerror(errno);
     return false;
   }
-  bool written = (mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0) && writeAll(fd, content);
-  int cause = written ? 0 : errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    cause = errno;
-  }
+  int cause = 0;
+  bool written = closeWritten(
+      fd, (mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0) && writeAll(fd, content), cause);
   if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
     written = false;
     cause = errno;
@@ -79,22 +93,13 @@ std::optional<std::filesystem::path> writeNewFile(const std::filesystem::path& d
                                                   std::string_view content, std::string& error) {
   const std::filesystem::path first = dir / name(1);
   std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = temporaryBeside(first);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = openTemporary(first, temporary);
   if (fd < 0) {
     error = first.string() + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  bool written = writeAll(fd, content);
-  int cause = written ? 0 : errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    cause = errno;
-  }
+  int cause = 0;
+  bool written = closeWritten(fd, writeAll(fd, content), cause);
   std::optional<std::filesystem::path> made;
   for (int n = 1; written && !made && n <= kNewNames; ++n) {
     const std::filesystem::path path = dir / name(n);
@@ -105,16 +110,13 @@ std::optional<std::filesystem::path> writeNewFile(const std::filesystem::path& d
     } else if (noLinksHere(errno)) {
       const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (out < 0 && errno == EEXIST) continue;
-      bool whole = out >= 0 && writeAll(out, content);
-      cause = errno;
-      if (out >= 0 && ::close(out) != 0 && whole) {
-        whole = false;
+      if (out < 0) {
         cause = errno;
-      }
-      if (whole) {
+        written = false;
+      } else if (closeWritten(out, writeAll(out, content), cause)) {
         made = path;
       } else {
-        if (out >= 0) ::unlink(path.c_str());
+        ::unlink(path.c_str());
         written = false;
       }
     } else {
@@ -125,6 +127,24 @@ std::optional<std::filesystem::path> writeNewFile(const std::filesystem::path& d
   ::unlink(temporary.c_str());
   if (!made) error = first.string() + ": " + std::strerror(written ? EEXIST : cause);
   return made;
+}
+
+std::unique_ptr<ScriptFile> ScriptFile::open(const std::filesystem::path& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = path.string() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<ScriptFile>(new ScriptFile(fd));
+}
+
+ScriptFile::~ScriptFile() { close(); }
+
+bool ScriptFile::write(std::string_view text) { return writeAll(fd_, text); }
+
+bool ScriptFile::close() {
+  if (fd_ < 0) return true;
+  return ::close(std::exchange(fd_, -1)) == 0 || errno == EINTR;  // EINTR: closed all the same
 }
 
 }  // namespace karpo

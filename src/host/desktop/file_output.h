@@ -1,13 +1,16 @@
 // Writing a whole file so that it is never seen half written: the bytes go to a temporary file
 // beside it, which then takes the file's name. A failure (a full disk, say) leaves the file as it
-// was, or missing, and no temporary file behind.
+// was, or missing, and no temporary file behind. And a file written as it grows: a key script.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "host/shared/key_script_writer.h"
 
 namespace karpo {
 
@@ -24,5 +27,23 @@ bool replaceFile(const std::filesystem::path& path, std::string_view content, st
 std::optional<std::filesystem::path> writeNewFile(const std::filesystem::path& dir,
                                                   const std::function<std::string(int)>& name,
                                                   std::string_view content, std::string& error);
+
+// A key script's file (--record), written through: each line is in the file once its write
+// returns, so the script is whole up to the last key when the program is killed.
+class ScriptFile : public ScriptSink {
+ public:
+  // The file made anew (emptied when it is there), or nothing with "PATH: reason" in `error`.
+  static std::unique_ptr<ScriptFile> open(const std::filesystem::path& path, std::string& error);
+  ~ScriptFile() override;
+  ScriptFile(const ScriptFile&) = delete;
+  ScriptFile& operator=(const ScriptFile&) = delete;
+
+  bool write(std::string_view text) override;
+  bool close() override;
+
+ private:
+  explicit ScriptFile(int fd) : fd_(fd) {}
+  int fd_;
+};
 
 }  // namespace karpo

@@ -25,19 +25,21 @@ KeyScriptWriter::~KeyScriptWriter() { finish(); }
 
 void KeyScriptWriter::finish() {
   // The game never read its clock: the held lines are still worth having.
+  if (const std::string text = takeHeld(); !text.empty()) put(text);
+  if (!out_.close()) failed_ = true;
+}
+
+std::string KeyScriptWriter::takeHeld() {
   std::string text;
   for (const std::string& line : held_) text += line + '\n';
   held_.clear();
-  if (!text.empty()) put(text);
+  return text;
 }
 
 void KeyScriptWriter::clockStart(const TimeOfDay& time) {
   if (clockWritten_) return;
   clockWritten_ = true;
-  std::string text = "clock " + clockText(time) + '\n';
-  for (const std::string& line : held_) text += line + '\n';
-  held_.clear();
-  put(text);
+  put("clock " + clockText(time) + '\n' + takeHeld());
 }
 
 void KeyScriptWriter::poll(std::int64_t gameMs) {

@@ -35,6 +35,8 @@ class ScriptSink {
   virtual ~ScriptSink() = default;
   // Keeps the text whole, or says false.
   virtual bool write(std::string_view text) = 0;
+  // The script is done; false when what was written may not all be kept (a failing close).
+  virtual bool close() { return true; }
 };
 
 // A script kept in memory.
@@ -67,8 +69,8 @@ class KeyScriptWriter {
   // A snapshot of the screen as it is at the poll of this game time, before a key is taken there.
   void snapshot(const std::string& name, std::int64_t gameMs);
 
-  // The game has ended: lines still held (the game never read its clock) are written. Again in
-  // the destructor.
+  // The game has ended: lines still held (the game never read its clock) are written and the sink
+  // closed. Again in the destructor.
   void finish();
 
   // Some text did not reach the sink whole.
@@ -79,6 +81,8 @@ class KeyScriptWriter {
   void line(const std::string& text);
 
   void put(const std::string& text);
+  // The held lines as one text, no longer held.
+  std::string takeHeld();
 
   ScriptSink& out_;
   bool failed_ = false;

@@ -1,14 +1,13 @@
 // --record FILE: a host that wraps another and writes the keys the game takes, with the game time
 // between them, as a key script the headless runner replays to the same end.
 //
-//   auto recorder = RecordingHost::open(windowHost, "game.keys", error);
-//   session.attach(recorder.get());   // the game talks to the recorder, the recorder to the window
+//   RecordingHost recorder(windowHost, scriptFile, "game.keys");
+//   session.attach(&recorder);   // the game talks to the recorder, the recorder to the window
 //
 // Game time is what the game has let pass through the host, so the recorder counts it itself.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "display/display.h"
@@ -16,15 +15,10 @@
 
 namespace karpo {
 
-class ScriptFile;
-
 class RecordingHost : public DisplayHost {
  public:
-  // Nothing, with the reason in `error`, when `path` cannot be written.
-  static std::unique_ptr<RecordingHost> open(DisplayHost& inner, const std::string& path, std::string& error);
   // Writes the script to `out` (kept by the caller); `name` is what messages call it.
   RecordingHost(DisplayHost& inner, ScriptSink& out, std::string name);
-  ~RecordingHost() override;
   RecordingHost(const RecordingHost&) = delete;
   RecordingHost& operator=(const RecordingHost&) = delete;
 
@@ -36,23 +30,20 @@ class RecordingHost : public DisplayHost {
 
   // A picture of the screen taken now, at a poll: the script names the same moment.
   void pictureTaken(const std::string& name);
-  // The game has ended: the script is written out and closed. False when it is not whole (a full
+  // The game has ended: the script is written out and its sink closed. False when it is not whole (a full
   // disk, a file size limit, a device that takes nothing); that is said on stderr, once in the run.
   bool finish();
   std::int64_t gameTime() const { return now_; }
 
  private:
   void checkWritten();
-  bool failed() const { return writer_.failed() || closeFailed_; }
 
   DisplayHost& inner_;
-  std::unique_ptr<ScriptFile> file_;  // when the recorder opened the script itself
   KeyScriptWriter writer_;
   std::string name_;
   std::int64_t now_ = 0;
   bool clockRead_ = false;
   bool failureTold_ = false;
-  bool closeFailed_ = false;
 };
 
 }  // namespace karpo

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/desktop/exit_status.h"
+#include "host/desktop/file_output.h"
 #include "host/desktop/options_paths.h"
 #include "host/shared/clock_text.h"
 #include "host/shared/printable.h"
@@ -126,13 +127,15 @@ int runWindow(const WindowOptions& given) {
   if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
     if (auto time = parseClockText(clock)) host->startClockAt(*time);
   }
+  std::unique_ptr<ScriptFile> scriptFile;
   std::unique_ptr<RecordingHost> recorder;
   if (!options.recordFile.empty()) {
-    recorder = RecordingHost::open(host->host(), options.recordFile, error);
-    if (!recorder) {
-      tell(error);
+    scriptFile = ScriptFile::open(options.recordFile, error);
+    if (!scriptFile) {
+      tell("cannot write the key script " + error);
       return kExitFailure;
     }
+    recorder = std::make_unique<RecordingHost>(host->host(), *scriptFile, options.recordFile);
     session.attach(recorder.get());
     host->takePicturesAtPolls([&recorder](const std::string& name) { recorder->pictureTaken(name); });
   }

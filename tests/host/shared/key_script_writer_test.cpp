@@ -3,6 +3,7 @@
 
 #include "host/shared/clock_text.h"
 #include "host/shared/key_script_writer.h"
+#include "support/filling_sink.h"
 
 namespace karpo {
 namespace {
@@ -137,15 +138,7 @@ TEST(WriterEnd, HeldLinesAreWrittenWhenTheClockNeverCame) {
 // A disk that fills up: what could not be written is a hole, and a script with a hole would replay
 // another game, so nothing more is written once a write has failed.
 TEST(WriterEnd, NothingMoreAfterAFailedWrite) {
-  struct FillingSink : ScriptSink {
-    int room = 2;  // writes it takes
-    std::string text;
-    bool write(std::string_view more) override {
-      if (room-- <= 0) return false;
-      text.append(more);
-      return true;
-    }
-  } out;
+  test::FillingSink out(std::string_view("clock 12:00:00.00\npress a\n").size());  // two lines' room
   KeyScriptWriter writer(out);
   writer.clockStart({12, 0, 0, 0});
   writer.keyTaken(bytes("a"), 0);

@@ -1,9 +1,8 @@
 // --record: the recorder between the game and the window, over the in-process test host.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "host/shared/recording_host.h"
+#include "support/filling_sink.h"
 #include "support/test_host.h"
 
 namespace karpo {
@@ -14,10 +13,7 @@ using test::keysOf;
 struct Recording : ::testing::Test {
   Display display;
   test::TestHost inner{display};
-  struct BreakableSink : StringSink {
-    bool broken = false;
-    bool write(std::string_view text) override { return !broken && StringSink::write(text); }
-  } out;
+  test::FillingSink out;
   std::unique_ptr<RecordingHost> recorder = std::make_unique<RecordingHost>(inner, out, "game.keys");
 
   void SetUp() override { display.attachHost(recorder.get()); }
@@ -25,7 +21,7 @@ struct Recording : ::testing::Test {
   std::string script() {
     display.attachHost(&inner);
     recorder.reset();
-    return out.text();
+    return out.text;
   }
 };
 
@@ -55,7 +51,7 @@ TEST_F(Recording, APictureTakenAtAPollIsNamedInTheScript) {
 
 TEST_F(Recording, AScriptThatCanNoLongerBeWrittenIsToldOnce) {
   display.readClock();
-  out.broken = true;
+  out.room = 0;
   testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i) {
     inner.addBatch(keysOf("g"));
@@ -106,21 +102,6 @@ TEST(RecordingIdle, AnIdleWaitReachesTheInnerHostAndWritesTheSameScript) {
   EXPECT_NE(scripts[0].find("press 1"), std::string::npos) << scripts[0];
 }
 
-// A file that takes no more than `room` bytes, as a full disk does: a write that does not fit is
-// cut short.
-class FullDisk : public ScriptSink {
- public:
-  explicit FullDisk(std::size_t room) : room_(room) {}
-  bool write(std::string_view text) override {
-    const std::size_t taken = std::min(room_, text.size());
-    room_ -= taken;
-    return taken == text.size();
-  }
-
- private:
-  std::size_t room_;
-};
-
 // Whole or not is known when the game ends, also for lines still held when the clock was never read;
 // a script that is not whole is said once, however many lines were lost.
 TEST(RecordingEnd, ItIsWholeOnlyWhenEveryLineWasWritten) {
@@ -135,7 +116,7 @@ TEST(RecordingEnd, ItIsWholeOnlyWhenEveryLineWasWritten) {
     SCOPED_TRACE(std::to_string(c.room) + (c.readClock ? " with the clock read" : " without the clock read"));
     Display display;
     test::TestHost inner{display};
-    FullDisk out(c.room);
+    test::FillingSink out(c.room);
     ::testing::internal::CaptureStderr();
     RecordingHost recorder(inner, out, "game.keys");
     display.attachHost(&recorder);
