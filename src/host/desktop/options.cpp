@@ -1,7 +1,6 @@
 // The command line of karpo.
 #include "host/desktop/options.h"
 
-#include <charconv>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -34,23 +33,18 @@ bool chooseWord(const Argument& a, const std::pair<const char*, Value> (&words)[
   return false;
 }
 
-static constexpr std::pair<const char*, Aspect> kAspects[] = {{"1:1", Aspect::square},
-                                                              {"4:3", Aspect::fourThree}};
-static constexpr std::pair<const char*, Scaling> kScalings[] = {{"fit", Scaling::fit},
-                                                                {"integer", Scaling::integer}};
 constexpr std::pair<const char*, RendererChoice> kRenderers[] = {{"auto", RendererChoice::automatic},
                                                                  {"gpu", RendererChoice::gpu},
                                                                  {"software", RendererChoice::software}};
 
 bool readScale(const Argument& a, WindowOptions& window, std::string& error) {
-  int scale = 0;
-  auto [end, ec] = std::from_chars(a.value.data(), a.value.data() + a.value.size(), scale);
-  if (ec != std::errc() || end != a.value.data() + a.value.size() || scale < 1 || scale > kLargestScale) {
+  const std::optional<int> scale = parseScale(a.value);
+  if (!scale) {
     error =
         "--scale wants a whole number from 1 to " + std::to_string(kLargestScale) + ", not '" + a.value + "'";
     return false;
   }
-  window.scale = scale;
+  window.scale = *scale;
   window.scaleGiven = true;
   return true;
 }
@@ -88,10 +82,10 @@ constexpr OptionRule kOptionRules[] = {
    [](const Argument&, Options& o, std::string&) { return o.window.fullscreen = o.window.fullscreenGiven = true; }},
   {"--aspect", "1:1|4:3", Room::window, "square pixels (default) or the picture stretched to 4:3",
    [](const Argument& a, Options& o, std::string& error) {
-     return o.window.aspectGiven = chooseWord(a, kAspects, o.window.aspect, error); }},
+     return o.window.aspectGiven = chooseWord(a, kAspectWords, o.window.aspect, error); }},
   {"--scaling", "fit|integer", Room::window, "fill the window sharply (default) or whole scales only",
    [](const Argument& a, Options& o, std::string& error) {
-     return o.window.scalingGiven = chooseWord(a, kScalings, o.window.scaling, error); }},
+     return o.window.scalingGiven = chooseWord(a, kScalingWords, o.window.scaling, error); }},
   {"--renderer", "auto|gpu|software", Room::window,
    "gpu: draw through SDL's renderer; software: into the\n"
    "window's own surface; auto (default) chooses at start",

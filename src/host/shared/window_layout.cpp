@@ -2,6 +2,7 @@
 #include "host/shared/window_layout.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "display/display.h"
 
@@ -13,40 +14,33 @@ constexpr int kTallHeight = 480;  // the 4:3 picture's height at scale 1
 
 int pictureHeight(Aspect aspect) { return aspect == Aspect::fourThree ? kTallHeight : kPageHeight; }
 
-constexpr struct {
-  Aspect aspect;
-  const char* name;
-} kAspectNames[] = {{Aspect::square, "1:1"}, {Aspect::fourThree, "4:3"}};
+template <class Value, std::size_t N>
+const char* nameOf(const std::pair<const char*, Value> (&words)[N], Value value) {
+  for (const auto& [word, v] : words)
+    if (v == value) return word;
+  return words[0].first;
+}
 
-constexpr struct {
-  Scaling scaling;
-  const char* name;
-} kScalingNames[] = {{Scaling::fit, "fit"}, {Scaling::integer, "integer"}};
+template <class Value, std::size_t N>
+std::optional<Value> parseWord(const std::pair<const char*, Value> (&words)[N], std::string_view word) {
+  for (const auto& [w, value] : words)
+    if (word == w) return value;
+  return std::nullopt;
+}
 
 }  // namespace
 
-const char* aspectName(Aspect aspect) {
-  for (const auto& entry : kAspectNames)
-    if (entry.aspect == aspect) return entry.name;
-  return kAspectNames[0].name;
-}
+const char* aspectName(Aspect aspect) { return nameOf(kAspectWords, aspect); }
+std::optional<Aspect> parseAspect(std::string_view word) { return parseWord(kAspectWords, word); }
+const char* scalingName(Scaling scaling) { return nameOf(kScalingWords, scaling); }
+std::optional<Scaling> parseScaling(std::string_view word) { return parseWord(kScalingWords, word); }
 
-std::optional<Aspect> parseAspect(std::string_view word) {
-  for (const auto& entry : kAspectNames)
-    if (word == entry.name) return entry.aspect;
-  return std::nullopt;
-}
-
-const char* scalingName(Scaling scaling) {
-  for (const auto& entry : kScalingNames)
-    if (entry.scaling == scaling) return entry.name;
-  return kScalingNames[0].name;
-}
-
-std::optional<Scaling> parseScaling(std::string_view word) {
-  for (const auto& entry : kScalingNames)
-    if (word == entry.name) return entry.scaling;
-  return std::nullopt;
+std::optional<int> parseScale(std::string_view word) {
+  int scale = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), scale);
+  if (ec != std::errc() || end != word.data() + word.size() || scale < 1 || scale > kLargestScale)
+    return std::nullopt;
+  return scale;
 }
 
 namespace {

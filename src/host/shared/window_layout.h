@@ -20,9 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <optional>
-#include <string_view>
+#include <utility>
 
 namespace karpo {
 
@@ -31,8 +29,12 @@ enum class Aspect { square, fourThree };  // square pixels (1:1, the default) or
 // to whole scales.
 enum class Scaling { fit, integer };
 
-// Their words, on the command line and in the window's settings file: "1:1" and "4:3", "fit" and
-// "integer"; a word that is none of them gives nothing.
+// Their words, on the command line and in the window's settings file, the default first; a word
+// that is none of them gives nothing.
+inline constexpr std::pair<const char*, Aspect> kAspectWords[] = {{"1:1", Aspect::square},
+                                                                  {"4:3", Aspect::fourThree}};
+inline constexpr std::pair<const char*, Scaling> kScalingWords[] = {{"fit", Scaling::fit},
+                                                                    {"integer", Scaling::integer}};
 const char* aspectName(Aspect aspect);
 std::optional<Aspect> parseAspect(std::string_view word);
 const char* scalingName(Scaling scaling);
@@ -78,6 +80,8 @@ WindowSize windowSizeFor(int scale, Aspect aspect);
 
 // The largest whole scale a window is asked for (--scale, karpo.conf).
 inline constexpr int kLargestScale = 8;
+// A whole scale from 1 to kLargestScale written in decimal, or nothing.
+std::optional<int> parseScale(std::string_view word);
 
 // The scale the window opens at: the one asked for (at least 1), made smaller while the window
 // would not fit the usable area of the desktop (an area of 0 x 0 means unknown).

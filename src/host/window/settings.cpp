@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -34,11 +33,9 @@ std::string_view trim(std::string_view s) {
 // One `key = value` line into the settings; false when it is not understood.
 bool takeLine(std::string_view key, std::string_view value, WindowSettings& settings) {
   if (key == "scale") {
-    int scale = 0;
-    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
-    if (ec != std::errc() || end != value.data() + value.size() || scale < 1 || scale > kLargestScale)
-      return false;
-    settings.scale = scale;
+    const std::optional<int> scale = parseScale(value);
+    if (!scale) return false;
+    settings.scale = *scale;
     settings.scaleRemembered = true;
     return true;
   }
