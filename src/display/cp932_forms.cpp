@@ -26,10 +26,9 @@ std::vector<Form> makeForms() {
                           [](const Form& a, const Form& b) { return a.codePoint == b.codePoint; }),
               forms.end());
   // The encoder's differences: characters with no form go, changed and added forms replace.
-  std::erase_if(forms, [](const Form& f) {
+  std::erase_if(forms, [&byCharacter](const Form& f) {
     return std::binary_search(kNoForm, kNoForm + kNoFormCount, f.codePoint) ||
-           std::binary_search(kFormChanges, kFormChanges + kFormChangeCount, f,
-                              [](const Form& a, const Form& b) { return a.codePoint < b.codePoint; });
+           std::binary_search(kFormChanges, kFormChanges + kFormChangeCount, f, byCharacter);
   });
   forms.insert(forms.end(), kFormChanges, kFormChanges + kFormChangeCount);
   std::sort(forms.begin(), forms.end(), byCharacter);

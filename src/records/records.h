@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/game.h"
-#include "records/records_file.h"
+#include "records/slot_format.h"
 
 namespace karpo {
 

@@ -36,7 +36,6 @@ class RecordsFile : public RecordsStorage {
   void writeSlot(int n, const PlayerRecord& record) override;
   void close() override;
   bool isOpen() const { return fd_ >= 0; }
-  const std::string& path() const { return path_; }
 
  private:
   // Takes the slot's lock, waiting a while for another copy of the game to let it go.

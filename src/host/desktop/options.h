@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "host/shared/scripted_keys.h"
 #include "host/shared/window_layout.h"
 
 namespace karpo {
@@ -30,11 +31,11 @@ struct WindowOptions {
 };
 
 struct HeadlessOptions {
-  std::string keysFile = "-";             // --keys FILE; "-" is standard input
-  std::string recordsFile = "karpo.dat";  // --records FILE
-  TimeOfDay clock{12, 0, 0, 0};           // --clock HH:MM:SS.CC, or the script's clock line
-  bool clockGiven = false;                // --clock was given: it wins over the script's clock line
-  std::string snapshotDir;                // --snapshot DIR; empty: no snapshots
+  std::string keysFile = "-";                      // --keys FILE; "-" is standard input
+  std::string recordsFile = "karpo.dat";           // --records FILE
+  TimeOfDay clock = kScriptClockWithoutClockLine;  // --clock HH:MM:SS.CC, or the script's clock line
+  bool clockGiven = false;                         // --clock was given: it wins over the script's clock line
+  std::string snapshotDir;                         // --snapshot DIR; empty: no snapshots
 };
 
 struct Options {

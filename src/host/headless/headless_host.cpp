@@ -49,14 +49,10 @@ void HeadlessHost::snapshot(const std::string& name) {
 }
 
 ScriptLines::Status HeadlessHost::next(std::string& line, std::string& error) {
-  const ScriptLineReader::Status status = script_.next(line, quitFd_, error);
+  const Status status = script_.next(line, quitFd_, error);
   // A signal that came while the read was under way has had its handler run by now; it wins
   // over whatever the read brought, the end of the script included.
-  if (status == ScriptLineReader::Status::interrupted || quitSignalled(game_.display))
-    return Status::interrupted;
-  if (status == ScriptLineReader::Status::failed) return Status::failed;
-  if (status == ScriptLineReader::Status::end) return Status::end;
-  return Status::line;
+  return quitSignalled(game_.display) ? Status::interrupted : status;
 }
 
 void HeadlessHost::clockLine(const TimeOfDay& clock) {

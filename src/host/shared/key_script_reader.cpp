@@ -252,10 +252,13 @@ bool ScriptLineReader::fill(int interruptFd, Status& status, std::string& error)
   }
 }
 
-// Counts the line; the byte-order mark that text editors put at the start of a UTF-8 file is no
-// part of the script.
+void dropByteOrderMark(std::string& firstLine) {
+  if (firstLine.rfind("\xEF\xBB\xBF", 0) == 0) firstLine.erase(0, 3);
+}
+
+// Counts the line, the first one without its byte-order mark.
 ScriptLineReader::Status ScriptLineReader::firstLineWithoutMark(std::string& line) {
-  if (++lineNumber_ == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+  if (++lineNumber_ == 1) dropByteOrderMark(line);
   return Status::line;
 }
 

@@ -36,13 +36,21 @@ struct ScriptLine {
 // line returns nothing with the reason in `error`.
 std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& error);
 
+// What asking for a script's next line gave: a line; the end; a quit that came while the line was
+// read; or a failure, with its reason.
+enum class ScriptLineStatus { line, end, interrupted, failed };
+
+// The byte-order mark that text editors put at the start of a UTF-8 file is no part of a script's
+// first line.
+void dropByteOrderMark(std::string& firstLine);
+
 // Reads a key script line by line from a file or a pipe with poll() and read(), never taking more
 // from the stream than it needs to finish the line asked for, so a program writing the script
 // through a pipe can play in lock step. A read blocked on an empty pipe ends early when
 // `interruptFd` becomes readable.
 class ScriptLineReader {
  public:
-  enum class Status { line, end, interrupted, failed };
+  using Status = ScriptLineStatus;
 
   ScriptLineReader() = default;
   ~ScriptLineReader();

@@ -66,11 +66,7 @@ void RealTimeHost::fetchKeys(Display& display) {
     } catch (const ScriptFailure& failure) {
       platform_.replayFailed(failure.message);
     }
-    ReplayState ended = replay_;
-    ended.watching = false;
-    ended.paused = false;
-    ended.ended = true;
-    changeReplay(ended);
+    stopWatching();
     return;
   }
   keys_.atEmptyPoll(display, pace_.gameTime(), pace_.deadline());
@@ -180,7 +176,7 @@ void RealTimeHost::waitWhileHidden() {
   const double hiddenAt = platform_.now();
   const std::uint64_t quits = quits_;
   while (stopped() && quits_ == quits) {
-    waitAndTake(soonest(std::nullopt, platform_.nextTurn()));
+    waitAndTake(platform_.nextTurn());
     const double now = platform_.now();
     turnIfDue(now);
     presentIfDue(now);
@@ -207,11 +203,18 @@ void RealTimeHost::steerReplay(const KeyText& key) {
   } else if (key == KeyText("-")) {
     state.speed = std::max(kSlowestReplay, state.speed / 2);
   } else if (key == KeyText("\x1b")) {
-    state.watching = false;
-    state.paused = false;
-    state.ended = true;
+    stopWatching();
+    return;
   }
   changeReplay(state);
+}
+
+void RealTimeHost::stopWatching() {
+  ReplayState ended = replay_;
+  ended.watching = false;
+  ended.paused = false;
+  ended.ended = true;
+  changeReplay(ended);
 }
 
 void RealTimeHost::changeReplay(ReplayState state) {
@@ -224,12 +227,12 @@ void RealTimeHost::changeReplay(ReplayState state) {
 
 // ---------------------------------------------------------------- the picture
 
-TextCursorMark RealTimeHost::cursorNow() const {
+TextCursorMark RealTimeHost::cursor() const {
   return textCursorAt(display_, pace_.gameTime(), kTextCursorBlinkMs);
 }
 
 bool RealTimeHost::pictureStale() const {
-  return redraw_ || !composed_ || display_.changedTiles().any() || cursorNow() != shownCursor_;
+  return redraw_ || display_.changedTiles().any() || cursor() != shownCursor_;
 }
 
 void RealTimeHost::presentIfDue(double nowMs) {
@@ -243,13 +246,13 @@ void RealTimeHost::presentNow() {
 void RealTimeHost::present(double nowMs) {
   // A cursor that blinked or moved: the cells it left and took are changed, so the kept frame gets
   // them back from the composer before the cursor is drawn over it again.
-  const TextCursorMark cursor = cursorNow();
+  const TextCursorMark cursor = this->cursor();
   if (cursor != shownCursor_) {
     for (const TextCursorMark& mark : {shownCursor_, cursor})
       if (mark.lit) display_.markCellsChanged(mark.row, mark.column, mark.column);
     shownCursor_ = cursor;
   }
-  const bool whole = redraw_ || !composed_;
+  const bool whole = redraw_;  // the first present among them, as redraw_ starts so
   if (composed_) {
     composeChanged(display_, display_.changedTiles(), frame_.data());
   } else {

@@ -26,7 +26,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -148,7 +147,7 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   std::int64_t gameTime() const { return pace_.gameTime(); }
   const Display& display() const { return display_; }
   // The typed line's cursor as it stands at this game time.
-  TextCursorMark cursor() const { return cursorNow(); }
+  TextCursorMark cursor() const;
   // Lets game time pass with no waiting at all (the page's stepped play runs in virtual time).
   void advanceWithoutWaiting(int milliseconds) { pace_.advance(milliseconds); }
   // How many pictures have been presented, and the shortest time between two.
@@ -159,7 +158,6 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
 
  private:
   bool pictureStale() const;
-  TextCursorMark cursorNow() const;
   void presentIfDue(double nowMs);
   void present(double nowMs);
   // The platform's turn, when it asked for one by now.
@@ -174,6 +172,8 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   // A key of the player's while a recording plays: it steers the replay.
   void steerReplay(const KeyText& key);
   void changeReplay(ReplayState state);
+  // The replay is over: watched to its end, failed, or stopped by the player.
+  void stopWatching();
   void clockLine(const TimeOfDay& clock) override { clockStart_ = clock; }
   void snapshotLine(const std::string& name) override { platform_.replaySnapshot(name); }
 
@@ -183,9 +183,9 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   PresentGate gate_;
   KeyHandOver keys_;
   std::vector<std::uint32_t> frame_;  // the kept picture, brought up to date tile by tile
-  bool composed_ = false;
-  bool redraw_ = true;
-  TextCursorMark shownCursor_;  // the cursor as the kept frame has it
+  bool composed_ = false;             // frame_ holds a picture
+  bool redraw_ = true;                // the next present gives the whole picture
+  TextCursorMark shownCursor_;        // the cursor as the kept frame has it
   std::uint64_t presents_ = 0;
   std::uint64_t wakeUps_ = 0;
   std::uint64_t quits_ = 0;

@@ -12,7 +12,7 @@ ScriptLines::Status TextLines::next(std::string& line, std::string& /*error*/) {
   const std::size_t end = text_.find('\n', at_);
   line = text_.substr(at_, end == std::string::npos ? std::string::npos : end - at_);
   at_ = end == std::string::npos ? text_.size() : end + 1;
-  if (lineNumber_ == 0 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a byte-order mark
+  if (lineNumber_ == 0) dropByteOrderMark(line);
   ++lineNumber_;
   return Status::line;
 }

@@ -22,7 +22,7 @@ inline constexpr TimeOfDay kScriptClockWithoutClockLine{12, 0, 0, 0};
 // Where a script's lines come from.
 class ScriptLines {
  public:
-  enum class Status { line, end, interrupted, failed };
+  using Status = ScriptLineStatus;
   virtual ~ScriptLines() = default;
   // The next line without its line end; `failed` puts the reason in `error`, `interrupted` means a
   // quit came while the line was read.
@@ -72,7 +72,6 @@ class ScriptedKeys {
   // A poll at game time `now` found the queue empty: carries out the lines that are due. False once
   // the script has ended with nothing of it left to do (keys it gave may still wait in the queue).
   bool atEmptyPoll(Display& display, std::int64_t now);
-  bool ended() const { return ended_ && !pending_; }
 
  private:
   // The next understood line, or nothing at the end of the script or when a quit came.
