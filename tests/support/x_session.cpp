@@ -148,17 +148,70 @@ bool xdotool(const std::string& arguments) {
   return status == 0;
 }
 
+std::string windowTitle(unsigned long window) {
+  std::string name = runCommand("timeout 20 xdotool getwindowname " + std::to_string(window));
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
 // libX11 is taken at run time, as SDL itself does, so the tests need no link to it.
 namespace {
 
+// A function of libX11, or nothing when the library or the function is not there.
+template <typename Function>
+Function symbol(void* library, const char* name) {
+  return library != nullptr ? reinterpret_cast<Function>(::dlsym(library, name)) : nullptr;
+}
+
+// libX11 and the functions of it the tests use; ok() when the library and all of them were found.
+struct X11 {
+  void* const library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  const decltype(&XOpenDisplay) openDisplay = symbol<decltype(&XOpenDisplay)>(library, "XOpenDisplay");
+  const decltype(&XInternAtom) internAtom = symbol<decltype(&XInternAtom)>(library, "XInternAtom");
+  const decltype(&XSendEvent) sendEvent = symbol<decltype(&XSendEvent)>(library, "XSendEvent");
+  const decltype(&XStringToKeysym) stringToKeysym =
+      symbol<decltype(&XStringToKeysym)>(library, "XStringToKeysym");
+  const decltype(&XKeysymToKeycode) keysymToKeycode =
+      symbol<decltype(&XKeysymToKeycode)>(library, "XKeysymToKeycode");
+  const decltype(&XDefaultRootWindow) rootWindow =
+      symbol<decltype(&XDefaultRootWindow)>(library, "XDefaultRootWindow");
+  const decltype(&XSync) sync = symbol<decltype(&XSync)>(library, "XSync");
+  const decltype(&XCloseDisplay) closeDisplay = symbol<decltype(&XCloseDisplay)>(library, "XCloseDisplay");
+
+  X11() = default;
+  ~X11() {
+    if (library != nullptr) ::dlclose(library);
+  }
+  X11(const X11&) = delete;
+  X11& operator=(const X11&) = delete;
+
+  bool ok() const {
+    return openDisplay && internAtom && sendEvent && stringToKeysym && keysymToKeycode && rootWindow &&
+           sync && closeDisplay;
+  }
+};
+
+// `send` on a connection of its own to the display: what it returns, or false when libX11 or the
+// display cannot be reached. Closing the connection flushes what was sent.
+template <typename Send>
+bool sendOnDisplay(Send send) {
+  const X11 x11;
+  if (!x11.ok()) return false;
+  ::Display* display = x11.openDisplay(nullptr);
+  if (display == nullptr) return false;
+  const bool sent = send(x11, display);
+  x11.closeDisplay(display);
+  return sent;
+}
+
 // WM_DELETE_WINDOW for `window`, as a window manager's close button sends it.
-XEvent closeMessage(::Display* display, unsigned long window, decltype(&XInternAtom) internAtom) {
+XEvent closeMessage(const X11& x11, ::Display* display, unsigned long window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.message_type = x11.internAtom(display, "WM_PROTOCOLS", False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[0] = static_cast<long>(x11.internAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   return event;
 }
@@ -166,74 +219,46 @@ XEvent closeMessage(::Display* display, unsigned long window, decltype(&XInternA
 }  // namespace
 
 bool pressCloseButton(unsigned long window) {
-  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (x11 == nullptr) return false;
-  auto openDisplay = reinterpret_cast<decltype(&XOpenDisplay)>(::dlsym(x11, "XOpenDisplay"));
-  auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(::dlsym(x11, "XInternAtom"));
-  auto sendEvent = reinterpret_cast<decltype(&XSendEvent)>(::dlsym(x11, "XSendEvent"));
-  auto closeDisplay = reinterpret_cast<decltype(&XCloseDisplay)>(::dlsym(x11, "XCloseDisplay"));
-  bool sent = false;
-  if (openDisplay && internAtom && sendEvent && closeDisplay) {
-    if (::Display* display = openDisplay(nullptr)) {
-      XEvent event = closeMessage(display, window, internAtom);
-      sent = sendEvent(display, window, False, NoEventMask, &event) != 0;
-      closeDisplay(display);  // flushes the request
-    }
-  }
-  ::dlclose(x11);
-  return sent;
+  return sendOnDisplay([&](const X11& x11, ::Display* display) {
+    XEvent event = closeMessage(x11, display, window);
+    return x11.sendEvent(display, window, False, NoEventMask, &event) != 0;
+  });
 }
 
 bool pressKeys(unsigned long window, const std::string& keysym, bool shift, int times, bool thenClose) {
-  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (x11 == nullptr) return false;
-  auto openDisplay = reinterpret_cast<decltype(&XOpenDisplay)>(::dlsym(x11, "XOpenDisplay"));
-  auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(::dlsym(x11, "XInternAtom"));
-  auto sendEvent = reinterpret_cast<decltype(&XSendEvent)>(::dlsym(x11, "XSendEvent"));
-  auto stringToKeysym = reinterpret_cast<decltype(&XStringToKeysym)>(::dlsym(x11, "XStringToKeysym"));
-  auto keysymToKeycode = reinterpret_cast<decltype(&XKeysymToKeycode)>(::dlsym(x11, "XKeysymToKeycode"));
-  auto rootWindow = reinterpret_cast<decltype(&XDefaultRootWindow)>(::dlsym(x11, "XDefaultRootWindow"));
-  auto sync = reinterpret_cast<decltype(&XSync)>(::dlsym(x11, "XSync"));
-  auto closeDisplay = reinterpret_cast<decltype(&XCloseDisplay)>(::dlsym(x11, "XCloseDisplay"));
-  bool sent = false;
-  if (openDisplay && internAtom && sendEvent && stringToKeysym && keysymToKeycode && rootWindow && sync &&
-      closeDisplay) {
-    if (::Display* display = openDisplay(nullptr)) {
-      const unsigned key = keysymToKeycode(display, stringToKeysym(keysym.c_str()));
-      const unsigned shiftKey = keysymToKeycode(display, stringToKeysym("Shift_L"));
-      sent = key != 0 && shiftKey != 0;
-      // Times a few milliseconds apart: a key let go and pressed again at the same time is what the
-      // keyboard's repeat looks like.
-      Time time = 1000;
-      const auto keyEvent = [&](int type, unsigned code, unsigned state) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = display;
-        event.xkey.window = window;
-        event.xkey.root = rootWindow(display);
-        event.xkey.time = time += 5;
-        event.xkey.x = event.xkey.y = 1;
-        event.xkey.x_root = event.xkey.y_root = 1;
-        event.xkey.state = state;
-        event.xkey.keycode = code;
-        event.xkey.same_screen = True;
-        sent = sent && sendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
-                                 &event) != 0;
-      };
-      for (int i = 0; i < times && sent; ++i) {
-        if (shift) keyEvent(KeyPress, shiftKey, 0);
-        keyEvent(KeyPress, key, shift ? ShiftMask : 0);
-        keyEvent(KeyRelease, key, shift ? ShiftMask : 0);
-        if (shift) keyEvent(KeyRelease, shiftKey, ShiftMask);
-      }
-      XEvent close = closeMessage(display, window, internAtom);
-      if (thenClose) sent = sent && sendEvent(display, window, False, NoEventMask, &close) != 0;
-      sync(display, False);
-      closeDisplay(display);
+  return sendOnDisplay([&](const X11& x11, ::Display* display) {
+    const unsigned key = x11.keysymToKeycode(display, x11.stringToKeysym(keysym.c_str()));
+    const unsigned shiftKey = x11.keysymToKeycode(display, x11.stringToKeysym("Shift_L"));
+    bool sent = key != 0 && shiftKey != 0;
+    // Times a few milliseconds apart: a key let go and pressed again at the same time is what the
+    // keyboard's repeat looks like.
+    Time time = 1000;
+    const auto keyEvent = [&](int type, unsigned code, unsigned state) {
+      XEvent event{};
+      event.xkey.type = type;
+      event.xkey.display = display;
+      event.xkey.window = window;
+      event.xkey.root = x11.rootWindow(display);
+      event.xkey.time = time += 5;
+      event.xkey.x = event.xkey.y = 1;
+      event.xkey.x_root = event.xkey.y_root = 1;
+      event.xkey.state = state;
+      event.xkey.keycode = code;
+      event.xkey.same_screen = True;
+      sent = sent && x11.sendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                                   &event) != 0;
+    };
+    for (int i = 0; i < times && sent; ++i) {
+      if (shift) keyEvent(KeyPress, shiftKey, 0);
+      keyEvent(KeyPress, key, shift ? ShiftMask : 0);
+      keyEvent(KeyRelease, key, shift ? ShiftMask : 0);
+      if (shift) keyEvent(KeyRelease, shiftKey, ShiftMask);
     }
-  }
-  ::dlclose(x11);
-  return sent;
+    XEvent close = closeMessage(x11, display, window);
+    if (thenClose) sent = sent && x11.sendEvent(display, window, False, NoEventMask, &close) != 0;
+    x11.sync(display, False);
+    return sent;
+  });
 }
 
 void xdotoolInBackground(const std::string& arguments) {

@@ -108,7 +108,7 @@ class WindowProgram {
   // Waits for the program to end with this exit status, as EXPECT_TRUE / ASSERT_TRUE take it:
   // when it ends otherwise, or not at all, the message says so and shows what it wrote on stderr.
   ::testing::AssertionResult endsWith(int status, int patienceMs = 20000);
-  // Everything written on standard error (after the program ended).
+  // What it has written on standard error so far (everything, once it has ended).
   std::string errorOutput() const;
 
  private:
@@ -128,6 +128,8 @@ bool pressKeys(unsigned long window, const std::string& keysym, bool shift, int 
 
 // xdotool with these arguments (e.g. "key --delay 30 Right"); true when it succeeded.
 bool xdotool(const std::string& arguments);
+// The window's title now, without xdotool's line end.
+std::string windowTitle(unsigned long window);
 // The same without waiting for it to finish: for a window in this process, which must go on
 // reading its events meanwhile (xdotool type maps a spare key to the character only while it
 // types, so a program that reads the key press late finds nothing behind it).

@@ -8,19 +8,25 @@
 
 namespace karpo {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-// Where `path` leads: symbolic links followed at the end (also when they lead nowhere yet) and on
-// the way, the rest made absolute and plain.
-fs::path destination(fs::path path) {
+fs::path followLinks(fs::path path) {
   std::error_code ec;
   for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++links) {
     const fs::path target = fs::read_symlink(path, ec);
     if (ec) break;
     path = target.is_absolute() ? target : path.parent_path() / target;
   }
+  return path;
+}
+
+namespace {
+
+// Where `path` leads: symbolic links followed at the end (also when they lead nowhere yet) and on
+// the way, the rest made absolute and plain.
+fs::path destination(const fs::path& given) {
+  const fs::path path = followLinks(given);
+  std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
   if (ec) absolute = path;
   fs::path resolved = fs::weakly_canonical(absolute, ec);

@@ -8,8 +8,6 @@
 #include "core/pacing.h"
 #include "host/desktop/picture_file.h"
 #include "host/shared/printable.h"
-#include "host/shared/time_of_day.h"
-#include "host/window/sdl_keys.h"
 #include "host/window/x_error_policy.h"
 
 namespace karpo {
@@ -70,9 +68,8 @@ void SdlHost::takePicturesAtPolls(std::function<void(const std::string&)> saved)
   pictureSaved_ = std::move(saved);
 }
 
-void SdlHost::rememberSettingsIn(SettingsFile* settings, int runScale) {
+void SdlHost::rememberSettingsIn(SettingsFile* settings) {
   settings_ = settings;
-  runScale_ = runScale;
   if (!screen_->fullscreen()) SDL_GetWindowSize(screen_->window(), &runSize_.width, &runSize_.height);
 }
 
@@ -96,14 +93,10 @@ void SdlHost::sizeChanged() {
   SDL_GetWindowSize(screen_->window(), &size.width, &size.height);
   if (size == runSize_ || size.width < 1 || size.height < 1) return;
   runSize_ = size;
-  const int scale = screen_->wholeScale();
-  settingChanged([](WindowSettings& s, const SdlScreen& screen) {
-    WindowSize now;
-    SDL_GetWindowSize(screen.window(), &now.width, &now.height);
-    s.size = now;
-    if (screen.wholeScale() >= 1) s.scale = screen.wholeScale();
-  });
-  runScale_ = scale;
+  WindowSettings remembered = settings_->remembered();
+  remembered.size = size;
+  if (const int scale = screen_->wholeScale(); scale >= 1) remembered.scale = scale;
+  settings_->save(remembered);
 }
 
 void SdlHost::holdPicture(int milliseconds) {
@@ -167,14 +160,15 @@ void SdlHost::timeFirstFrame(double startMs, double gameStartMs) {
 }
 
 void SdlHost::present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
-  const double startMs = steadyMilliseconds();
+  const bool firstTimed = startMs_ && host_.presents() == 0;
+  const double startMs = firstTimed ? steadyMilliseconds() : 0;
   screen_->show(frame, changed, whole);
   screen_->present();
   if (keyTakenMs_) {
     keyLatencies_.push_back(steadyMilliseconds() - *keyTakenMs_);
     keyTakenMs_.reset();
   }
-  if (startMs_ && host_.presents() == 0) {
+  if (firstTimed) {
     // The game's own work runs from the session's start to its first wait, when this present came.
     const double done = steadyMilliseconds();
     std::fprintf(stderr,

@@ -51,8 +51,8 @@ class SdlHost : public RealTimePlatform {
   // F12 saves its pictures in this directory (empty: the current one).
   void savePicturesIn(std::filesystem::path dir) { picturesDir_ = std::move(dir); }
   // What the player changes in the window (full screen, the picture's shape, its scale) is
-  // written to this file; `runScale` is the scale the window opened at.
-  void rememberSettingsIn(SettingsFile* settings, int runScale);
+  // written to this file.
+  void rememberSettingsIn(SettingsFile* settings);
   // Keeps the picture in view until a key is pressed, the window is closed or this much real time
   // has passed. Used after a records failure, once the game is over.
   void holdPicture(int milliseconds);
@@ -71,8 +71,6 @@ class SdlHost : public RealTimePlatform {
   void startClockAt(const TimeOfDay& firstReading) { host_.startClockAt(firstReading); }
 
   std::int64_t gameTime() const { return host_.gameTime(); }
-  std::uint64_t presents() const { return host_.presents(); }
-  double presentInterval() const { return host_.presentInterval(); }
   std::uint64_t wakeUps() const { return host_.wakeUps(); }
   SdlScreen& screen() { return *screen_; }
 
@@ -138,7 +136,6 @@ class SdlHost : public RealTimePlatform {
   bool picturesAtSnapshotLines_ = false;
 
   SettingsFile* settings_ = nullptr;
-  int runScale_ = 0;
   WindowSize runSize_;              // the window's size as the run opened it, or as last remembered
   bool leavingFullscreen_ = false;  // the window is on its way back from full screen
 };

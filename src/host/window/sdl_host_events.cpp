@@ -26,9 +26,7 @@ void SdlHost::handle(const SDL_Event& event) {
     case SDL_KEYUP: noteCapsLock(); break;
     case SDL_KEYDOWN: {
       noteCapsLock();
-      const Uint16 mod = event.key.keysym.mod;
-      host_.keyPressed(hostKeyOf(event.key.keysym.sym),
-                       {(mod & KMOD_ALT) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_NUM) != 0},
+      host_.keyPressed(hostKeyOf(event.key.keysym.sym), modifiersOf(event.key.keysym.mod),
                        event.key.repeat != 0, now());
       break;
     }

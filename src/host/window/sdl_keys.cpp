@@ -30,10 +30,12 @@ HostKey hostKeyOf(SDL_Keycode key) {
   return HostKey::other;
 }
 
+KeyModifiers modifiersOf(Uint16 mod) {
+  return {(mod & KMOD_ALT) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_NUM) != 0};
+}
+
 KeyPress mapKeyPress(SDL_Keycode key, Uint16 modifiers, bool repeat) {
-  return mapHostKey(hostKeyOf(key),
-                    {(modifiers & KMOD_ALT) != 0, (modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_NUM) != 0},
-                    repeat);
+  return mapHostKey(hostKeyOf(key), modifiersOf(modifiers), repeat);
 }
 
 }  // namespace karpo

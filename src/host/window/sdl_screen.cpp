@@ -182,18 +182,11 @@ void SdlScreen::toggleAspect() {
       }
     }
   }
-  redraw();
 }
 
-void SdlScreen::toggleScaling() {
-  scaling_ = scaling_ == Scaling::fit ? Scaling::integer : Scaling::fit;
-  redraw();
-}
+void SdlScreen::toggleScaling() { scaling_ = scaling_ == Scaling::fit ? Scaling::integer : Scaling::fit; }
 
-void SdlScreen::targetsLost() {
-  presenter_->targetsLost();
-  redraw();
-}
+void SdlScreen::targetsLost() { presenter_->targetsLost(); }
 
 void SdlScreen::setMinimumSize() {
   const WindowSize least = windowSizeFor(1, aspect_);

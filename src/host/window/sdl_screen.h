@@ -42,6 +42,8 @@ class SdlScreen {
   void redraw();
   void present() { presenter_->present(); }
 
+  // The toggles and targetsLost draw nothing: the window shows its new layout from the next whole
+  // show() or redraw().
   void toggleFullscreen();
   bool fullscreen() const;
   // F10: the other shape. In a window the window takes the new shape at the same scale when that

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "host/desktop/file_output.h"
+#include "host/desktop/options_paths.h"
 #include "host/shared/printable.h"
 
 namespace karpo {
@@ -120,79 +121,14 @@ struct Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
 };
 
-// The file a path names after its symbolic links, so that a change is written behind them; the path
-// itself when it is no link (or its links go round in a circle).
-fs::path behindLinks(const fs::path& path) {
-  fs::path at = path;
-  std::error_code ec;
-  for (int hops = 0; hops < 40 && fs::is_symlink(at, ec); ++hops) {
-    const fs::path target = fs::read_symlink(at, ec);
-    if (ec) return at;
-    at = target.is_absolute() ? target : at.parent_path() / target;
-  }
-  return at;
-}
-
-// The last line of `text` that sets `key`, made `key = value`; a new line at the end when none does.
-std::string withLine(std::string_view text, std::string_view key, std::string_view value) {
-  std::size_t lastStart = std::string_view::npos, lastEnd = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = trim(text.substr(start, end - start));
-    const std::size_t eq = line.find('=');
-    if (!line.empty() && line.front() != '#' && eq != std::string_view::npos &&
-        trim(line.substr(0, eq)) == key) {
-      lastStart = start;
-      lastEnd = end;
-    }
-    start = end + 1;
-  }
-  std::string line = std::string(key) + " = " + std::string(value);
-  if (lastStart == std::string_view::npos) {
-    std::string out(text);
-    if (!out.empty() && out.back() != '\n') out += '\n';
-    return out + line + '\n';
-  }
-  if (lastEnd > lastStart && text[lastEnd - 1] == '\r') line += '\r';  // the file's own line ends
-  return std::string(text.substr(0, lastStart)) + line + std::string(text.substr(lastEnd));
-}
-
-// The `key = value` lines for the settings in which `now` differs from `before`.
-std::vector<std::pair<std::string, std::string>> changedLines(const WindowSettings& before,
-                                                              const WindowSettings& now) {
-  std::vector<std::pair<std::string, std::string>> lines;
-  if (now.scale != before.scale) lines.emplace_back("scale", std::to_string(now.scale));
-  if (now.size && now.size != before.size) lines.emplace_back("size", windowSizeName(*now.size));
-  if (now.fullscreen != before.fullscreen) lines.emplace_back("fullscreen", now.fullscreen ? "yes" : "no");
-  if (now.aspect != before.aspect) lines.emplace_back("aspect", aspectName(now.aspect));
-  if (now.scaling != before.scaling) lines.emplace_back("scaling", scalingName(now.scaling));
-  return lines;
-}
-
-// Waits for the lock on the directory that holds the settings file: the changes of two windows
-// are written one after the other, each over what the other wrote. Nothing when it cannot be had.
-std::optional<int> lockDirectory(const fs::path& dir, std::string& why) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    why = reason(errno);
-    return std::nullopt;
-  }
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kLockWaitMs);
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-    const int error = errno;
-    if (error != EINTR && (error != EWOULDBLOCK || Clock::now() >= giveUp)) {
-      ::close(fd);
-      why = error == EWOULDBLOCK ? "another program holds it" : reason(error);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
-  }
-}
-
-}  // namespace
+// What reading a settings file found. Only a plain file of at most 64 KiB is read, never waiting
+// (a FIFO or a device in its place is refused at once).
+struct SettingsFileText {
+  enum State { missing, read, refused } state = missing;
+  std::string text;  // read: the file's bytes
+  std::string why;   // refused: the reason
+  int mode = -1;     // read: the file's permission bits
+};
 
 SettingsFileText readSettingsFile(const fs::path& path) {
   SettingsFileText file;
@@ -243,8 +179,64 @@ SettingsFileText readSettingsFile(const fs::path& path) {
   return file;
 }
 
+// The `key = value` lines for the settings in which `now` differs from `before`.
+std::vector<std::pair<std::string, std::string>> changedLines(const WindowSettings& before,
+                                                              const WindowSettings& now) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  if (now.scale != before.scale) lines.emplace_back("scale", std::to_string(now.scale));
+  if (now.size && now.size != before.size) lines.emplace_back("size", windowSizeName(*now.size));
+  if (now.fullscreen != before.fullscreen) lines.emplace_back("fullscreen", now.fullscreen ? "yes" : "no");
+  if (now.aspect != before.aspect) lines.emplace_back("aspect", aspectName(now.aspect));
+  if (now.scaling != before.scaling) lines.emplace_back("scaling", scalingName(now.scaling));
+  return lines;
+}
+
+// Waits for the lock on the directory that holds the settings file: the changes of two windows
+// are written one after the other, each over what the other wrote. Nothing when it cannot be had.
+std::optional<int> lockDirectory(const fs::path& dir, std::string& why) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    why = reason(errno);
+    return std::nullopt;
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kLockWaitMs);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    const int error = errno;
+    if (error != EINTR && (error != EWOULDBLOCK || Clock::now() >= giveUp)) {
+      ::close(fd);
+      why = error == EWOULDBLOCK ? "another program holds it" : reason(error);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
+  }
+}
+
+}  // namespace
+
 std::string changeSettingLine(std::string_view text, std::string_view key, std::string_view value) {
-  return withLine(text, key, value);
+  std::size_t lastStart = std::string_view::npos, lastEnd = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = trim(text.substr(start, end - start));
+    const std::size_t eq = line.find('=');
+    if (!line.empty() && line.front() != '#' && eq != std::string_view::npos &&
+        trim(line.substr(0, eq)) == key) {
+      lastStart = start;
+      lastEnd = end;
+    }
+    start = end + 1;
+  }
+  std::string line = std::string(key) + " = " + std::string(value);
+  if (lastStart == std::string_view::npos) {
+    std::string out(text);
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    return out + line + '\n';
+  }
+  if (lastEnd > lastStart && text[lastEnd - 1] == '\r') line += '\r';  // the file's own line ends
+  return std::string(text.substr(0, lastStart)) + line + std::string(text.substr(lastEnd));
 }
 
 WindowSettings SettingsFile::load() {
@@ -278,7 +270,8 @@ void SettingsFile::save(const WindowSettings& settings) {
   const auto lines = changedLines(remembered_, settings);
   remembered_ = settings;
   if (lines.empty()) return;
-  const fs::path target = behindLinks(path_);
+  // A change is written behind the file's symbolic links.
+  const fs::path target = followLinks(path_);
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   std::string why;
@@ -297,7 +290,7 @@ void SettingsFile::save(const WindowSettings& settings) {
   }
   std::string text = now.state == SettingsFileText::missing ? settingsText(settings) : now.text;
   if (now.state == SettingsFileText::read)
-    for (const auto& [key, value] : lines) text = withLine(text, key, value);
+    for (const auto& [key, value] : lines) text = changeSettingLine(text, key, value);
   if (!replaceFile(target, text, why, now.mode)) failed("cannot write the settings " + why);
 }
 

@@ -45,16 +45,6 @@ WindowSettings parseSettings(std::string_view text, std::vector<int>& ignored);
 // The file's text for these settings.
 std::string settingsText(const WindowSettings& settings);
 
-// What reading a settings file found. Only a plain file of at most 64 KiB is read, never waiting
-// (a FIFO or a device in its place is refused at once).
-struct SettingsFileText {
-  enum State { missing, read, refused } state = missing;
-  std::string text;  // read: the file's bytes
-  std::string why;   // refused: the reason
-  int mode = -1;     // read: the file's permission bits
-};
-SettingsFileText readSettingsFile(const std::filesystem::path& path);
-
 // `text` with the last line that sets `key` made `key = value` (a new line at the end when none
 // does); every other line as it was.
 std::string changeSettingLine(std::string_view text, std::string_view key, std::string_view value);
@@ -74,7 +64,6 @@ class SettingsFile {
   // then hold for this run only.
   void save(const WindowSettings& settings);
 
-  const std::filesystem::path& path() const { return path_; }
   const WindowSettings& remembered() const { return remembered_; }
 
  private:

@@ -56,7 +56,7 @@ class DesktopHome : public test::XTest {
                               std::to_string(g.y + g.height / 2)));
   }
 
-  std::string windowTitle() { return test::runCommand("xdotool getwindowname " + std::to_string(window)); }
+  std::string windowTitle() const { return test::windowTitle(window); }
 
   // Registers Ann in slot 3, plays her, takes a picture, quits.
   void playAndTakeAPicture(const fs::path& picturesDir) {
@@ -67,9 +67,8 @@ class DesktopHome : public test::XTest {
     ASSERT_TRUE(test::eventually([&] { return picturesIn(picturesDir).size() == 1; }));
     // The title says where it went, for a while, then is the game's name again.
     const std::string saved = picturesIn(picturesDir).at(0).string();
-    ASSERT_TRUE(test::eventually([&] { return windowTitle() == "karpo: saved " + saved + "\n"; }))
-        << windowTitle();
-    ASSERT_TRUE(test::eventually([&] { return windowTitle() == "karpo\n"; })) << windowTitle();
+    ASSERT_TRUE(test::eventually([&] { return windowTitle() == "karpo: saved " + saved; })) << windowTitle();
+    ASSERT_TRUE(test::eventually([&] { return windowTitle() == "karpo"; })) << windowTitle();
     ASSERT_TRUE(test::xdotool("key q"));
     ASSERT_TRUE(program->endsWith(0));
     EXPECT_NE(program->errorOutput().find("saved the picture as " + saved), std::string::npos)

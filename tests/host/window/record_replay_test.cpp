@@ -152,7 +152,7 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
   ASSERT_TRUE(test::xdotool("sleep 1.1 key --delay 60 Down Down Left F12"));
   ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 2; }));
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
   const std::string script = test::readFile(played.path() / "game.keys");
   const std::vector<std::string> names = savedPictures();
   ASSERT_EQ(names.size(), 2u);
@@ -175,7 +175,7 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
       ASSERT_TRUE(test::xdotool(w.keys));
     }
     // The recording ends with its own "q": the window ends with it.
-    ASSERT_EQ(program->wait(), 0) << w.how << ": " << program->errorOutput();
+    ASSERT_TRUE(program->endsWith(0)) << w.how;
     for (const std::string& name : names) {
       const fs::path shot = watched.path() / (name + ".png");
       ASSERT_TRUE(fs::exists(shot)) << w.how << ": " << name << "\n" << program->errorOutput();
@@ -197,15 +197,11 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
   window = program->waitForWindow();
   ASSERT_NE(window, 0u) << (program->wait(1000), program->errorOutput());
   ASSERT_TRUE(test::eventually(
-      [&] {
-        return test::runCommand("xdotool getwindowname " + std::to_string(window)).find("playing on") !=
-               std::string::npos;
-      },
-      30000))
+      [&] { return test::windowTitle(window).find("playing on") != std::string::npos; }, 30000))
       << "the replay never ended";
   pointAtWindow();
   ASSERT_TRUE(test::xdotool("key q"));
-  ASSERT_EQ(program->wait(), 0) << program->errorOutput();
+  ASSERT_TRUE(program->endsWith(0));
   EXPECT_EQ(test::readFile(watched.path() / "mine.dat"), test::readFile(played.path() / "karpo.dat"));
 }
 

@@ -14,7 +14,6 @@
 
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 
 #include "display/display.h"
@@ -70,11 +69,7 @@ class WindowProgramTest : public test::XTest {
   }
 
   // The window's title now.
-  std::string title() const {
-    std::string name = test::runCommand("xdotool getwindowname " + std::to_string(window));
-    while (!name.empty() && name.back() == '\n') name.pop_back();
-    return name;
-  }
+  std::string title() const { return test::windowTitle(window); }
   bool titleBecomes(const std::function<bool(const std::string&)>& wanted, int patienceMs = 10000) {
     return test::eventually([&] { return wanted(title()); }, patienceMs);
   }
@@ -273,7 +268,6 @@ TEST_F(WindowProgramTest, TwoWindowsChangingSettingsAtOnceKeepEachOthersChanges)
   std::thread reader([&] {
     while (!done) {
       const std::string text = test::readFile(file);
-      std::vector<int> ignored;
       int lines = 0;
       for (char c : text) lines += c == '\n';
       if (text.rfind("# the player's own comment\n", 0) != 0 || lines != 5 || text.back() != '\n') {
@@ -581,11 +575,8 @@ TEST_F(WindowProgramTest, AScaleTooLargeForTheDesktopSaysWhichItUsed) {
 }
 
 // The F12 picture of the screen now: waits until the program says it saved it, and reads it.
-Picture savePictureWithF12(const std::filesystem::path& dir) {
-  const auto said = [&] {
-    std::ifstream err(dir / "karpo-stderr.txt");
-    return std::string(std::istreambuf_iterator<char>(err), {});
-  };
+Picture savePictureWithF12(const WindowProgram& program, const std::filesystem::path& dir) {
+  const auto said = [&] { return program.errorOutput(); };
   const std::size_t before = said().size();
   EXPECT_TRUE(test::xdotool("key F12"));
   std::string line;
@@ -673,7 +664,7 @@ TEST_F(WindowProgramTest, FitFillsTheScreenAndTheWindow) {
     start({"--fullscreen", "--renderer", way}, {"SDL_RENDER_DRIVER"});
     ASSERT_TRUE(test::eventually([&] { return program->geometry(window).width == 1366; }));
     ASSERT_TRUE(waitForPicture(showsRecordsScreen));
-    Picture composed = savePictureWithF12(dir.path());
+    Picture composed = savePictureWithF12(*program, dir.path());
     EXPECT_TRUE(test::eventually([&] {
       return differencesFromFitted(composed, program->geometry(window)) == 0;
     })) << differencesFromFitted(composed, program->geometry(window))
@@ -690,7 +681,7 @@ TEST_F(WindowProgramTest, FitFillsTheScreenAndTheWindow) {
       const WindowProgram::Geometry g = program->geometry(window);
       return g.width == 1000 && g.height == 700;
     }));
-    composed = savePictureWithF12(dir.path());
+    composed = savePictureWithF12(*program, dir.path());
     EXPECT_TRUE(test::eventually([&] {
       return differencesFromFitted(composed, program->geometry(window)) == 0;
     })) << differencesFromFitted(composed, program->geometry(window))
