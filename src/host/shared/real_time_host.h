@@ -150,9 +150,8 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   TextCursorMark cursor() const;
   // Lets game time pass with no waiting at all (the page's stepped play runs in virtual time).
   void advanceWithoutWaiting(int milliseconds) { pace_.advance(milliseconds); }
-  // How many pictures have been presented, and the shortest time between two.
+  // How many pictures have been presented.
   std::uint64_t presents() const { return presents_; }
-  double presentInterval() const { return gate_.interval(); }
   // How many times the host has come back from waiting for the platform's events.
   std::uint64_t wakeUps() const { return wakeUps_; }
 

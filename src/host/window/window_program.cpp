@@ -123,7 +123,7 @@ int runWindow(const WindowOptions& given) {
     return kExitFailure;
   }
   host->savePicturesIn(picturesDir);
-  host->rememberSettingsIn(&settings, options.fullscreen ? options.scale : host->screen().wholeScale());
+  host->rememberSettingsIn(&settings);
   if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
     if (auto time = parseClockText(clock)) host->startClockAt(*time);
   }
