@@ -102,11 +102,11 @@ int main(int argc, char** argv) {
   for (std::uint8_t b : halfPresent) std::fprintf(out, "%u,", b);
   std::fprintf(out, "};\n\n");
 
-  // JIS X 0208, 94 rows x 94 cells: which cells have a glyph, then the glyphs packed in that order
-  // (display/glyph_packing.h).
+  // JIS X 0208, 94 rows x 94 cells: which cells have a glyph, then the glyphs in that order, packed
+  // (display/glyph_packing.h) or, with --cells, plain.
   std::vector<std::uint8_t> present((94 * 94 + 7) / 8, 0);
   karpo::glyph_packing::Packer packer;
-  std::vector<std::uint8_t> plain;  // --cells: 32 bytes a glyph, the left half's rows, then the right's
+  std::vector<std::uint8_t> plain;  // 32 bytes a glyph, the left half's rows, then the right's
   int fullCount = 0;
   for (int row = 0; row < 94; ++row) {
     for (int cell = 0; cell < 94; ++cell) {
@@ -119,30 +119,32 @@ int main(int argc, char** argv) {
       std::array<std::uint16_t, kCellHeight> packed{};
       for (int r = 0; r < kCellHeight; ++r)
         packed[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(rows[static_cast<std::size_t>(r)]);
-      packer.glyph(packed);
-      for (int half = 0; half < 2; ++half)
-        for (std::uint16_t r : packed)
-          plain.push_back(static_cast<std::uint8_t>(half == 0 ? r >> 8 : r & 0xFF));
+      if (cells) {
+        for (int half = 0; half < 2; ++half)
+          for (std::uint16_t r : packed)
+            plain.push_back(static_cast<std::uint8_t>(half == 0 ? r >> 8 : r & 0xFF));
+      } else {
+        packer.glyph(packed);
+      }
       ++fullCount;
     }
   }
-  const std::vector<std::uint8_t> bytes = packer.finish();
   std::fprintf(out, "const int kFullCount = %d;\n\nconst std::uint8_t kFullPresent[(94 * 94 + 7) / 8] = {",
                fullCount);
   for (std::size_t i = 0; i < present.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", present[i]);
+  const std::vector<std::uint8_t> bytes = cells ? plain : packer.finish();
   if (cells) {
     std::fprintf(out, "};\n\nconst std::uint8_t kFullCells[] = {");
-    for (std::size_t i = 0; i < plain.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", plain[i]);
   } else {
     std::fprintf(out, "};\n\nconst std::size_t kFullPackedSize = %zu;\nconst std::uint8_t kFullPacked[] = {",
                  bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", bytes[i]);
   }
+  for (std::size_t i = 0; i < bytes.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", bytes[i]);
   std::fprintf(out, "};\n\n}  // namespace karpo::glyph_table\n");
   if (std::fclose(out) != 0) return 1;
 
-  std::fprintf(stderr, "karpo_fontgen: %d single-byte and %d double-byte glyphs (packed into %zu bytes)\n",
-               halfCount, fullCount, bytes.size());
+  std::fprintf(stderr, "karpo_fontgen: %d single-byte and %d double-byte glyphs (%s, %zu bytes)\n", halfCount,
+               fullCount, cells ? "plain" : "packed", bytes.size());
   FT_Done_Face(half.face);
   FT_Done_Face(full.face);
   FT_Done_FreeType(library);

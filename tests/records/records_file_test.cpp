@@ -355,26 +355,59 @@ TEST_F(RecordsFileTest, ALockHeldForAMomentIsWaitedFor) {
   EXPECT_EQ(read(3), (PlayerRecord{fitName("P3"), 32, 3}));
 }
 
+std::string failed(RecordsFailure failure) {
+  return "RecordsError " + std::to_string(static_cast<int>(failure));
+}
+
+// Runs `body` in a child process after `setUp` (which gives back a "skip: ..." text when the
+// machine does not allow what the test needs, else an empty text); the result comes back as a text.
+std::string inChild(const std::function<std::string()>& setUp, const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "skip: pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    std::string result = setUp();
+    if (result.empty()) {
+      try {
+        result = body();
+      } catch (const RecordsError& error) {
+        result = failed(error.failure());
+      } catch (const std::exception& error) {
+        result = std::string("exception ") + error.what();
+      }
+    }
+    if (::write(out[1], result.data(), result.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string result;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return result;
+}
+
 // Writes slot n in a child process whose files may not grow past `limit` bytes (the signal that limit
 // sends ignored, so that the write comes back short): 10 when it failed as a full disk, 11 as
 // something else, 0 when it was taken whole.
 int writeUnderFileSizeLimit(const RecordsFileTest& test, int n, rlim_t limit) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limits{limit, limit};
-    if (::setrlimit(RLIMIT_FSIZE, &limits) != 0) ::_exit(3);
-    try {
-      test.write(n, PlayerRecord{"NEW", 99, 99});
-      ::_exit(0);
-    } catch (const RecordsError& error) {
-      ::_exit(error.failure() == RecordsFailure::diskFull ? 10 : 11);
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string result = inChild(
+      [limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limits{limit, limit};
+        return std::string(::setrlimit(RLIMIT_FSIZE, &limits) == 0 ? "" : "skip: setrlimit");
+      },
+      [&] {
+        test.write(n, PlayerRecord{"NEW", 99, 99});
+        return std::string("written");
+      });
+  if (result == "written") return 0;
+  if (result == failed(RecordsFailure::diskFull)) return 10;
+  return result.starts_with("RecordsError ") ? 11 : -1;
 }
 
 // A disk that takes 60 bytes of the slot and no more.
@@ -411,10 +444,6 @@ TEST_F(RecordsFileTest, FullDeviceIsDiskFull) {
   EXPECT_EQ(failureOf([&] { file.writeSlot(1, PlayerRecord{"X", 1, 1}); }), RecordsFailure::diskFull);
 }
 
-std::string failed(RecordsFailure failure) {
-  return "RecordsError " + std::to_string(static_cast<int>(failure));
-}
-
 // Lists the wins of every slot, then writes slot 2: the listing, then "written" or the failure (and
 // with `detail`, what the system said).
 std::string listThenWrite(const std::string& path, bool detail = false) {
@@ -429,38 +458,6 @@ std::string listThenWrite(const std::string& path, bool detail = false) {
   } catch (const RecordsError& error) {
     return listing + failed(error.failure()) + (detail ? " " + error.detail() : std::string());
   }
-}
-
-// Runs `body` in a child process after `setUp` (which gives back a "skip: ..." text when the
-// machine does not allow what the test needs, else an empty text); the result comes back as a text.
-std::string inChild(const std::function<std::string()>& setUp, const std::function<std::string()>& body) {
-  int out[2];
-  if (::pipe(out) != 0) return "skip: pipe";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    std::string result = setUp();
-    if (result.empty()) {
-      try {
-        result = body();
-      } catch (const RecordsError& error) {
-        result = failed(error.failure());
-      } catch (const std::exception& error) {
-        result = std::string("exception ") + error.what();
-      }
-    }
-    if (::write(out[1], result.data(), result.size()) < 0) ::_exit(2);
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string result;
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return result;
 }
 
 // Runs `body` in a child process with a mount namespace of its own, so that it may mount a small

@@ -2,6 +2,7 @@
 // that hands the game nothing beyond the keys queued before it runs, with a game on it.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "display/display.h"
 #include "display/hex.h"
 #include "shell/session.h"
+#include "support/text_helpers.h"
 
 namespace karpo::fuzz {
 
@@ -47,12 +49,9 @@ struct GameRig {
   }
 };
 
-// The bytes of a text row from `column` on, `width` cells.
+// The bytes of a text row from `column` on, `width` cells (no further than the row's end).
 inline std::string rowBytes(const Display& display, int row, int column, int width) {
-  std::string out;
-  for (int c = column; c < column + width && c <= kTextColumns; ++c)
-    out.push_back(static_cast<char>(display.cell(row, c).byte));
-  return out;
+  return test::cellsText(display, row, column, std::min(width, kTextColumns + 1 - column));
 }
 
 // Printable for a message: hexadecimal bytes.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "shell/session.h"
 #include "support/karpo_run.h"
 #include "support/test_host.h"
+#include "support/text_helpers.h"
 
 namespace karpo {
 
@@ -92,19 +94,13 @@ struct GameRig {
     ASSERT_EQ(play(Step::startUp, Step::startFloor), Step::startFloor);
   }
 
-  // The text layer's bytes from (row, column) on, `width` cells.
+  // The text layer's bytes from (row, column) on, `width` cells (no further than the row's end).
   std::string text(int row, int column, int width) const {
-    std::string out;
-    for (int c = column; c < column + width && c <= kTextColumns; ++c)
-      out.push_back(static_cast<char>(display.cell(row, c).byte));
-    return out;
+    return test::cellsText(display, row, column, std::min(width, kTextColumns + 1 - column));
   }
   // A whole row, code-0 cells as blanks, trailing blanks dropped, in UTF-8 for readable failures.
   std::string row(int r) const {
-    std::string bytes = text(r, 1, kTextColumns);
-    for (char& b : bytes)
-      if (b == '\0') b = ' ';
-    while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+    const std::string bytes = test::rowText(display, r);
     std::string out;
     for (std::size_t i = 0; i < bytes.size();) {
       std::size_t n = isSjisLeadByte(static_cast<std::uint8_t>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;

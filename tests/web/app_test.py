@@ -14,14 +14,13 @@ import shutil
 import struct
 import subprocess
 import sys
-import threading
 import time
 import urllib.request
 
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.keys import Keys
 
-from browser_test import PLAY_CLOCK, Failure, Page, play, run_native, test_command_line
+from browser_test import PLAY_CLOCK, Failure, Page, play, report_failure, run_native, test_command_line
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -40,16 +39,6 @@ class CuttableHandler(serve_site.SiteHandler):
             self.rfile.readline()
             return
         super().handle_one_request()
-
-
-def serve(page, site):
-    """The page's own server swapped for serve_site's, on a port of its own."""
-    page.server.shutdown()
-    import functools
-    import http.server
-    page.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(CuttableHandler, directory=site))
-    threading.Thread(target=page.server.serve_forever, daemon=True).start()
-    page.base = f"http://127.0.0.1:{page.server.server_address[1]}/"
 
 
 def build_of(page):
@@ -121,8 +110,7 @@ def main():
     shutil.rmtree(native, ignore_errors=True)
     shots = run_native(karpo, os.path.join(HERE, "play.keys"), PLAY_CLOCK, native)
 
-    page = Page(site, work)
-    serve(page, site)
+    page = Page(site, work, CuttableHandler)
     step = "the first visit"
     try:
         visit(page, f"clock={PLAY_CLOCK}")
@@ -150,7 +138,7 @@ def main():
         time.sleep(1)  # any time at all: the word is the same
         page.driver.close()
         page.driver.switch_to.window(tab)
-        said = page.until(lambda: page.js("return document.getElementById('status').textContent"), "a word on the pause")
+        said = page.until(page.status, "a word on the pause")
         if "paused" not in said:
             raise Failure(f"after a time in the background the status line reads '{said}'")
 
@@ -185,9 +173,7 @@ def main():
         page.until(lambda: page.js("return caches.keys().then((k) => k.join(' '))") == "karpo-" + new_build,
                    f"the cache of build {new_build} alone")
     except Failure as failure:
-        print(f"app test: {step}: {failure}", file=sys.stderr)
-        for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
-            print("  page:", entry.get("message"), file=sys.stderr)
+        report_failure("app test", step, failure, page)
         return 1
     finally:
         CuttableHandler.cut = False

@@ -69,14 +69,31 @@ def read_script(path):
     return commands
 
 
-def run_native(karpo, script, clock, folder):
+def write_script(commands, path, clock=None):
+    """(command, argument) pairs written to `path` as a key script, after a clock line when given."""
+    with open(path, "w", encoding="utf-8") as f:
+        if clock:
+            f.write(f"clock {clock}\n")
+        for command, argument in commands:
+            f.write(f"{command} {argument}\n")
+    return path
+
+
+def run_native(karpo, script, clock, folder, records=None):
+    """The headless runner on `script` in `folder`, which keeps its karpo.dat: the snapshots folder.
+    `clock`: the first clock reading (None: the script's own clock line); `records`: the karpo.dat
+    written into the folder first (None: the folder's as it is)."""
     os.makedirs(folder, exist_ok=True)
+    if records is not None:
+        with open(os.path.join(folder, "karpo.dat"), "wb") as f:
+            f.write(records)
     shots = os.path.join(folder, "shots")
     shutil.rmtree(shots, ignore_errors=True)
-    result = subprocess.run([karpo, "--headless", "--clock", clock, "--keys", script, "--snapshot", shots],
+    clock_option = ["--clock", clock] if clock else []
+    result = subprocess.run([karpo, "--headless", *clock_option, "--keys", script, "--snapshot", shots],
                             cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
     if result.returncode not in (0, 3):
-        raise Failure(f"karpo --headless {script} ended with {result.returncode}: {result.stderr.decode()}")
+        raise Failure(f"karpo --headless --keys {script} ended with {result.returncode}: {result.stderr.decode()}")
     return shots
 
 
@@ -137,8 +154,10 @@ def read_png_rgb(path):
 # ---------------------------------------------------------------- the page
 
 class Page:
-    def __init__(self, site, work):
-        handler = functools.partial(QuietHandler, directory=site)
+    def __init__(self, site, work, handler=None):
+        """The site served (by `handler`, a request handler class; by default QuietHandler) to a
+        headless Chromium that downloads into work/downloads."""
+        handler = functools.partial(handler or QuietHandler, directory=site)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.base = f"http://127.0.0.1:{self.server.server_address[1]}/"
@@ -200,21 +219,32 @@ class Page:
                                     {"text": text, "selectionStart": len(text), "selectionEnd": len(text)})
         self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
 
-    def download_records(self):
-        for name in os.listdir(self.downloads):
-            os.remove(os.path.join(self.downloads, name))
-        self.driver.find_element(By.ID, "download").click()
-        path = os.path.join(self.downloads, "karpo.dat")
+    def status(self):
+        return self.js("return document.getElementById('status').textContent")
+
+    def download(self, button, name):
+        """The bytes of the file `name` the page's button `button` (its id) downloads."""
+        for old in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, old))
+        self.driver.find_element(By.ID, button).click()
+        path = os.path.join(self.downloads, name)
         self.until(lambda: os.path.exists(path) and not any(n.endswith(".crdownload") for n in os.listdir(self.downloads)),
-                   "a finished download of karpo.dat")
+                   f"a finished download of {name}")
         with open(path, "rb") as f:
             return f.read()
 
+    def choose_file(self, field, path, what):
+        """The file at `path` chosen in the page's (hidden) file field `field`: the status line's word on it."""
+        self.js("document.getElementById('status').textContent = ''; document.getElementById(arguments[0]).hidden = false;",
+                field)
+        self.driver.find_element(By.ID, field).send_keys(path)
+        return self.until(self.status, what)
+
+    def download_records(self):
+        return self.download("download", "karpo.dat")
+
     def load_records(self, path):
-        self.js("document.getElementById('status').textContent = ''; document.getElementById('file').hidden = false;")
-        self.driver.find_element(By.ID, "file").send_keys(path)
-        return self.until(lambda: self.js("return document.getElementById('status').textContent"),
-                          "a word on the loaded file")
+        return self.choose_file("file", path, "a word on the loaded file")
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -313,6 +343,13 @@ def expect_bytes(got, expected, what):
         raise Failure(f"{what}: {len(got)} bytes, the desktop's {len(expected)}; they part at byte {at}")
 
 
+def report_failure(label, step, failure, page):
+    """What a failed step prints: the test, the step, the failure, then what the page logged."""
+    print(f"{label}: {step}: {failure}", file=sys.stderr)
+    for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
+        print("  page:", entry.get("message"), file=sys.stderr)
+
+
 def test_command_line(doc, label, needed=("karpo.wasm",)):
     """The command line every browser test takes: (its arguments, the desktop program's full path, the
     work folder), or None once it has said what is missing. `needed`: files of the site it needs."""
@@ -379,9 +416,7 @@ def main():
         expect_bytes(page.download_records(), records, "the records downloaded after a load")
         other = os.path.join(work, "loaded")
         shutil.rmtree(other, ignore_errors=True)
-        os.makedirs(other)
-        shutil.copy(loaded, os.path.join(other, "karpo.dat"))
-        shots = run_native(karpo, reload_keys, RELOAD_CLOCK, other)
+        shots = run_native(karpo, reload_keys, RELOAD_CLOCK, other, records)
         page.open(f"stepped&clock={RELOAD_CLOCK}")
         play(page, reload_keys, shots, work, "reload.keys after a load")
         with open(os.path.join(other, "karpo.dat"), "rb") as f:
@@ -445,7 +480,7 @@ def main():
                    localStorage.setItem('karpo.dat/2', arguments[1]);
                    localStorage.setItem('karpo.dat/4', 'not a slot');""", strange, slot.hex())
         page.open(f"stepped&clock={RELOAD_CLOCK}")
-        said = page.js("return document.getElementById('status').textContent")
+        said = page.status()
         named = [key for key in strange + ["karpo.dat/4"] if key in said]
         if len(named) != 5 or "and 1 more" not in said or "karpo.dat/2" in said:
             raise Failure(f"the page's line on the entries that are not slots: '{said}'")
@@ -463,9 +498,7 @@ def main():
         if caps != [True, False, True, False]:
             raise Failure(f"the Caps Lock line shown as the lock went on, off, on, off: {caps}")
     except Failure as failure:
-        print(f"browser test: {step}: {failure}", file=sys.stderr)
-        for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
-            print("  page:", entry.get("message"), file=sys.stderr)
+        report_failure("browser test", step, failure, page)
         return 1
     finally:
         page.close()

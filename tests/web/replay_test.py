@@ -16,7 +16,6 @@ about four times as fast, Space stops it, the touch buttons steer it, Esc stops 
 """
 import os
 import shutil
-import subprocess
 import sys
 import time
 
@@ -27,28 +26,10 @@ HERE = bt.HERE
 LARGEST = 1 << 20  # the largest recording the page takes
 
 
-def write_script(commands, path, clock=None):
-    with open(path, "w", encoding="utf-8") as f:
-        if clock:
-            f.write(f"clock {clock}\n")
-        for command, argument in commands:
-            f.write(f"{command} {argument}\n")
-    return path
-
-
 def replay_natively(karpo, recording, folder, records=None):
     """The headless runner on a recording (its own clock line): the snapshots folder and karpo.dat."""
     shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    if records is not None:
-        with open(os.path.join(folder, "karpo.dat"), "wb") as f:
-            f.write(records)
-    shots = os.path.join(folder, "shots")
-    result = subprocess.run([karpo, "--headless", "--keys", recording, "--snapshot", shots], cwd=folder,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
-    if result.returncode not in (0, 3):
-        raise bt.Failure(f"karpo --headless --keys {recording} ended with {result.returncode}: "
-                         f"{result.stderr.decode()}")
+    shots = bt.run_native(karpo, recording, None, folder, records)
     path = os.path.join(folder, "karpo.dat")
     if not os.path.exists(path):
         return shots, b""
@@ -58,23 +39,10 @@ def replay_natively(karpo, recording, folder, records=None):
 
 class ReplayPage(bt.Page):
     def download_recording(self):
-        path = os.path.join(self.downloads, "karpo-recording.keys")
-        for name in os.listdir(self.downloads):
-            os.remove(os.path.join(self.downloads, name))
-        self.driver.find_element(By.ID, "download-recording").click()
-        self.until(lambda: os.path.exists(path) and not any(n.endswith(".crdownload") for n in os.listdir(self.downloads)),
-                   "a finished download of karpo-recording.keys")
-        with open(path, "rb") as f:
-            return f.read()
-
-    def status(self):
-        return self.js("return document.getElementById('status').textContent")
+        return self.download("download-recording", "karpo-recording.keys")
 
     def watch_file(self, path):
-        self.js("document.getElementById('status').textContent = '';"
-                "document.getElementById('recording-file').hidden = false;")
-        self.driver.find_element(By.ID, "recording-file").send_keys(path)
-        return self.until(self.status, "a word on the recording")
+        return self.choose_file("recording-file", path, "a word on the recording")
 
     def game_time(self):
         return self.js("return Module._karpo_game_time()")
@@ -110,12 +78,12 @@ def main():
     shutil.rmtree(site, ignore_errors=True)
     shutil.copytree(os.path.abspath(args.site), site)
     play = bt.read_script(os.path.join(HERE, "play.keys"))
-        # The window's recording of the whole game (its clock line first), and its first screens only.
-    write_script(play, os.path.join(site, "whole.keys"), clock=bt.PLAY_CLOCK)
+    # The window's recording of the whole game (its clock line first), and its first screens only.
+    bt.write_script(play, os.path.join(site, "whole.keys"), clock=bt.PLAY_CLOCK)
     first = play[:play.index(("snapshot", "walking")) + 1]
-    write_script(first, os.path.join(site, "first.keys"), clock=bt.PLAY_CLOCK)
+    bt.write_script(first, os.path.join(site, "first.keys"), clock=bt.PLAY_CLOCK)
     # A long look at the records screen, for real time.
-    write_script([("wait", "3000"), ("press", "0"), ("press", "9"), ("type", "Taro"), ("press", "enter"),
+    bt.write_script([("wait", "3000"), ("press", "0"), ("press", "9"), ("type", "Taro"), ("press", "enter"),
                   ("wait", "3600000")], os.path.join(site, "long.keys"), clock=bt.PLAY_CLOCK)
     # The largest recording the page takes, and one byte more.
     lines = b"clock 12:00:00.00\n" + b"wait 10\n" * (LARGEST // 8 - 4)
@@ -132,7 +100,7 @@ def main():
         page.js("localStorage.clear()")
         registered = [line for line in play[:play.index(("press", "enter")) + 3] if line[0] != "snapshot"]
         page.open("stepped")
-        bt.play(page, write_script(registered, os.path.join(work, "registered.keys")), None, work, "registration")
+        bt.play(page, bt.write_script(registered, os.path.join(work, "registered.keys")), None, work, "registration")
         recording = page.download_recording()
         if not recording.startswith(b"clock "):
             raise bt.Failure(f"the recording does not begin with its clock line: {recording[:40]!r}")
@@ -145,7 +113,7 @@ def main():
 
         step = "a game recorded in the page, after it ended"
         rest = [("press", "9"), ("wait", "1"), ("press", "q"), ("wait", "1")]  # chosen, and q on the floor
-        bt.play(page, write_script(rest, os.path.join(work, "rest.keys")), None, work, "the rest of the game")
+        bt.play(page, bt.write_script(rest, os.path.join(work, "rest.keys")), None, work, "the rest of the game")
         page.until(lambda: page.js("return karpoTest.ended === 0"), "the end of the game after q")
         path = os.path.join(work, "ended.keys")
         with open(path, "wb") as f:
@@ -168,7 +136,7 @@ def main():
         step = "play again after watching"
         page.driver.find_element(By.ID, "again").click()
         page.until(lambda: page.js("return karpoTest.games === 2 && karpoTest.waiting !== null"), "the next game")
-        bt.play(page, write_script(registered + rest, os.path.join(work, "again.keys")), None, work, "again")
+        bt.play(page, bt.write_script(registered + rest, os.path.join(work, "again.keys")), None, work, "again")
         path = os.path.join(work, "again-recorded.keys")
         with open(path, "wb") as f:
             f.write(page.download_recording())
@@ -257,9 +225,7 @@ def main():
         page.until(lambda: page.status() == "replay over: playing on", "the replay stopped by touch")
         page.js("Module.karpo.showControls(false)")
     except bt.Failure as failure:
-        print(f"replay test: {step}: {failure}", file=sys.stderr)
-        for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
-            print("  page:", entry.get("message"), file=sys.stderr)
+        bt.report_failure("replay test", step, failure, page)
         return 1
     finally:
         page.close()

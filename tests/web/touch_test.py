@@ -173,27 +173,14 @@ def script_until(commands, snapshot):
     return commands[:end + 1]
 
 
-def write_script(commands, path):
-    with open(path, "w", encoding="utf-8") as f:
-        for command, argument in commands:
-            f.write(f"{command} {argument}\n")
-    return path
-
-
 def native(karpo, commands, work, name, records=None):
     """The headless runner's snapshots and karpo.dat for these lines, from these records (or none)."""
     folder = os.path.join(work, name)
     shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    if records is not None:
-        with open(os.path.join(folder, "karpo.dat"), "wb") as f:
-            f.write(records)
-    shots = bt.run_native(karpo, write_script(commands, os.path.join(work, name + ".keys")), CLOCK, folder)
+    shots = bt.run_native(karpo, bt.write_script(commands, os.path.join(work, name + ".keys")), CLOCK, folder,
+                          records)
     with open(os.path.join(folder, "karpo.dat"), "rb") as f:
         return shots, f.read()
-
-
-
 
 
 def check_layout(page, label):

@@ -142,12 +142,6 @@ TEST(LayoutWords, EachWordNamesItsChoiceAndNothingElseDoes) {
   for (const char* word : {"", "Fit", "integers", "4:3", "smooth"}) EXPECT_FALSE(parseScaling(word)) << word;
 }
 
-}  // namespace
-}  // namespace karpo
-
-namespace karpo {
-namespace {
-
 TEST(FirstWindow, TheLargestThatShowsThePictureWholeAndFitsWithItsFrame) {
   struct Case {
     Aspect aspect;

@@ -50,12 +50,6 @@ TEST(PresentGate, UnknownRateCountsAsSixty) {
   EXPECT_DOUBLE_EQ(gate.interval(), 1000.0 / 144);
 }
 
-}  // namespace
-}  // namespace karpo
-
-namespace karpo {
-namespace {
-
 TEST(GamePace, ASpeedRunsGameTimeFasterOrSlowerFromWhereItStands) {
   GamePace pace(1000);
   pace.advance(100);
