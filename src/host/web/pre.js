@@ -21,18 +21,19 @@
     if (karpo.wake) karpo.wake();
   }
   // A key press as the keyboard gives it (the touch controls give theirs the same way), by its key
-  // code. The game says whose key it is (web_keys.h): 0 a key that types (it comes as text, and is
-  // not queued), 1 the game's or the host's, 2 the same but the browser keeps it too (its function
-  // keys).
+  // code. The game names the key as its hosts do (web_keys.h), and that goes into the queue beside
+  // the code. Whose key it is: 0 a key that types (it comes as text, and is not queued), 1 the
+  // game's or the host's, 2 the same but the browser keeps it too (its function keys).
   let codeBuffer = 0;  // the key code handed to the game (ccall would take the sleeping game's call for its own)
   karpo.pressKey = function (code, how) {
     if (!ready) return 0;
     if (!codeBuffer) codeBuffer = Module._malloc(64);
     stringToUTF8(String(code).slice(0, 32), codeBuffer, 64);
-    const whose = Module._karpo_page_key(codeBuffer);
-    if (!whose) return 0;
+    const key = Module._karpo_page_key(codeBuffer);
+    if (!key) return 0;
+    const whose = Module._karpo_browser_keeps(key) ? 2 : 1;
     how = how || {};
-    queue({ code, alt: !!how.alt, shift: !!how.shift, numLock: !!how.numLock, repeat: !!how.repeat, t: now() });
+    queue({ code, key, alt: !!how.alt, shift: !!how.shift, numLock: !!how.numLock, repeat: !!how.repeat, t: now() });
     return whose;
   };
   // Typed text, as the keyboard's typing field gives it.
