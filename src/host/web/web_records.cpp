@@ -5,11 +5,13 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "core/pacing.h"
+#include "display/hex.h"
 #include "records/records_error.h"
 
 // clang-format off
@@ -55,14 +57,10 @@ constexpr std::size_t kShownKey = 40;  // bytes of a key the page's line shows
 
 std::string keyOf(int n) { return std::string(kKeyPrefix) + std::to_string(n); }
 
+// The slot's digits in lower case, as digitValue reads them.
 std::string slotText(const SlotBytes& slot) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(kTextSize);
-  for (std::uint8_t b : slot) {
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 15]);
-  }
+  std::string text = hexBytes(std::string_view(reinterpret_cast<const char*>(slot.data()), slot.size()));
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
