@@ -12,6 +12,7 @@
 
 #include "core/pacing.h"
 #include "display/hex.h"
+#include "host/web/web_page.h"
 #include "records/records_error.h"
 
 // clang-format off
@@ -37,8 +38,6 @@ EM_ASYNC_JS(int, karpo_storage_put, (const char* key, const char* lock, const ch
 EM_JS(int, karpo_storage_set, (const char* key, const char* value), {
   return Module.karpo.storage.set(UTF8ToString(key), UTF8ToString(value));
 });
-// Records were loaded in the place of the stored ones: the page starts the game again from the title.
-EM_JS(void, karpo_records_loaded, (), { Module.karpo.recordsLoaded(); });
 // The entries of `keys` (one a line) replaced by `entries` (a key and its value a line, a tab between)
 // in one go: 1 done, -1 no room (nothing changed), -2 no storage for this page.
 EM_JS(int, karpo_storage_replace, (const char* keys, const char* entries), {
@@ -209,6 +208,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* karpo_load_records(const std::uint8_
     said = "Not loaded: the browser keeps no storage for this page.";
   else
     said = "Loaded karpo.dat (" + std::to_string(slots) + " slots): the game starts again from the title.";
-  if (done == 1) karpo_records_loaded();
+  if (done == 1) karpo::startAgainFromTitle();
   return said.c_str();
 }
