@@ -103,15 +103,14 @@
   // The game's time stops while the page is hidden (web_host.cpp); the status line says so.
   let hiddenAt = null;
   document.addEventListener("visibilitychange", () => {
-    const status = byId("status");
-    if (!status || !window.karpoTest || window.karpoTest.ended !== null) return;
+    if (!byId("status") || !window.karpoTest || window.karpoTest.ended !== null) return;
     if (document.hidden) {
       hiddenAt = performance.now();
-      status.textContent = "Paused while the page is in the background.";
+      karpo.status("Paused while the page is in the background.");
     } else if (hiddenAt !== null) {
       const seconds = Math.round((performance.now() - hiddenAt) / 1000);
       hiddenAt = null;
-      status.textContent = "The game was paused for " + seconds + " s while the page was in the background.";
+      karpo.status("The game was paused for " + seconds + " s while the page was in the background.");
     }
   });
 

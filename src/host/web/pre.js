@@ -21,18 +21,19 @@
     if (karpo.wake) karpo.wake();
   }
   // A key press as the keyboard gives it (the touch controls give theirs the same way), by its key
-  // code. The game says whose key it is (web_keys.h): 0 a key that types (it comes as text, and is
-  // not queued), 1 the game's or the host's, 2 the same but the browser keeps it too (its function
-  // keys).
+  // code. The game names the key as its hosts do (web_keys.h), and that goes into the queue beside
+  // the code. Whose key it is: 0 a key that types (it comes as text, and is not queued), 1 the
+  // game's or the host's, 2 the same but the browser keeps it too (its function keys).
   let codeBuffer = 0;  // the key code handed to the game (ccall would take the sleeping game's call for its own)
   karpo.pressKey = function (code, how) {
     if (!ready) return 0;
     if (!codeBuffer) codeBuffer = Module._malloc(64);
     stringToUTF8(String(code).slice(0, 32), codeBuffer, 64);
-    const whose = Module._karpo_page_key(codeBuffer);
-    if (!whose) return 0;
+    const key = Module._karpo_page_key(codeBuffer);
+    if (!key) return 0;
+    const whose = Module._karpo_browser_keeps(key) ? 2 : 1;
     how = how || {};
-    queue({ code, alt: !!how.alt, shift: !!how.shift, numLock: !!how.numLock, repeat: !!how.repeat, t: now() });
+    queue({ code, key, alt: !!how.alt, shift: !!how.shift, numLock: !!how.numLock, repeat: !!how.repeat, t: now() });
     return whose;
   };
   // Typed text, as the keyboard's typing field gives it.
@@ -43,6 +44,15 @@
   // ------------------------------------------------------------ the browser's storage
   // Where the records are kept (web_records.cpp decides the entries and what they hold). A page the
   // browser keeps no storage for reads as no entries, and its writes fail.
+  // An entry written: 1 kept, -1 no room, -2 another failure.
+  function keep(key, value) {
+    try {
+      localStorage.setItem(key, value);
+      return 1;
+    } catch (e) {
+      return e && e.name === "QuotaExceededError" ? -1 : -2;
+    }
+  }
   const storage = {
     listed: [],
     listKeys() {
@@ -63,35 +73,20 @@
     },
     // 1 kept, 0 the lock stayed held by another page for all of waitMs, -1 no room, -2 another failure.
     async put(key, lockName, value, waitMs) {
-      const keep = () => {
-        try {
-          localStorage.setItem(key, value);
-          return 1;
-        } catch (e) {
-          return e && e.name === "QuotaExceededError" ? -1 : -2;
-        }
-      };
       // Two pages never write one entry at once: an entry another page holds is waited for as long
       // as the desktop waits for a locked slot, then refused as the desktop refuses it.
-      if (!(navigator.locks && navigator.locks.request)) return keep();
+      if (!(navigator.locks && navigator.locks.request)) return keep(key, value);
       const options = typeof AbortSignal.timeout === "function" ? { signal: AbortSignal.timeout(waitMs) }
                                                                 : { ifAvailable: true };
       try {
-        return await navigator.locks.request(lockName, options, (lock) => (lock ? keep() : 0));
+        return await navigator.locks.request(lockName, options, (lock) => (lock ? keep(key, value) : 0));
       } catch (e) {
         return e && (e.name === "TimeoutError" || e.name === "AbortError") ? 0 : -2;
       }
     },
     // Kept before this returns, with no lock (the tab is going away, web_page.cpp says why): 1 kept,
     // -1 no room, -2 another failure.
-    set(key, value) {
-      try {
-        localStorage.setItem(key, value);
-        return 1;
-      } catch (e) {
-        return e && e.name === "QuotaExceededError" ? -1 : -2;
-      }
-    },
+    set: keep,
     // The entries `keys` replaced by `entries` ([key, value] pairs) in one go: 1 done, -1 no room
     // (the entries as they were), -2 no storage for this page.
     replace(keys, entries) {
@@ -203,27 +198,33 @@
   test.pendingEvents = () => karpo.events.length;
   window.karpoTest = test;
 
-  karpo.say = (text) => status_(text);
   karpo.gameEnded = function (status, message) {
     test.ended = status;
     test.message = message;
-    status_(message ? "The game stopped: " + message : "The game is over.");
+    karpo.status(message ? "The game stopped: " + message : "The game is over.");
     if (karpo.onGameEnded) karpo.onGameEnded();
   };
 
   // ------------------------------------------------------------ the page
-  karpo.status = (text) => status_(text);
-  function status_(text) { document.getElementById("status").textContent = text; }
-  function download(bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  // The page's status line.
+  karpo.status = (text) => { document.getElementById("status").textContent = text; };
+  // Bytes given to the player as a file of this name and type.
+  karpo.download = function (bytes, name, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
     const a = document.createElement("a");
     a.href = url;
-    a.download = "karpo.dat";
+    a.download = name;
     document.body.appendChild(a);
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 10000);
-  }
+  };
+  // Bytes handed to the game in memory of its own: the pointer (the caller frees it).
+  karpo.toGame = function (bytes) {
+    const at = Module._malloc(Math.max(bytes.length, 1));
+    HEAPU8.set(bytes, at);
+    return at;
+  };
 
   window.addEventListener("DOMContentLoaded", () => {
     screen = document.getElementById("screen");
@@ -282,13 +283,12 @@
     });
     typing.addEventListener("input", (e) => {
       if (e.isComposing) return;
-      if (e.data && (e.inputType === "insertText" || e.inputType === "insertFromPaste"))
-        queue({ text: e.data, t: now() });
+      if (e.inputType === "insertText" || e.inputType === "insertFromPaste") karpo.typeText(e.data);
       typing.value = "";
     });
     // What an input method commits: a name in Japanese, for one.
     typing.addEventListener("compositionend", (e) => {
-      if (e.data) queue({ text: e.data, t: now() });
+      karpo.typeText(e.data);
       typing.value = "";
     });
     // A tap on the picture while a name is typed brings the keyboard back.
@@ -297,7 +297,7 @@
     });
     document.getElementById("download").addEventListener("click", () => {
       const at = Module._karpo_records_file();
-      download(HEAPU8.slice(at, at + Module._karpo_records_file_size()));
+      karpo.download(HEAPU8.slice(at, at + Module._karpo_records_file_size()), "karpo.dat", "application/octet-stream");
       if (nameLine) focusTyping();
     });
     document.getElementById("load").addEventListener("click", () => file.click());
@@ -307,9 +307,8 @@
       if (nameLine) focusTyping();
       if (!chosen) return;
       const bytes = new Uint8Array(await chosen.arrayBuffer());
-      const at = Module._malloc(Math.max(bytes.length, 1));
-      HEAPU8.set(bytes, at);
-      status_(UTF8ToString(Module._karpo_load_records(at, bytes.length)));
+      const at = karpo.toGame(bytes);
+      karpo.status(UTF8ToString(Module._karpo_load_records(at, bytes.length)));
       Module._free(at);
     });
     window.addEventListener("resize", layOut);

@@ -49,4 +49,3 @@ add_custom_command(OUTPUT ${KARPO_SITE_STAMP}
           ${CMAKE_CURRENT_SOURCE_DIR}/sw.js ${CMAKE_CURRENT_SOURCE_DIR}/index.html
   COMMENT "Making the site an app: icons, manifest, service worker, compressed copies")
 add_custom_target(karpo_app ALL DEPENDS ${KARPO_SITE_STAMP})
-add_dependencies(karpo_app karpo_site)

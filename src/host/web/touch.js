@@ -6,8 +6,9 @@
 (function () {
   "use strict";
   const karpo = Module.karpo;
-  // The desktop's key repeat (host/shared/key_repeat.h), read from the game once it runs.
-  let repeatDelayMs = 660, repeatIntervalMs = 40;
+  // The desktop's key repeat (host/shared/key_repeat.h), read from the game once it runs: before
+  // that a control gives the game nothing, held or not.
+  let repeatDelayMs = null, repeatIntervalMs = null;
   const initialized = Module.onRuntimeInitialized;
   Module.onRuntimeInitialized = () => {
     if (initialized) initialized();
@@ -28,7 +29,7 @@
     button.dataset.held = String(e.pointerId);
     button.classList.add("held");
     give(button, false);
-    if (button.dataset.repeat === undefined) return;
+    if (button.dataset.repeat === undefined || repeatDelayMs === null) return;
     const repeat = () => {
       give(button, true);
       button.repeatTimer = setTimeout(repeat, repeatIntervalMs);

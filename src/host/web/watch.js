@@ -8,15 +8,14 @@
   "use strict";
   const karpo = Module.karpo;
   const test = window.karpoTest;
-  // The game's own limit (kLargestPageRecording).
-  const kLargestRecording = 1 << 20;
+  // The largest recording the game takes (web_replay.h).
+  const largestRecording = () => Module._karpo_largest_recording();
   test.replay = null;         // how the recording watched stands, as the game last said
   // The pictures at the snapshot lines of a recording watched, by name, in stepped play (for the
   // browser tests).
   test.snapshots = new URLSearchParams(location.search).has("stepped") ? {} : null;
   let replayLine = "";
 
-  function say(text) { karpo.status(text); }
   function speedText(speed) { return speed >= 1 ? speed + "x" : "1/" + (1 / speed) + "x"; }
 
   // A new game watches nothing until it is told to.
@@ -35,20 +34,14 @@
     } else {
       replayLine = "replay over: playing on";
     }
-    say(replayLine);
+    karpo.status(replayLine);
   };
   karpo.replaySnapshot = function (name) {
     if (!test.snapshots) return;
-    test.snapshots[name] = karpo.picture.getContext("2d").getImageData(0, 0, 640, 400);
+    const picture = karpo.picture;
+    test.snapshots[name] = picture.getContext("2d").getImageData(0, 0, picture.width, picture.height);
   };
-  karpo.replayFailed = (message) => say("The recording cannot be watched on: " + message);
-
-  // Bytes handed to the game in memory of its own: the pointer (the caller frees it).
-  function toGame(bytes) {
-    const at = Module._malloc(Math.max(bytes.length, 1));
-    HEAPU8.set(bytes, at);
-    return at;
-  }
+  karpo.replayFailed = (message) => karpo.status("The recording cannot be watched on: " + message);
 
   // "?replay=URL": fetched before the first game. The bytes in the game's memory (their length
   // at sizeAt), or 0 when there is none to watch.
@@ -56,7 +49,7 @@
     const named = new URLSearchParams(location.search).get("replay");
     if (named === null) return 0;
     const refuse = (why) => {
-      say("The recording in the address cannot be watched: " + why + ".");
+      karpo.status("The recording in the address cannot be watched: " + why + ".");
       return 0;
     };
     let url;
@@ -70,15 +63,15 @@
     try {
       const response = await fetch(url, { mode: "same-origin", credentials: "same-origin" });
       if (!response.ok) return refuse("the site answers " + response.status);
-      if (Number(response.headers.get("Content-Length")) > kLargestRecording)
+      if (Number(response.headers.get("Content-Length")) > largestRecording())
         return refuse("it is too large for a recording");
       bytes = new Uint8Array(await response.arrayBuffer());
     } catch (e) {
       return refuse("it could not be fetched");
     }
-    if (bytes.length > kLargestRecording) return refuse("it is too large for a recording");
+    if (bytes.length > largestRecording()) return refuse("it is too large for a recording");
     HEAP32[sizeAt >> 2] = bytes.length;
-    return toGame(bytes);
+    return karpo.toGame(bytes);
   };
 
   function downloadRecording() {
@@ -90,27 +83,20 @@
       return;  // the game has not started yet
     }
     if (!bytes.length) {
-      say("No recording yet: the game has not read its clock.");
+      karpo.status("No recording yet: the game has not read its clock.");
       return;
     }
-    const url = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
-    const a = document.createElement("a");
-    a.href = url;
-    a.download = "karpo-recording.keys";
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10000);
+    karpo.download(bytes, "karpo-recording.keys", "text/plain");
   }
 
   async function watchFile(chosen) {
-    if (chosen.size > kLargestRecording) {
-      say("Not watched: " + chosen.name + " is too large for a recording.");
+    if (chosen.size > largestRecording()) {
+      karpo.status("Not watched: " + chosen.name + " is too large for a recording.");
       return;
     }
     const bytes = new Uint8Array(await chosen.arrayBuffer());
     let said;
-    const at = toGame(bytes);
+    const at = karpo.toGame(bytes);
     try {
       said = UTF8ToString(Module._karpo_watch(at, bytes.length));
     } catch (e) {
@@ -118,7 +104,7 @@
     } finally {
       Module._free(at);
     }
-    if (said) say("Not watched: " + chosen.name + (said.startsWith("line ") ? " " : ": ") + said + ".");
+    if (said) karpo.status("Not watched: " + chosen.name + (said.startsWith("line ") ? " " : ": ") + said + ".");
   }
 
   window.addEventListener("DOMContentLoaded", () => {

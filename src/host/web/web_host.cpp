@@ -11,15 +11,14 @@
 // clang-format off
 
 // The oldest event the page has taken and the game not: 1 and its fields, or 0 when there is none.
-// A key press has its key code (KeyboardEvent.code) in `code`; typed text has an empty code and the
-// text in `text`.
+// A key press has its key (karpo_page_key's answer) in `key`; typed text has 0 there and the text in
+// `text`.
 EM_JS(int, karpo_next_event,
-      (char* code, int codeCapacity, char* text, int textCapacity, int* alt, int* shift, int* numLock, int* repeat,
-       double* arrived),
+      (int* key, char* text, int textCapacity, int* alt, int* shift, int* numLock, int* repeat, double* arrived),
       {
         const e = Module.karpo.events.shift();
         if (!e) return 0;
-        stringToUTF8(e.code || "", code, codeCapacity);
+        HEAP32[key >> 2] = e.key || 0;
         stringToUTF8(e.text || "", text, textCapacity);
         HEAP32[alt >> 2] = e.alt ? 1 : 0;
         HEAP32[shift >> 2] = e.shift ? 1 : 0;
@@ -97,16 +96,14 @@ WebHost::WebHost(Display& display)
 double WebHost::now() { return emscripten_get_now(); }
 
 void WebHost::takeEvents(RealTimeHost& host) {
-  char code[32];
   char text[256];
-  int alt = 0, shift = 0, numLock = 0, repeat = 0;
+  int key = 0, alt = 0, shift = 0, numLock = 0, repeat = 0;
   double arrived = 0;
-  while (karpo_next_event(code, sizeof code, text, sizeof text, &alt, &shift, &numLock, &repeat, &arrived) !=
-         0) {
-    if (code[0] == '\0') {
+  while (karpo_next_event(&key, text, sizeof text, &alt, &shift, &numLock, &repeat, &arrived) != 0) {
+    if (key == 0) {
       host.textTyped(text, arrived);
     } else {
-      host.keyPressed(hostKeyOfCode(code), {alt != 0, shift != 0, numLock != 0}, repeat != 0, arrived);
+      host.keyPressed(static_cast<HostKey>(key), {alt != 0, shift != 0, numLock != 0}, repeat != 0, arrived);
     }
   }
 }
@@ -173,11 +170,15 @@ EMSCRIPTEN_KEEPALIVE void karpo_layout(int width, int height, int fourThree, int
   karpo_place_picture(layout.scale, layout.rowRepeat, layout.width, layout.height, layout.smooth ? 1 : 0);
 }
 
-// Whose a key press is, by its key code: 0 a key that types (it comes as text), 1 the game's, 2 the
-// game's that the browser keeps too (its function keys).
+// A key press's key (the hosts' HostKey, as a number), by its key code: 0 (`other`) a key that types
+// (it comes as text). The page queues the number, and the game takes it back in takeEvents.
 EMSCRIPTEN_KEEPALIVE int karpo_page_key(const char* code) {
-  const karpo::HostKey key = karpo::hostKeyOfCode(code);
-  if (key == karpo::HostKey::other) return 0;
-  return karpo::browserKeepsKey(key) ? 2 : 1;
+  return static_cast<int>(karpo::hostKeyOfCode(code));
+}
+
+// Whether the browser keeps this key too (its function keys), though it is the game's: `key` as
+// karpo_page_key gives it.
+EMSCRIPTEN_KEEPALIVE int karpo_browser_keeps(int key) {
+  return karpo::browserKeepsKey(static_cast<karpo::HostKey>(key)) ? 1 : 0;
 }
 }

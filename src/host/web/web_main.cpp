@@ -35,9 +35,6 @@ EM_JS(int, karpo_query_value, (const char* name, char* out, int capacity), {
   return 1;
 });
 
-// A line in the page's status.
-EM_JS(void, karpo_say, (const char* text), { Module.karpo.say(UTF8ToString(text)); });
-
 EM_JS(void, karpo_game_ended, (int status, const char* message), {
   Module.karpo.gameEnded(status, UTF8ToString(message));
 });
@@ -77,7 +74,7 @@ int main() try {
     }
   }
   if (const std::string strange = karpo::strangeStorageEntries(); !strange.empty())
-    karpo_say(strange.c_str());
+    karpo::sayOnPage(strange.c_str());
 
   karpo::PageRecords records;
   const bool steppedPlay = karpo_query_flag("stepped") != 0;
@@ -92,7 +89,7 @@ int main() try {
       try {
         recordsCopy.emplace(records);
       } catch (const karpo::RecordsError& failure) {
-        karpo_say((std::string("The recording cannot be watched: ") + failure.what()).c_str());
+        karpo::sayOnPage((std::string("The recording cannot be watched: ") + failure.what()).c_str());
         recording.reset();
       }
     }

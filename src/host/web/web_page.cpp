@@ -16,6 +16,8 @@
 EM_JS(void, karpo_name_line, (int shown), { Module.karpo.nameLine(shown !== 0); });
 EM_JS(void, karpo_game_started, (), { Module.karpo.gameStarted(); });
 EM_ASYNC_JS(void, karpo_wait_play_again, (), { await Module.karpo.playAgainAsked(); });
+EM_JS(void, karpo_status, (const char* text), { Module.karpo.status(UTF8ToString(text)); });
+EM_JS(void, karpo_records_loaded, (), { Module.karpo.recordsLoaded(); });
 // clang-format on
 
 namespace karpo {
@@ -48,6 +50,10 @@ void showNameLine(bool shown) {
 }
 
 void waitForPlayAgain() { karpo_wait_play_again(); }
+
+void sayOnPage(const char* text) { karpo_status(text); }
+
+void startAgainFromTitle() { karpo_records_loaded(); }
 
 }  // namespace karpo
 

@@ -36,4 +36,11 @@ void showNameLine(bool shown);
 // After the end of a game: waits until the player asks for another (the page's "play again").
 void waitForPlayAgain();
 
+// A line in the page's status.
+void sayOnPage(const char* text);
+
+// Records were loaded, or a recording is to be watched: the page ends the running game (or the wait
+// after one) and starts a new one from the title.
+void startAgainFromTitle();
+
 }  // namespace karpo

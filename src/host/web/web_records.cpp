@@ -5,11 +5,14 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "core/pacing.h"
+#include "display/hex.h"
+#include "host/web/web_page.h"
 #include "records/records_error.h"
 
 // clang-format off
@@ -35,8 +38,6 @@ EM_ASYNC_JS(int, karpo_storage_put, (const char* key, const char* lock, const ch
 EM_JS(int, karpo_storage_set, (const char* key, const char* value), {
   return Module.karpo.storage.set(UTF8ToString(key), UTF8ToString(value));
 });
-// Records were loaded in the place of the stored ones: the page starts the game again from the title.
-EM_JS(void, karpo_records_loaded, (), { Module.karpo.recordsLoaded(); });
 // The entries of `keys` (one a line) replaced by `entries` (a key and its value a line, a tab between)
 // in one go: 1 done, -1 no room (nothing changed), -2 no storage for this page.
 EM_JS(int, karpo_storage_replace, (const char* keys, const char* entries), {
@@ -55,14 +56,10 @@ constexpr std::size_t kShownKey = 40;  // bytes of a key the page's line shows
 
 std::string keyOf(int n) { return std::string(kKeyPrefix) + std::to_string(n); }
 
+// The slot's digits in lower case, as digitValue reads them.
 std::string slotText(const SlotBytes& slot) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(kTextSize);
-  for (std::uint8_t b : slot) {
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 15]);
-  }
+  std::string text = hexBytes(std::string_view(reinterpret_cast<const char*>(slot.data()), slot.size()));
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -211,6 +208,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* karpo_load_records(const std::uint8_
     said = "Not loaded: the browser keeps no storage for this page.";
   else
     said = "Loaded karpo.dat (" + std::to_string(slots) + " slots): the game starts again from the title.";
-  if (done == 1) karpo_records_loaded();
+  if (done == 1) karpo::startAgainFromTitle();
   return said.c_str();
 }

@@ -8,14 +8,13 @@
 #include <utility>
 
 #include "host/shared/scripted_keys.h"
+#include "host/web/web_page.h"
 
 // The page's side (watch.js).
 // clang-format off
 // The recording "?replay=URL" names, fetched: its bytes (malloc'd, the length in *size), or 0 when
 // the address names none or it could not be had (the page's status line says why).
 EM_ASYNC_JS(char*, karpo_fetch_recording, (int* size), { return await Module.karpo.fetchRecording(size); });
-EM_JS(void, karpo_say_replay, (const char* text), { Module.karpo.say(UTF8ToString(text)); });
-EM_JS(void, karpo_watch_asked, (), { Module.karpo.recordsLoaded(); });
 // clang-format on
 
 namespace karpo {
@@ -52,7 +51,7 @@ void fetchAddressedRecording() {
   std::string text(bytes, static_cast<std::size_t>(size));
   std::free(bytes);
   if (const std::string why = refusal(text); !why.empty()) {
-    karpo_say_replay(("The recording in the address cannot be watched: " + why + ".").c_str());
+    sayOnPage(("The recording in the address cannot be watched: " + why + ".").c_str());
     return;
   }
   toWatch = std::move(text);
@@ -72,6 +71,8 @@ EMSCRIPTEN_KEEPALIVE const char* karpo_recording() {
 // The length of what karpo_recording() last gave.
 EMSCRIPTEN_KEEPALIVE int karpo_recording_size() { return static_cast<int>(karpo::recordingShown.size()); }
 
+EMSCRIPTEN_KEEPALIVE int karpo_largest_recording() { return karpo::kLargestPageRecording; }
+
 EMSCRIPTEN_KEEPALIVE const char* karpo_watch(const char* bytes, int size) {
   static std::string said;
   if (size > karpo::kLargestPageRecording) return karpo::kTooLarge;
@@ -79,7 +80,7 @@ EMSCRIPTEN_KEEPALIVE const char* karpo_watch(const char* bytes, int size) {
   said = karpo::refusal(text);
   if (!said.empty()) return said.c_str();
   karpo::toWatch = std::move(text);
-  karpo_watch_asked();
+  karpo::startAgainFromTitle();
   return said.c_str();
 }
 

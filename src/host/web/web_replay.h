@@ -7,6 +7,8 @@
 //   karpo_watch(bytes, size)                    a recording to watch: "" when taken (the running
 //                                               game gives way to one that watches it, as a load of
 //                                               records makes it), else why not, nothing changed
+//   karpo_largest_recording()                   kLargestPageRecording, for the page to refuse a
+//                                               larger file before it reads it
 #pragma once
 
 #include <optional>
