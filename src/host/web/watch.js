@@ -90,19 +90,20 @@
   }
 
   async function watchFile(chosen) {
-    if (chosen.size > largestRecording()) {
-      karpo.status("Not watched: " + chosen.name + " is too large for a recording.");
-      return;
-    }
-    const bytes = new Uint8Array(await chosen.arrayBuffer());
     let said;
-    const at = karpo.toGame(bytes);
+    let at = 0;
     try {
+      if (chosen.size > largestRecording()) {
+        karpo.status("Not watched: " + chosen.name + " is too large for a recording.");
+        return;
+      }
+      const bytes = new Uint8Array(await chosen.arrayBuffer());
+      at = karpo.toGame(bytes);
       said = UTF8ToString(Module._karpo_watch(at, bytes.length));
     } catch (e) {
       said = "the game has not started yet";
     } finally {
-      Module._free(at);
+      if (at) Module._free(at);
     }
     if (said) karpo.status("Not watched: " + chosen.name + (said.startsWith("line ") ? " " : ": ") + said + ".");
   }
