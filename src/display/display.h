@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,9 +81,13 @@ class DisplayHost {
   virtual void fetchKeys(Display& display) = 0;
   // Let this much game time pass: the pauses, the pace of the loops, the idle pause of a waiting poll.
   virtual void letTimePass(Display& display, int milliseconds) = 0;
-  // The same, while the game only waits for a key: nothing on the screen changes until one comes,
-  // so a host may sleep until then, as long as game time comes out as it would have.
-  virtual void idleUntilKey(Display& display, int milliseconds) { letTimePass(display, milliseconds); }
+  // The same, while the game only waits for a key: nothing on the screen changes until one comes
+  // (or, with `endsAfterMs`, until that much more game time has passed after this pass: a screen
+  // held for a while), so a host may sleep until then, as long as game time comes out as it would
+  // have.
+  virtual void idleUntilKey(Display& display, int milliseconds, std::optional<int> /*endsAfterMs*/) {
+    letTimePass(display, milliseconds);
+  }
   // The local time of day, read once per game start.
   virtual TimeOfDay timeOfDay() = 0;
   // The game has just taken this key from the queue.
@@ -169,8 +174,9 @@ class Display {
   // Lets game time pass through the host; throws QuitRequest when a quit has been asked for.
   void wait(int milliseconds);
   // As wait(), from a screen that does nothing but wait for a key: the records screen, the name
-  // line, "g" after a throw, the final results.
-  void idleUntilKey(int milliseconds);
+  // line, "g" after a throw, the final results; and the title, which gives way to the records screen
+  // `endsAfterMs` after this pass unless a key comes first.
+  void idleUntilKey(int milliseconds, std::optional<int> endsAfterMs = std::nullopt);
   TimeOfDay readClock();
 
   // ---- the host's side

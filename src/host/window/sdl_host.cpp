@@ -7,6 +7,7 @@
 
 #include "core/pacing.h"
 #include "host/desktop/picture_file.h"
+#include "host/shared/player_words.h"
 #include "host/shared/printable.h"
 #include "host/window/x_error_policy.h"
 
@@ -54,6 +55,7 @@ SdlHost::SdlHost(Display& display, std::unique_ptr<SdlScreen> screen)
     : screen_(std::move(screen)),
       host_(display, *this, screen_->refreshRate()),
       wakeUp_(std::make_unique<SignalWakeUp>(hangUps_.fd())) {
+  display.attachHost(&game_);
   noteCapsLock();
 }
 
@@ -108,14 +110,40 @@ void SdlHost::holdPicture(int milliseconds) {
 // ---------------------------------------------------------------- the real-time host's platform
 
 void SdlHost::waitForEvent(std::optional<double> untilMs) {
-  // The event that ended the wait is kept for takeEvents.
+  // The title's notice has its own moment to end.
+  if (noticeEndsMs_ && (!untilMs || *noticeEndsMs_ < *untilMs)) untilMs = noticeEndsMs_;
+  // The event that ended the wait is kept for takeEvents; SDL has read the display's connection
+  // just before it came, so takeEvents need not read it again.
   SDL_Event event;
   const int got =
       untilMs ? SDL_WaitEventTimeout(&event, millisecondsUntil(*untilMs, now())) : SDL_WaitEvent(&event);
-  if (got == 1) woken_ = event;
+  if (got == 1) {
+    woken_ = event;
+    pumpedAtMs_ = now();
+  }
+  endNoticeIfDue();
 }
 
 bool SdlHost::hidden() { return (SDL_GetWindowFlags(screen_->window()) & SDL_WINDOW_MINIMIZED) != 0; }
+
+void SdlHost::Game::fetchKeys(Display& display) {
+  window_.polled();
+  window_.host_.fetchKeys(display);
+}
+
+void SdlHost::Game::letTimePass(Display& display, int milliseconds) {
+  window_.host_.letTimePass(display, milliseconds);
+}
+
+void SdlHost::Game::idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) {
+  window_.host_.idleUntilKey(display, milliseconds, endsAfterMs);
+}
+
+void SdlHost::Game::keyTaken(const KeyText& key) {
+  window_.polled();
+  window_.keyTaken();
+  window_.host_.keyTaken(key);
+}
 
 void SdlHost::polled() {
   if (pictureWanted_) {
@@ -187,34 +215,24 @@ void SdlHost::takePicture() {
 void SdlHost::told(const std::optional<SavedPicture>& saved, const std::string& error) {
   if (!saved) {
     tell("cannot save the picture: " + error);
-    showNotice("karpo: cannot save the picture");
+    titleNotice("karpo: cannot save the picture");
     return;
   }
   tell("saved the picture as " + saved->path);
-  showNotice("karpo: saved " + saved->path);
+  titleNotice("karpo: saved " + saved->path);
   if (pictureSaved_) pictureSaved_(saved->name);
 }
 
-// ---------------------------------------------------------------- watching a recording
+// ---------------------------------------------------------------- what the title says
 
-void SdlHost::replayChanged(const ReplayState& state) {
-  if (state.watching) {
-    char speed[16];
-    if (state.speed >= 1) {
-      std::snprintf(speed, sizeof speed, "%gx", state.speed);
-    } else {
-      std::snprintf(speed, sizeof speed, "1/%gx", 1 / state.speed);
-    }
-    replayTitle_ = std::string(" - replay ") + speed + (state.paused ? ", paused" : "") +
-                   " (Space pause, + - speed, Esc stop)";
-  } else {
-    replayTitle_ = " - replay over: playing on";
-  }
+void SdlHost::showReplay(const ReplayState& state) {
+  replayTitle_ = " - " + replayWords(state);
   retitle();
 }
 
-void SdlHost::textRefused(const std::string& characters) {
-  showNotice("karpo: " + printable(characters) + " cannot be typed in a name");
+void SdlHost::showNotice(const std::string& words) {
+  tell(words);
+  titleNotice("karpo: " + words);
 }
 
 void SdlHost::noteCapsLock() {
@@ -225,7 +243,7 @@ void SdlHost::noteCapsLock() {
 }
 
 void SdlHost::retitle() {
-  if (noticeEndsMs_) return;  // the notice's turn ends with the plain title
+  if (noticeEndsMs_) return;  // the notice's end brings the plain title back
   const std::string title =
       std::string(kWindowTitle) + replayTitle_ + (capsLock_ ? " - Caps Lock is on" : "");
   SDL_SetWindowTitle(screen_->window(), title.c_str());
@@ -237,17 +255,13 @@ void SdlHost::replaySnapshot(const std::string& name) {
   told(savePictureNamed(host_.display(), host_.cursor(), picturesDir_, name, error), error);
 }
 
-void SdlHost::replayFailed(const std::string& message) {
-  tell("the recording cannot be watched on: " + message);
-  showNotice("karpo: the recording cannot be watched on");
-}
-
-void SdlHost::showNotice(const std::string& text) {
+void SdlHost::titleNotice(const std::string& text) {
   SDL_SetWindowTitle(screen_->window(), text.c_str());
   noticeEndsMs_ = steadyMilliseconds() + kWindowNoticeMs;
 }
 
-void SdlHost::turn(double /*nowMs*/) {
+void SdlHost::endNoticeIfDue() {
+  if (!noticeEndsMs_ || steadyMilliseconds() < *noticeEndsMs_) return;
   noticeEndsMs_.reset();
   retitle();
 }

@@ -42,8 +42,11 @@ class SdlHost : public RealTimePlatform {
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
-  // What the game talks to (or a RecordingHost around it).
-  RealTimeHost& host() { return host_; }
+  // What the game talks to (or a RecordingHost around it): the real-time host, with the window told
+  // of the game's polls.
+  DisplayHost& game() { return game_; }
+  // The real-time host itself: a recording to watch, the clock.
+  RealTimeHost& realTime() { return host_; }
 
   // F12's pictures are taken at the next poll, where a recorded script can name the same moment,
   // and told to `saved` by name (while recording; otherwise they are taken at once).
@@ -76,32 +79,47 @@ class SdlHost : public RealTimePlatform {
 
   // ---- the real-time host's platform
   double now() override { return steadyMilliseconds(); }
-  void takeEvents(RealTimeHost& host) override;
+  std::vector<PlatformEvent> takeEvents() override;
   void waitForEvent(std::optional<double> untilMs) override;
   void present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) override;
   TimeOfDay localTime() override { return localTimeOfDay(); }
   bool hidden() override;
-  void command(WindowCommand command) override;
-  std::optional<double> nextTurn() const override { return noticeEndsMs_; }
-  void turn(double nowMs) override;
-  void polled() override;
-  void keyTaken() override;
-  void replayChanged(const ReplayState& state) override;
+  void showReplay(const ReplayState& state) override;
+  void showNotice(const std::string& words) override;
   void replaySnapshot(const std::string& name) override;
-  void replayFailed(const std::string& message) override;
-  void textRefused(const std::string& characters) override;
 
  private:
   SdlHost(Display& display, std::unique_ptr<SdlScreen> screen);
 
-  // One SDL event: keys to the real-time host, window commands, the close button.
-  void handle(const SDL_Event& event);
-  void handleWindowEvent(Uint8 what);
+  // The real-time host with the window told of each poll of the game's and each key it took.
+  class Game : public DisplayHost {
+   public:
+    explicit Game(SdlHost& window) : window_(window) {}
+    void fetchKeys(Display& display) override;
+    void letTimePass(Display& display, int milliseconds) override;
+    void idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) override;
+    TimeOfDay timeOfDay() override { return window_.host_.timeOfDay(); }
+    void keyTaken(const KeyText& key) override;
+
+   private:
+    SdlHost& window_;
+  };
+
+  // One SDL event: the game's keys, the window's changes and commands, the close button, as events
+  // for the real-time host.
+  void handle(const SDL_Event& event, std::vector<PlatformEvent>& events);
+  void handleWindowEvent(Uint8 what, std::vector<PlatformEvent>& events);
+  void command(WindowCommand command, std::vector<PlatformEvent>& events);
+  // The game polled its keys (a picture F12 asked for is taken here while recording), or took one.
+  void polled();
+  void keyTaken();
+  // The title's notice has had its time: the plain title again.
+  void endNoticeIfDue();
   void takePicture();
   // Says where a picture went (stderr and the title), or why it did not.
   void told(const std::optional<SavedPicture>& saved, const std::string& error);
-  // The window's title tells for a while where the picture went.
-  void showNotice(const std::string& text);
+  // The window's title tells this for a while.
+  void titleNotice(const std::string& text);
   // The plain title again: "karpo", how a replay stands, whether Caps Lock is on.
   void retitle();
   void noteCapsLock();
@@ -112,7 +130,10 @@ class SdlHost : public RealTimePlatform {
 
   std::unique_ptr<SdlScreen> screen_;
   RealTimeHost host_;
+  Game game_{*this};
   std::optional<SDL_Event> woken_;  // the event that ended the last wait, not yet handled
+  double pumpedAtMs_ = -1;          // when SDL last read the display's connection
+  bool quitSent_ = false;           // a hang-up's quit has gone to the real-time host
   std::function<void(const std::string&)> pictureSaved_;  // set: F12 waits for a poll
   bool pictureWanted_ = false;                            // F12 while recording: at the next poll
 

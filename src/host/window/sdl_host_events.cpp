@@ -7,71 +7,89 @@
 
 namespace karpo {
 
-void SdlHost::takeEvents(RealTimeHost& host) {
-  if (woken_) handle(*std::exchange(woken_, std::nullopt));
+std::vector<PlatformEvent> SdlHost::takeEvents() {
+  std::vector<PlatformEvent> events;
+  if (woken_) handle(*std::exchange(woken_, std::nullopt), events);
+  // SDL reads the display's connection once a wake-up (the wait that ended has just read it) and at
+  // most once a millisecond for a game that polls without waiting; what it has read is taken
+  // without reading again.
+  if (const double now = this->now(); now - pumpedAtMs_ >= 1) {
+    SDL_PumpEvents();
+    pumpedAtMs_ = now;
+  }
   SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) handle(event);
-  if (hangUps_.raised() && !host.display().quitRequested()) host.quit();
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(event, events);
+  if (hangUps_.raised() && !quitSent_) {
+    quitSent_ = true;
+    events.push_back(PlatformEvent::of(PlatformEvent::Kind::quit));
+  }
+  return events;
 }
 
-void SdlHost::handle(const SDL_Event& event) {
+void SdlHost::handle(const SDL_Event& event, std::vector<PlatformEvent>& events) {
   switch (event.type) {
-    case SDL_QUIT: host_.quit(); break;
-    case SDL_WINDOWEVENT: handleWindowEvent(event.window.event); break;
+    case SDL_QUIT: events.push_back(PlatformEvent::of(PlatformEvent::Kind::quit)); break;
+    case SDL_WINDOWEVENT: handleWindowEvent(event.window.event, events); break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       screen_->targetsLost();
-      host_.redrawWhole();
+      events.push_back(PlatformEvent::of(PlatformEvent::Kind::redrawWhole));
       break;
     case SDL_KEYUP: noteCapsLock(); break;
     case SDL_KEYDOWN: {
       noteCapsLock();
-      host_.keyPressed(hostKeyOf(event.key.keysym.sym), modifiersOf(event.key.keysym.mod),
-                       event.key.repeat != 0, now());
+      const KeyPress press = mapHostKey(hostKeyOf(event.key.keysym.sym), modifiersOf(event.key.keysym.mod),
+                                        event.key.repeat != 0);
+      if (press.key) events.push_back(PlatformEvent::pressed(*press.key, now()));
+      command(press.command, events);
       break;
     }
-    case SDL_TEXTINPUT: host_.textTyped(event.text.text, now()); break;
+    case SDL_TEXTINPUT: events.push_back(PlatformEvent::typed(event.text.text, now())); break;
     default: break;  // SDL_TEXTEDITING among them: only text the input method commits counts
   }
 }
 
-void SdlHost::handleWindowEvent(Uint8 what) {
+void SdlHost::handleWindowEvent(Uint8 what, std::vector<PlatformEvent>& events) {
+  const auto redraw = [&events] { events.push_back(PlatformEvent::of(PlatformEvent::Kind::redrawWhole)); };
   switch (what) {
-    case SDL_WINDOWEVENT_CLOSE: host_.quit(); break;
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-      host_.setRefreshRate(screen_->refreshRate());
-      host_.redrawWhole();
+    case SDL_WINDOWEVENT_CLOSE: events.push_back(PlatformEvent::of(PlatformEvent::Kind::quit)); break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
+      PlatformEvent rate = PlatformEvent::of(PlatformEvent::Kind::refreshRate);
+      rate.refreshRate = screen_->refreshRate();
+      events.push_back(rate);
+      redraw();
       break;
+    }
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       sizeChanged();
-      host_.redrawWhole();
+      redraw();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: host_.redrawWhole(); break;
+    case SDL_WINDOWEVENT_MAXIMIZED: redraw(); break;
     default: break;
   }
 }
 
-void SdlHost::command(WindowCommand command) {
+void SdlHost::command(WindowCommand command, std::vector<PlatformEvent>& events) {
   switch (command) {
     case WindowCommand::none: return;
     case WindowCommand::toggleFullscreen:
       screen_->toggleFullscreen();
       leavingFullscreen_ = !screen_->fullscreen();
       settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.fullscreen = screen.fullscreen(); });
-      host_.redrawWhole();
+      events.push_back(PlatformEvent::of(PlatformEvent::Kind::redrawWhole));
       return;
     case WindowCommand::toggleAspect:
       screen_->toggleAspect();
       settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.aspect = screen.aspect(); });
-      host_.redrawWhole();
+      events.push_back(PlatformEvent::of(PlatformEvent::Kind::redrawWhole));
       return;
     case WindowCommand::toggleScaling:
       screen_->toggleScaling();
       settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.scaling = screen.scaling(); });
-      host_.redrawWhole();
+      events.push_back(PlatformEvent::of(PlatformEvent::Kind::redrawWhole));
       return;
     case WindowCommand::savePicture:
       // While recording, the picture is taken at the next poll, where the script can name the same

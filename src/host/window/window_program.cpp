@@ -135,7 +135,7 @@ int runWindow(const WindowOptions& given) {
       tell("cannot write the key script " + error);
       return kExitFailure;
     }
-    recorder = std::make_unique<RecordingHost>(host->host(), *scriptFile, options.recordFile);
+    recorder = std::make_unique<RecordingHost>(host->game(), *scriptFile, options.recordFile);
     session.attach(recorder.get());
     host->takePicturesAtPolls([&recorder](const std::string& name) { recorder->pictureTaken(name); });
   }
@@ -143,16 +143,16 @@ int runWindow(const WindowOptions& given) {
   if (recording) {
     replayLines.emplace(std::move(*recording));
     // A recording's clock is its own: its clock line, or the headless runner's when it has none.
-    host->host().clockAtGameStart(kScriptClockWithoutClockLine);
+    host->realTime().clockAtGameStart(kScriptClockWithoutClockLine);
     if (const char* pictures = std::getenv("KARPO_REPLAY_PICTURES");
         pictures && *pictures && *pictures != '0')
       host->takePicturesAtSnapshotLines();
-    host->host().watch(*replayLines);
+    host->realTime().watch(*replayLines);
   }
   if (const char* timing = std::getenv("KARPO_TIMING"); timing && *timing && *timing != '0')
     host->timeFirstFrame(startMs, steadyMilliseconds());
   const GameEnd end = session.run();
-  session.attach(&host->host());
+  session.attach(&host->game());
   // The game has put a failure's message on the text layer; the player gets to read it.
   if (end.failed()) host->holdPicture(kFailureShownMs);
   const int status = finishGame(end);
