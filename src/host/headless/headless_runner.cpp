@@ -26,14 +26,14 @@ int runHeadless(const HeadlessOptions& options) {
   ScriptLineReader script;
   std::string error;
   if (!script.open(options.keysFile, error)) {
-    tell("the key script cannot be read: " + error);
+    sayOnStderr("the key script cannot be read: " + error);
     return kExitUsage;
   }
   if (!options.snapshotDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.snapshotDir, ec);
     if (ec) {
-      tell("--snapshot " + options.snapshotDir + ": " + ec.message());
+      sayOnStderr("--snapshot " + options.snapshotDir + ": " + ec.message());
       return kExitUsage;
     }
   }
@@ -55,10 +55,10 @@ int runHeadless(const HeadlessOptions& options) {
     status = kExitScriptEnded;
   } catch (const ScriptFailure& failure) {
     if (failure.snapshotFailure) {
-      tell(failure.message);
+      sayOnStderr(failure.message);
       status = kExitFailure;
     } else {
-      tell(scriptName + " " + failure.message);
+      sayOnStderr(scriptName + " " + failure.message);
       status = kExitUsage;
     }
   }

@@ -34,8 +34,8 @@
 #include "display/display.h"
 #include "host/shared/key_hand_over.h"
 #include "host/shared/key_mapping.h"
+#include "host/shared/real_time_pace.h"
 #include "host/shared/scripted_keys.h"
-#include "host/shared/window_pacing.h"
 
 namespace karpo {
 

@@ -56,7 +56,7 @@ bool RecordingHost::finish() {
 void RecordingHost::checkWritten() {
   if (!writer_.failed() || failureTold_) return;
   failureTold_ = true;
-  tell("cannot write the key script " + name_ + " any more");
+  sayOnStderr("cannot write the key script " + name_ + " any more");
 }
 
 }  // namespace karpo

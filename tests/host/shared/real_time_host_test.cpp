@@ -28,7 +28,7 @@ class FakePlatform : public RealTimePlatform {
   void pressAt(double ms, HostKey key) {
     at(ms, [this, ms, key] {
       const KeyPress press = mapHostKey(key, {}, false);
-      if (press.command != WindowCommand::none) commands.push_back(press.command);
+      if (press.command != ViewCommand::none) commands.push_back(press.command);
       if (press.key) taken_.push_back(PlatformEvent::pressed(*press.key, ms));
     });
   }
@@ -76,7 +76,7 @@ class FakePlatform : public RealTimePlatform {
   std::vector<double> presentTimes;
   std::vector<PictureRect> lastChanged;
   std::vector<std::uint32_t> shown;
-  std::vector<WindowCommand> commands;
+  std::vector<ViewCommand> commands;
   std::vector<ReplayState> replays;
   std::vector<std::string> notices;
 
@@ -185,7 +185,7 @@ TEST_F(RealTime, TheWindowsOwnKeysGoToThePlatformNotTheGame) {
   platform.pressAt(platform.clock, HostKey::up);
   EXPECT_EQ(nextKey(false), KeyText::special(kCodeUp));
   ASSERT_EQ(platform.commands.size(), 1u);
-  EXPECT_EQ(platform.commands[0], WindowCommand::toggleAspect);
+  EXPECT_EQ(platform.commands[0], ViewCommand::toggleAspect);
   EXPECT_TRUE(display.pollKey().empty());
 }
 

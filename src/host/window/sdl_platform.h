@@ -1,8 +1,8 @@
-// The window host: the game's display shown in an SDL window, its keyboard, its pace in real time.
+// The window: the game's display shown in an SDL window, its keyboard, its pace in real time.
 //
 //   Display display;
 //   std::string error;
-//   auto host = SdlHost::open(display, options, error);  // attaches its real-time host to the display
+//   auto window = SdlPlatform::open(display, options, error);  // attaches the game's host to the display
 //   ... display.pollKey(), display.wait(ms) as the game does ...
 //
 // The window is a platform of the real-time host (host/shared/real_time_host.h), which decides the
@@ -33,14 +33,15 @@
 
 namespace karpo {
 
-class SdlHost : public RealTimePlatform {
+class SdlPlatform : public RealTimePlatform {
  public:
   // Starts SDL's video, opens the window and attaches the real-time host to the display. Nothing,
   // with a one-line reason in `error`, when there is no display to open a window on.
-  static std::unique_ptr<SdlHost> open(Display& display, const WindowOptions& options, std::string& error);
-  ~SdlHost() override;  // detaches from the display, closes the window, stops SDL
-  SdlHost(const SdlHost&) = delete;
-  SdlHost& operator=(const SdlHost&) = delete;
+  static std::unique_ptr<SdlPlatform> open(Display& display, const WindowOptions& options,
+                                           std::string& error);
+  ~SdlPlatform() override;  // detaches from the display, closes the window, stops SDL
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
 
   // What the game talks to (or a RecordingHost around it): the real-time host, with the window told
   // of the game's polls.
@@ -89,12 +90,12 @@ class SdlHost : public RealTimePlatform {
   void replaySnapshot(const std::string& name) override;
 
  private:
-  SdlHost(Display& display, std::unique_ptr<SdlScreen> screen);
+  SdlPlatform(Display& display, std::unique_ptr<SdlScreen> screen);
 
   // The real-time host with the window told of each poll of the game's and each key it took.
   class Game : public DisplayHost {
    public:
-    explicit Game(SdlHost& window) : window_(window) {}
+    explicit Game(SdlPlatform& window) : window_(window) {}
     void fetchKeys(Display& display) override;
     void letTimePass(Display& display, int milliseconds) override;
     void idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) override;
@@ -102,14 +103,14 @@ class SdlHost : public RealTimePlatform {
     void keyTaken(const KeyText& key) override;
 
    private:
-    SdlHost& window_;
+    SdlPlatform& window_;
   };
 
   // One SDL event: the game's keys, the window's changes and commands, the close button, as events
   // for the real-time host.
   void handle(const SDL_Event& event, std::vector<PlatformEvent>& events);
   void handleWindowEvent(Uint8 what, std::vector<PlatformEvent>& events);
-  void command(WindowCommand command, std::vector<PlatformEvent>& events);
+  void command(ViewCommand command, std::vector<PlatformEvent>& events);
   // The game polled its keys (a picture F12 asked for is taken here while recording), or took one.
   void polled();
   void keyTaken();

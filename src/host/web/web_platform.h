@@ -1,4 +1,4 @@
-// The browser host: the game's display drawn on the page's canvas, keys from the page's key events,
+// The page: the game's display drawn on the page's canvas, keys from the page's key events,
 // game time in step with the browser's clock.
 //
 // The game's loops run as they are: a wait gives the browser its turn (Asyncify unwinds the game's
@@ -23,12 +23,12 @@
 
 namespace karpo {
 
-class WebHost : public RealTimePlatform {
+class WebPlatform : public RealTimePlatform {
  public:
   // Attaches the real-time host to the display.
-  explicit WebHost(Display& display);
+  explicit WebPlatform(Display& display);
 
-  RealTimeHost& host() { return host_; }
+  RealTimeHost& realTime() { return host_; }
 
   // ---- the real-time host's platform
   double now() override;
@@ -46,7 +46,7 @@ class WebHost : public RealTimePlatform {
 
  private:
   // One of the window's own keys (F10, Shift+F10, F11), which the page does as the window does.
-  void command(WindowCommand command);
+  void command(ViewCommand command);
 
   std::vector<std::uint8_t> rgba_;  // the canvas's bytes
   RealTimeHost host_;

@@ -1,13 +1,13 @@
-// The window host's events: the close button, the window's changes, the keys and the window's own
-// commands (full screen, aspect, scaling, pictures).
-#include "host/window/sdl_host.h"
+// The window's events, as the real-time host takes them: the close button, the window's changes,
+// the game's keys; and the window's own commands (full screen, aspect, scaling, pictures).
 #include "host/window/sdl_keys.h"
+#include "host/window/sdl_platform.h"
 
 #include <utility>
 
 namespace karpo {
 
-std::vector<PlatformEvent> SdlHost::takeEvents() {
+std::vector<PlatformEvent> SdlPlatform::takeEvents() {
   std::vector<PlatformEvent> events;
   if (woken_) handle(*std::exchange(woken_, std::nullopt), events);
   // SDL reads the display's connection once a wake-up (the wait that ended has just read it) and at
@@ -26,7 +26,7 @@ std::vector<PlatformEvent> SdlHost::takeEvents() {
   return events;
 }
 
-void SdlHost::handle(const SDL_Event& event, std::vector<PlatformEvent>& events) {
+void SdlPlatform::handle(const SDL_Event& event, std::vector<PlatformEvent>& events) {
   switch (event.type) {
     case SDL_QUIT: events.push_back(PlatformEvent::of(PlatformEvent::Kind::quit)); break;
     case SDL_WINDOWEVENT: handleWindowEvent(event.window.event, events); break;
@@ -38,8 +38,7 @@ void SdlHost::handle(const SDL_Event& event, std::vector<PlatformEvent>& events)
     case SDL_KEYUP: noteCapsLock(); break;
     case SDL_KEYDOWN: {
       noteCapsLock();
-      const KeyPress press = mapHostKey(hostKeyOf(event.key.keysym.sym), modifiersOf(event.key.keysym.mod),
-                                        event.key.repeat != 0);
+      const KeyPress press = mapKeyPress(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
       if (press.key) events.push_back(PlatformEvent::pressed(*press.key, now()));
       command(press.command, events);
       break;
@@ -49,7 +48,7 @@ void SdlHost::handle(const SDL_Event& event, std::vector<PlatformEvent>& events)
   }
 }
 
-void SdlHost::handleWindowEvent(Uint8 what, std::vector<PlatformEvent>& events) {
+void SdlPlatform::handleWindowEvent(Uint8 what, std::vector<PlatformEvent>& events) {
   const auto redraw = [&events] { events.push_back(PlatformEvent::of(PlatformEvent::Kind::redrawWhole)); };
   switch (what) {
     case SDL_WINDOWEVENT_CLOSE: events.push_back(PlatformEvent::of(PlatformEvent::Kind::quit)); break;
@@ -72,26 +71,26 @@ void SdlHost::handleWindowEvent(Uint8 what, std::vector<PlatformEvent>& events) 
   }
 }
 
-void SdlHost::command(WindowCommand command, std::vector<PlatformEvent>& events) {
+void SdlPlatform::command(ViewCommand command, std::vector<PlatformEvent>& events) {
   switch (command) {
-    case WindowCommand::none: return;
-    case WindowCommand::toggleFullscreen:
+    case ViewCommand::none: return;
+    case ViewCommand::toggleFullscreen:
       screen_->toggleFullscreen();
       leavingFullscreen_ = !screen_->fullscreen();
       settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.fullscreen = screen.fullscreen(); });
       events.push_back(PlatformEvent::of(PlatformEvent::Kind::redrawWhole));
       return;
-    case WindowCommand::toggleAspect:
+    case ViewCommand::toggleAspect:
       screen_->toggleAspect();
       settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.aspect = screen.aspect(); });
       events.push_back(PlatformEvent::of(PlatformEvent::Kind::redrawWhole));
       return;
-    case WindowCommand::toggleScaling:
+    case ViewCommand::toggleScaling:
       screen_->toggleScaling();
       settingChanged([](WindowSettings& s, const SdlScreen& screen) { s.scaling = screen.scaling(); });
       events.push_back(PlatformEvent::of(PlatformEvent::Kind::redrawWhole));
       return;
-    case WindowCommand::savePicture:
+    case ViewCommand::savePicture:
       // While recording, the picture is taken at the next poll, where the script can name the same
       // moment; otherwise at once.
       if (pictureSaved_) {

@@ -1,10 +1,10 @@
-// The browser host: the page's events, its clock, its canvas.
-#include "host/web/web_host.h"
+// The page as a platform of the real-time host: its events, its clock, its canvas.
+#include "host/web/web_platform.h"
 
 #include <emscripten.h>
 
+#include "host/shared/picture_layout.h"
 #include "host/shared/player_words.h"
-#include "host/shared/window_layout.h"
 #include "host/web/web_keys.h"
 #include "host/web/web_page.h"
 
@@ -93,12 +93,12 @@ std::uint32_t toRgba(std::uint32_t argb) {
 
 }  // namespace
 
-WebHost::WebHost(Display& display)
+WebPlatform::WebPlatform(Display& display)
     : rgba_(static_cast<std::size_t>(kPagePixels) * 4), host_(display, *this) {}
 
-double WebHost::now() { return emscripten_get_now(); }
+double WebPlatform::now() { return emscripten_get_now(); }
 
-std::vector<PlatformEvent> WebHost::takeEvents() {
+std::vector<PlatformEvent> WebPlatform::takeEvents() {
   std::vector<PlatformEvent> events;
   char text[256];
   int key = 0, alt = 0, shift = 0, numLock = 0, repeat = 0;
@@ -116,42 +116,42 @@ std::vector<PlatformEvent> WebHost::takeEvents() {
   return events;
 }
 
-void WebHost::waitForEvent(std::optional<double> untilMs) {
+void WebPlatform::waitForEvent(std::optional<double> untilMs) {
   karpo_sleep_until_event(untilMs ? millisecondsUntil(*untilMs, now()) : -1.0);
 }
 
-bool WebHost::hidden() { return karpo_page_hidden() != 0; }
+bool WebPlatform::hidden() { return karpo_page_hidden() != 0; }
 
-TimeOfDay WebHost::localTime() {
+TimeOfDay WebPlatform::localTime() {
   int t[4];
   karpo_local_time(t);
   return {t[0], t[1], t[2], t[3]};
 }
 
-void WebHost::command(WindowCommand command) {
+void WebPlatform::command(ViewCommand command) {
   switch (command) {
-    case WindowCommand::toggleFullscreen: karpo_toggle_fullscreen(); break;
-    case WindowCommand::toggleAspect: karpo_toggle_aspect(); break;
-    case WindowCommand::toggleScaling: karpo_toggle_scaling(); break;
-    case WindowCommand::none:
-    case WindowCommand::savePicture:  // F12 stays the browser's: its own tools can save the picture
+    case ViewCommand::toggleFullscreen: karpo_toggle_fullscreen(); break;
+    case ViewCommand::toggleAspect: karpo_toggle_aspect(); break;
+    case ViewCommand::toggleScaling: karpo_toggle_scaling(); break;
+    case ViewCommand::none:
+    case ViewCommand::savePicture:  // F12 stays the browser's: its own tools can save the picture
       break;
   }
 }
 
-void WebHost::showReplay(const ReplayState& state) {
+void WebPlatform::showReplay(const ReplayState& state) {
   karpo_replay_changed(state.watching ? 1 : 0, state.paused ? 1 : 0, state.speed, state.ended ? 1 : 0,
                        replayWords(state).c_str());
 }
 
-void WebHost::showNotice(const std::string& words) { karpo_show_notice(words.c_str()); }
+void WebPlatform::showNotice(const std::string& words) { karpo_show_notice(words.c_str()); }
 
-void WebHost::replaySnapshot(const std::string& name) {
+void WebPlatform::replaySnapshot(const std::string& name) {
   host_.presentNow();
   karpo_replay_snapshot(name.c_str());
 }
 
-void WebHost::present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
+void WebPlatform::present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
   // The page's typing field follows the name line (no caret blinks while the game waits for a digit).
   showNameLine(host_.display().textCursorShown());
   // Only the rectangles that changed go to the canvas.
