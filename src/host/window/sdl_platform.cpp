@@ -113,23 +113,22 @@ void SdlPlatform::holdPicture(int milliseconds) {
 void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
   // The title's notice has its own moment to end.
   if (noticeEndsMs_ && (!untilMs || *noticeEndsMs_ < *untilMs)) untilMs = noticeEndsMs_;
-  // The event that ended the wait is kept for takeEvents; SDL has read the display's connection
-  // just before it came, so takeEvents need not read it again.
+  // The event that ended the wait is kept for takeEvents. Either way SDL has just read the display's
+  // connection (it came with the event, or nothing came until the moment), so takeEvents need not
+  // read it again.
   SDL_Event event;
   const int got =
       untilMs ? SDL_WaitEventTimeout(&event, millisecondsUntil(*untilMs, now())) : SDL_WaitEvent(&event);
-  if (got == 1) {
-    woken_ = event;
-    pumpedAtMs_ = now();
-  }
+  if (got == 1) woken_ = event;
+  pumpedAtMs_ = now();
   endNoticeIfDue();
 }
 
 bool SdlPlatform::hidden() { return (SDL_GetWindowFlags(screen_->window()) & SDL_WINDOW_MINIMIZED) != 0; }
 
 void SdlPlatform::Game::fetchKeys(Display& display) {
-  window_.polled();
   window_.host_.fetchKeys(display);
+  window_.polled();  // F12, among the events the poll took, has its picture at this poll
 }
 
 void SdlPlatform::Game::letTimePass(Display& display, int milliseconds) {

@@ -132,9 +132,10 @@ class SdlPlatform : public RealTimePlatform {
   std::unique_ptr<SdlScreen> screen_;
   RealTimeHost host_;
   Game game_{*this};
-  std::optional<SDL_Event> woken_;  // the event that ended the last wait, not yet handled
-  double pumpedAtMs_ = -1;          // when SDL last read the display's connection
-  bool quitSent_ = false;           // a hang-up's quit has gone to the real-time host
+  std::optional<SDL_Event> woken_;             // the event that ended the last wait, not yet handled
+  static constexpr double kPollingReadMs = 8;  // half a pass of the floor's loop
+  double pumpedAtMs_ = -kPollingReadMs;        // when SDL last read the display's connection
+  bool quitSent_ = false;                      // a hang-up's quit has gone to the real-time host
   std::function<void(const std::string&)> pictureSaved_;  // set: F12 waits for a poll
   bool pictureWanted_ = false;                            // F12 while recording: at the next poll
 

@@ -10,10 +10,11 @@ namespace karpo {
 std::vector<PlatformEvent> SdlPlatform::takeEvents() {
   std::vector<PlatformEvent> events;
   if (woken_) handle(*std::exchange(woken_, std::nullopt), events);
-  // SDL reads the display's connection once a wake-up (the wait that ended has just read it) and at
-  // most once a millisecond for a game that polls without waiting; what it has read is taken
-  // without reading again.
-  if (const double now = this->now(); now - pumpedAtMs_ >= 1) {
+  // SDL reads the display's connection once a wake-up: the wait that ended has just read it, and
+  // what a pass does after it (a present, the game's own work, its poll) takes less than
+  // kPollingReadMs. A game that polls without waiting has it read that often. What has been read is
+  // taken without reading again.
+  if (const double now = this->now(); now - pumpedAtMs_ >= kPollingReadMs) {
     SDL_PumpEvents();
     pumpedAtMs_ = now;
   }
