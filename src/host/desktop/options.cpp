@@ -223,7 +223,8 @@ std::string makeUsage() {
          "options given here hold for this run only.\n"
          "In the game: cursor keys walk; 0 registers a name, 1-9 choose a player; 1 2 3 throw\n"
          "Gu Choki Pa, g goes on; q quits (saving the player's totals); F10 the 4:3 picture,\n"
-         "Shift+F10 fit or whole scales, F11 or Alt+Enter full screen, F12 saves a picture.\n"
+         "Shift+F10 fit or whole scales, F11 or Alt+Enter full screen, F12 saves a picture,\n"
+         "Shift+F12 starts and stops a moving picture (GIF) of the window.\n"
          "\n"
          "Without a window (--headless):\n" +
          headlessHelp +
