@@ -105,7 +105,7 @@ struct GifClip::Encoder {
   }
 };
 
-GifClip::GifClip(std::vector<std::uint32_t> colours) : prev_(kPagePixels), cur_(kPagePixels) {
+GifClip::GifClip(const std::vector<std::uint32_t>& colours) : prev_(kPagePixels), cur_(kPagePixels) {
   for (std::uint32_t colour : colours) addColour(colours_, colour | 0xFF000000u);
 }
 

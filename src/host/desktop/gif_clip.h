@@ -28,7 +28,7 @@ class GifClip {
  public:
   // `colours`: 0xAARRGGBB colours for the global table (the game's palette, say); the first
   // picture's own colours are added to them.
-  explicit GifClip(std::vector<std::uint32_t> colours);
+  explicit GifClip(const std::vector<std::uint32_t>& colours);
   ~GifClip();
   GifClip(const GifClip&) = delete;
   GifClip& operator=(const GifClip&) = delete;

@@ -16,7 +16,7 @@ void HeadlessClip::take(Display& display, std::int64_t atMs, std::int64_t showMs
     display.clearChangedTiles();
     std::vector<std::uint32_t> colours;
     for (std::uint16_t colour : display.palette()) colours.push_back(pixelOfColour(colour));
-    clip_.emplace(std::move(colours));
+    clip_.emplace(colours);
     clip_->show(frame_.data(), {}, true, showMs);
     return;
   }

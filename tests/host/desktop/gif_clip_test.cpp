@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,7 @@ struct Reader {
 int readBytes(GifFileType* gif, GifByteType* out, int length) {
   auto* reader = static_cast<Reader*>(gif->UserData);
   const std::size_t n = std::min(static_cast<std::size_t>(length), reader->bytes.size() - reader->at);
-  std::memcpy(out, reader->bytes.data() + reader->at, n);
+  std::copy_n(reader->bytes.begin() + static_cast<std::ptrdiff_t>(reader->at), n, out);
   reader->at += n;
   return static_cast<int>(n);
 }
