@@ -233,6 +233,11 @@ void GifClip::writeFrame(const PictureRect& rect, bool opaque, int delay) {
   if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR)
     return fail("cannot write a frame");
   ColorMapObject* map = local.empty() ? nullptr : makeMap(local);
+  // giflib keeps its own copy of a frame's table, and drops it unfreed when the next frame has none.
+  if (map == nullptr && gif->Image.ColorMap != nullptr) {
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
+  }
   const int put = EGifPutImageDesc(gif, rect.x, rect.y, rect.width, rect.height, false, map);
   if (map != nullptr) GifFreeMapObject(map);
   if (put == GIF_ERROR) return fail("cannot write a frame");
