@@ -42,11 +42,6 @@ class GifClip {
   // no picture was shown or the file could not be made.
   std::string finish(std::int64_t ms, std::string& error);
 
-  bool started() const { return started_; }
-  std::int64_t startMs() const { return startMs_; }
-  // Bytes made so far (the frames written; the one shown now is written when it ends).
-  std::size_t bytesSoFar() const { return out_.size(); }
-
  private:
   struct Encoder;
 
