@@ -42,7 +42,7 @@ KeyPress mapHostKey(HostKey key, KeyModifiers modifiers, bool repeat) {
       if (!repeat) press.command = ViewCommand::toggleFullscreen;
       return press;
     case code(functionKey(12)):
-      if (!repeat) press.command = ViewCommand::savePicture;
+      if (!repeat) press.command = modifiers.shift ? ViewCommand::toggleClip : ViewCommand::savePicture;
       return press;
     case code(HostKey::up): press.key = KeyText::special(kCodeUp); break;
     case code(HostKey::down): press.key = KeyText::special(kCodeDown); break;

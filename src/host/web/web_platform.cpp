@@ -135,6 +135,7 @@ void WebPlatform::command(ViewCommand command) {
     case ViewCommand::toggleScaling: karpo_toggle_scaling(); break;
     case ViewCommand::none:
     case ViewCommand::savePicture:  // F12 stays the browser's: its own tools can save the picture
+    case ViewCommand::toggleClip:   // and record the screen
       break;
   }
 }

@@ -61,6 +61,7 @@ SdlPlatform::SdlPlatform(Display& display, std::unique_ptr<SdlScreen> screen)
 }
 
 SdlPlatform::~SdlPlatform() {
+  if (clip_) saveClip();  // a moving picture still recorded when the window closes is kept
   wakeUp_.reset();
   sayKeyTimes();
   screen_.reset();
@@ -199,6 +200,7 @@ void SdlPlatform::present(const std::uint32_t* frame, const std::vector<PictureR
   const double startMs = firstTimed ? steadyMilliseconds() : 0;
   screen_->show(frame, changed, whole);
   screen_->present();
+  if (clip_) clip_->presented(frame, changed, whole, now());
   if (keyTakenMs_) {
     keyLatencies_.push_back(steadyMilliseconds() - *keyTakenMs_);
     keyTakenMs_.reset();
@@ -217,6 +219,30 @@ void SdlPlatform::present(const std::uint32_t* frame, const std::vector<PictureR
 void SdlPlatform::takePicture() {
   std::string error;
   told(savePicture(host_.display(), host_.cursor(), picturesDir_, error), error);
+}
+
+void SdlPlatform::toggleClip(std::vector<PlatformEvent>& events) {
+  if (clip_) {
+    saveClip();
+    return;
+  }
+  clip_.emplace(host_.display());
+  // Its first frame: the whole picture, at the next present.
+  events.push_back(PlatformEvent::of(PlatformEvent::Kind::redrawWhole));
+  titleNotice("karpo: recording a moving picture (Shift+F12 stops)");
+}
+
+void SdlPlatform::saveClip() {
+  std::string error;
+  const std::optional<SavedPicture> saved = clip_->save(picturesDir_, now(), error);
+  clip_.reset();
+  if (!saved) {
+    sayOnStderr("cannot save the moving picture: " + error);
+    titleNotice("karpo: cannot save the moving picture");
+    return;
+  }
+  sayOnStderr("saved the moving picture as " + saved->path);
+  titleNotice("karpo: saved " + saved->path);
 }
 
 void SdlPlatform::told(const std::optional<SavedPicture>& saved, const std::string& error) {
@@ -251,8 +277,9 @@ void SdlPlatform::noteCapsLock() {
 
 void SdlPlatform::retitle() {
   if (noticeEndsMs_) return;  // the notice's end brings the plain title back
-  const std::string title =
-      std::string(kWindowTitle) + replayTitle_ + (capsLock_ ? " - Caps Lock is on" : "");
+  const std::string title = std::string(kWindowTitle) + replayTitle_ +
+                            (capsLock_ ? " - Caps Lock is on" : "") +
+                            (clip_ ? " - recording a moving picture (Shift+F12 stops)" : "");
   SDL_SetWindowTitle(screen_->window(), title.c_str());
 }
 

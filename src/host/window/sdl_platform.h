@@ -9,7 +9,7 @@
 // pace, when to present, when keys reach the game and the cursor's blink. The window gives it SDL's
 // clock-free part: the events, a wait for the next one, the picture shown, whether it is minimized;
 // and keeps what only a window has: full screen, the picture's shape and scaling, the remembered
-// settings, F12's pictures and the title's notices.
+// settings, F12's pictures, Shift+F12's moving pictures and the title's notices.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,7 @@
 #include "host/window/sdl_screen.h"
 #include "host/window/settings.h"
 #include "host/window/signal_wake_up.h"
+#include "host/window/window_clip.h"
 
 namespace karpo {
 
@@ -118,6 +119,9 @@ class SdlPlatform : public RealTimePlatform {
   // The title's notice has had its time: the plain title again.
   void endNoticeIfDue();
   void takePicture();
+  // Shift+F12: a moving picture starts (its first frame whole), or the one recorded is saved.
+  void toggleClip(std::vector<PlatformEvent>& events);
+  void saveClip();
   // Says where a picture went (stderr and the title), or why it did not.
   void told(const std::optional<SavedPicture>& saved, const std::string& error);
   // The window's title tells this for a while.
@@ -158,6 +162,7 @@ class SdlPlatform : public RealTimePlatform {
   std::string replayTitle_;             // how a replay stands, for the title
   bool capsLock_ = false;               // on: "g" and "q" come as "G" and "Q", which the game ignores
   bool picturesAtSnapshotLines_ = false;
+  std::optional<WindowClip> clip_;  // Shift+F12's moving picture while it is recorded
 
   SettingsFile* settings_ = nullptr;
   WindowSize runSize_;              // the window's size as the run opened it, or as last remembered

@@ -100,6 +100,7 @@ void SdlPlatform::command(ViewCommand command, std::vector<PlatformEvent>& event
         takePicture();
       }
       return;
+    case ViewCommand::toggleClip: toggleClip(events); return;
   }
 }
 

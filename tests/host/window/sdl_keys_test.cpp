@@ -72,6 +72,8 @@ TEST(KeyPresses, WindowCommandsDoNotRepeat) {
       {SDLK_RETURN, KMOD_RALT, ViewCommand::toggleFullscreen},
       {SDLK_KP_ENTER, KMOD_LALT, ViewCommand::toggleFullscreen},
       {SDLK_F12, KMOD_NONE, ViewCommand::savePicture},
+      {SDLK_F12, KMOD_LSHIFT, ViewCommand::toggleClip},
+      {SDLK_F12, KMOD_RSHIFT, ViewCommand::toggleClip},
       {SDLK_RETURN, KMOD_NONE, ViewCommand::none},
       {SDLK_F9, KMOD_NONE, ViewCommand::none},
   };
