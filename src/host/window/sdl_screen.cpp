@@ -164,8 +164,10 @@ bool SdlScreen::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_W
 void SdlScreen::toggleAspect() {
   const Aspect was = aspect_;
   aspect_ = aspect_ == Aspect::square ? Aspect::fourThree : Aspect::square;
-  setMinimumSize();
-  if (fullscreen()) return;
+  if (fullscreen()) {
+    setMinimumSize();
+    return;
+  }
   SDL_Rect now{};
   SDL_GetWindowPosition(window_, &now.x, &now.y);
   SDL_GetWindowSize(window_, &now.w, &now.h);
@@ -195,7 +197,11 @@ void SdlScreen::toggleAspect() {
     next.y = now.y;
   }
   aspectSize_ = {next.w, next.h};
-  if (next.w != now.w || next.h != now.h) SDL_SetWindowSize(window_, next.w, next.h);
+  // The new shape's least size first (SDL grows a smaller window to it at once), then the size.
+  setMinimumSize();
+  SDL_Point grown{};
+  SDL_GetWindowSize(window_, &grown.x, &grown.y);
+  if (next.w != grown.x || next.h != grown.y) SDL_SetWindowSize(window_, next.w, next.h);
   if (next.x != now.x || next.y != now.y) SDL_SetWindowPosition(window_, next.x, next.y);
 }
 
