@@ -731,7 +731,8 @@ TEST_F(WindowProgramTest, UnderAWindowManagerTheFirstWindowFitsTheScreenWithItsF
     return showsRecordsScreen(test::sampleGamePicture(test::screenshot(), framed->x + place.x,
                                                       framed->y + place.y, place.width, place.height));
   }));
-  ASSERT_TRUE(test::xdotool("key q"));
+  // The close button: keys go where the window manager puts the focus.
+  ASSERT_TRUE(test::pressCloseButton(window));
   EXPECT_TRUE(program->endsWith(0));
   ::setenv("DISPLAY", ours.c_str(), 1);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "karpo" / "karpo.conf"))
