@@ -693,50 +693,67 @@ TEST_F(WindowProgramTest, AFirstWindowIsTheLargestThatFits) {
   }
 }
 
+// DISPLAY names another server while it lives, the tests' own again afterwards, however the test ends.
+class OnScreen {
+ public:
+  explicit OnScreen(const std::string& display) : ours_(std::getenv("DISPLAY")) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+  }
+  ~OnScreen() { ::setenv("DISPLAY", ours_.c_str(), 1); }
+  OnScreen(const OnScreen&) = delete;
+  OnScreen& operator=(const OnScreen&) = delete;
+
+ private:
+  std::string ours_;
+};
+
 // Under a window manager (openbox, its title bar and borders) the first window fits the screen
 // with the frame drawn around it: as large as fits, the frame inside the screen, the picture in it.
 TEST_F(WindowProgramTest, UnderAWindowManagerTheFirstWindowFitsTheScreenWithItsFrame) {
-  const std::string ours = std::getenv("DISPLAY");
-  test::XServer laptop(1366, 768);
-  ASSERT_FALSE(laptop.display().empty()) << laptop.failure();
-  const test::WindowManager manager(laptop.display());
-  ASSERT_TRUE(manager.ready()) << manager.failure();
-  ::setenv("DISPLAY", laptop.display().c_str(), 1);
-  program = std::make_unique<WindowProgram>(std::vector<std::string>{}, dir.path());
-  window = program->waitForWindow();
-  ASSERT_NE(window, 0u) << "no window came: " << (program->wait(1000), program->errorOutput());
-  // The window manager tells the frame once it has the window; the program then makes the window
-  // fit and puts it in place, and the window manager moves it there. Waited for, as long as that
-  // takes on a busy machine.
-  std::optional<test::FramedWindow> framed;
-  const auto fitted = [&] {
-    framed = test::framedWindow(window);
-    if (!framed) return false;
-    const WindowSize wanted = firstWindowSize(Aspect::square, Scaling::fit, 1366, 768,
-                                              framed->left + framed->right, framed->top + framed->bottom);
-    return framed->width == wanted.width && framed->height == wanted.height &&
-           framed->x - framed->left >= 0 && framed->y - framed->top >= 0 &&
-           framed->x + framed->width + framed->right <= 1366 &&
-           framed->y + framed->height + framed->bottom <= 768;
+  struct Case {
+    int width, height;
   };
-  const bool fits = test::eventually(fitted, 20000);
-  ASSERT_TRUE(framed) << "the window manager told no frame";
-  EXPECT_TRUE(fits) << "the window " << framed->width << " x " << framed->height << " at (" << framed->x
-                    << ", " << framed->y << ") in a frame of left " << framed->left << ", right "
-                    << framed->right << ", top " << framed->top << ", bottom " << framed->bottom
-                    << " on a 1366 x 768 screen";
-  EXPECT_GT(framed->top, 0) << "openbox draws a title bar";
-  const PictureLayout place = layoutPicture(framed->width, framed->height, Aspect::square, Scaling::fit);
-  EXPECT_TRUE(test::eventually([&] {
-    return showsRecordsScreen(test::sampleGamePicture(test::screenshot(), framed->x + place.x,
-                                                      framed->y + place.y, place.width, place.height));
-  }));
-  // The close button: keys go where the window manager puts the focus.
-  ASSERT_TRUE(test::pressCloseButton(window));
-  EXPECT_TRUE(program->endsWith(0));
-  ::setenv("DISPLAY", ours.c_str(), 1);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "karpo" / "karpo.conf"))
-      << "a first window that nobody changed writes no settings";
+  for (const Case& c : {Case{1366, 768}, Case{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    test::XServer screen(c.width, c.height);
+    ASSERT_FALSE(screen.display().empty()) << screen.failure();
+    const test::WindowManager manager(screen.display());
+    ASSERT_TRUE(manager.ready()) << manager.failure();
+    const OnScreen on(screen.display());
+    program = std::make_unique<WindowProgram>(std::vector<std::string>{}, dir.path());
+    window = program->waitForWindow();
+    ASSERT_NE(window, 0u) << "no window came: " << (program->wait(1000), program->errorOutput());
+    // The window manager tells the frame once it has the window; the program then makes the window
+    // fit and puts it in place, and the window manager moves it there. Waited for, as long as that
+    // takes on a busy machine.
+    std::optional<test::FramedWindow> framed;
+    const auto fitted = [&] {
+      framed = test::framedWindow(window);
+      if (!framed) return false;
+      const WindowSize wanted = firstWindowSize(Aspect::square, Scaling::fit, c.width, c.height,
+                                                framed->left + framed->right, framed->top + framed->bottom);
+      return framed->width == wanted.width && framed->height == wanted.height &&
+             framed->x - framed->left >= 0 && framed->y - framed->top >= 0 &&
+             framed->x + framed->width + framed->right <= c.width &&
+             framed->y + framed->height + framed->bottom <= c.height;
+    };
+    const bool fits = test::eventually(fitted, 20000);
+    ASSERT_TRUE(framed) << "the window manager told no frame";
+    EXPECT_TRUE(fits) << "the window " << framed->width << " x " << framed->height << " at (" << framed->x
+                      << ", " << framed->y << ") in a frame of left " << framed->left << ", right "
+                      << framed->right << ", top " << framed->top << ", bottom " << framed->bottom;
+    EXPECT_GT(framed->top, 0) << "openbox draws a title bar";
+    const PictureLayout place = layoutPicture(framed->width, framed->height, Aspect::square, Scaling::fit);
+    EXPECT_TRUE(test::eventually([&] {
+      return showsRecordsScreen(test::sampleGamePicture(test::screenshot(), framed->x + place.x,
+                                                        framed->y + place.y, place.width, place.height));
+    }));
+    // The close button: keys go where the window manager puts the focus.
+    ASSERT_TRUE(test::pressCloseButton(window));
+    EXPECT_TRUE(program->endsWith(0));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "karpo" / "karpo.conf"))
+        << "a first window that nobody changed writes no settings";
+  }
 }
 
 // Fitted (the default), the picture fills a 1366 x 768 screen from top to bottom in its 16:10
