@@ -24,8 +24,10 @@ inline constexpr const char* kWindowTitle = "karpo";
 
 class SdlScreen {
  public:
-  // Opens the window centred at the options' scale (smaller when the desktop is too small for it).
-  // SDL's video must be running. Nothing, with the reason in `error`, when it cannot be opened.
+  // Opens the window centred at the options' scale (smaller when the desktop is too small for it),
+  // as the player left it, or on a first run the largest that fits; once it is shown and the window
+  // manager has told its frame, the window is made to fit the desktop with the frame, centred with
+  // it. SDL's video must be running. Nothing, with the reason in `error`, when it cannot be opened.
   static std::unique_ptr<SdlScreen> open(const WindowOptions& options, std::string& error);
   ~SdlScreen();
   SdlScreen(const SdlScreen&) = delete;
