@@ -154,20 +154,13 @@ void RealTimeHost::wait(Until until, double heldUntilMs, std::optional<int> ends
       if (pictureStale()) wake = soonest(wake, gate_.nextSlot());
     }
     sleeping_ = until == Until::idle && !stopped;
-    // A pass's keys reach the game at its next poll whenever they come: a short pass sleeps
-    // through to its moment and takes what came afterwards.
-    const bool deaf = until == Until::deadline && !stopped && wake && *wake - now <= kDeafSleepMs;
-    waitAndTake(wake, deaf);
+    waitAndTake(wake);
     sleeping_ = false;
   }
 }
 
-void RealTimeHost::waitAndTake(std::optional<double> untilMs, bool deaf) {
-  if (deaf) {
-    platform_.sleepThrough(*untilMs);
-  } else {
-    platform_.waitForEvent(untilMs);
-  }
+void RealTimeHost::waitAndTake(std::optional<double> untilMs) {
+  platform_.waitForEvent(untilMs);
   ++wakeUps_;
   takeEvents();
 }

@@ -89,9 +89,6 @@ class RealTimePlatform {
   // Sleeps until an event may have come or the steady clock reaches `untilMs` (none: no limit).
   // Coming back early is no harm.
   virtual void waitForEvent(std::optional<double> untilMs) = 0;
-  // Sleeps until the steady clock reaches `untilMs`, events or not: what comes meanwhile is taken
-  // afterwards (the rest of a short pass, whose keys reach the game at its next poll anyway).
-  virtual void sleepThrough(double untilMs) { waitForEvent(untilMs); }
   // Shows the kept 640 x 400 frame (0xAARRGGBB rows): only the rectangles `changed`, or, with
   // `whole`, all of it.
   virtual void present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) = 0;
@@ -111,9 +108,6 @@ class RealTimePlatform {
 
 class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
  public:
-  // The longest sleep that hears no event: a close button, a minimized window or a resize is
-  // answered no later than this.
-  static constexpr double kDeafSleepMs = 50;
   static constexpr double kSlowestReplay = 0.25;
   static constexpr double kFastestReplay = 16;
 
@@ -177,9 +171,8 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   // (no game time) while the platform is hidden or a replay is paused.
   // `endsAfterMs`: an idle screen's time is up that much game time after the deadline.
   void wait(Until until, double heldUntilMs = 0, std::optional<int> endsAfterMs = std::nullopt);
-  // Waits for an event until `untilMs` at the latest (`deaf`: sleeps until then, events or not),
-  // and takes what came.
-  void waitAndTake(std::optional<double> untilMs, bool deaf = false);
+  // Waits for an event until `untilMs` at the latest, and takes what came.
+  void waitAndTake(std::optional<double> untilMs);
   void takeEvents();
   void take(PlatformEvent& event);
   bool pictureStale() const;

@@ -125,13 +125,6 @@ void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
   endNoticeIfDue();
 }
 
-void SdlPlatform::sleepThrough(double untilMs) {
-  // Nothing reads the display's connection meanwhile: the next takeEvents does.
-  SDL_Delay(static_cast<Uint32>(millisecondsUntil(untilMs, now())));
-  pumpedAtMs_ = -kPollingReadMs;
-  endNoticeIfDue();
-}
-
 bool SdlPlatform::hidden() { return (SDL_GetWindowFlags(screen_->window()) & SDL_WINDOW_MINIMIZED) != 0; }
 
 void SdlPlatform::Game::fetchKeys(Display& display) {

@@ -83,7 +83,6 @@ class SdlPlatform : public RealTimePlatform {
   double now() override { return steadyMilliseconds(); }
   std::vector<PlatformEvent> takeEvents() override;
   void waitForEvent(std::optional<double> untilMs) override;
-  void sleepThrough(double untilMs) override;
   void present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) override;
   TimeOfDay localTime() override { return localTimeOfDay(); }
   bool hidden() override;

@@ -58,11 +58,6 @@ class FakePlatform : public RealTimePlatform {
     if (!untilMs) ++sleepsForEver;
     clock = std::max(clock, wake);
   }
-  void sleepThrough(double untilMs) override {
-    ++waits;
-    ++deafSleeps;
-    clock = std::max(clock, untilMs);
-  }
   void present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) override {
     presentTimes.push_back(clock);
     wholes += whole ? 1 : 0;
@@ -77,7 +72,6 @@ class FakePlatform : public RealTimePlatform {
   double clock = 1000;
   int waits = 0;
   int sleepsForEver = 0;
-  int deafSleeps = 0;  // of the waits, those that heard no event
   int wholes = 0;
   std::vector<double> presentTimes;
   std::vector<PictureRect> lastChanged;
@@ -369,25 +363,6 @@ TEST(RealTimeWakeUps, APassWakesOnceWhenItsPictureIsDueAtItsStart) {
   EXPECT_EQ(platform.waits - waits, 60);
   EXPECT_EQ(platform.presentTimes.size() - presents, 30u);
   EXPECT_EQ(host.wakeUps(), static_cast<std::uint64_t>(platform.waits));
-}
-
-TEST_F(RealTime, AShortPassSleepsThroughItsKeysAndTheNextPollTakesThem) {
-  display.wait(16);
-  const int waits = platform.waits;
-  for (double at = platform.clock + 3; at < platform.clock + 160; at += 32) platform.typeAt(at, "x");
-  int taken = 0;
-  for (int pass = 0; pass < 10; ++pass) {
-    display.wait(16);
-    for (KeyText key = display.pollKey(); !key.empty(); key = display.pollKey()) ++taken;
-  }
-  EXPECT_EQ(taken, 5);
-  EXPECT_EQ(platform.waits - waits, 10) << "one wake-up a pass: the keys woke nothing";
-  EXPECT_EQ(platform.deafSleeps, platform.waits - waits + 1);
-  // A long pass hears its events: a quit ends it at once.
-  platform.at(platform.clock + 20, PlatformEvent::of(PlatformEvent::Kind::quit));
-  const double start = platform.clock;
-  EXPECT_THROW(display.wait(1000), QuitRequest);
-  EXPECT_DOUBLE_EQ(platform.clock, start + 20);
 }
 
 TEST_F(RealTime, TypedCharactersNoNameCanHoldAreSaidInTheWordsBothHostsShow) {
