@@ -60,6 +60,20 @@ bool sameLine(const ScriptLine& a, const ScriptLine& b) {
          a.clock.second == b.clock.second && a.clock.hundredths == b.clock.hundredths;
 }
 
+// A press or type line: its keys, their count, one key per typed character.
+void checkKeysLine(const std::string& text, const ScriptLine& line) {
+  KARPO_FUZZ_CHECK(!line.keys.empty() || text.find("type") != std::string::npos, "press without keys");
+  KARPO_FUZZ_CHECK(line.repeat >= 1 && line.repeat <= 1000000, "too many presses");
+  KARPO_FUZZ_CHECK(line.repeat == 1 || line.keys.size() == 1, "a count on more than one key");
+  for (const KeyText& k : line.keys) KARPO_FUZZ_CHECK(!k.empty(), "an empty key text from " + hex(text));
+  const std::string_view body = std::string_view(text).substr(text.find_first_not_of(" \t"));
+  if (body.substr(0, 5) == "type ") {
+    std::string_view typed = body.substr(5);
+    if (!typed.empty() && typed.back() == '\r') typed.remove_suffix(1);
+    KARPO_FUZZ_CHECK(line.keys.size() == utf8Characters(typed), "one key per typed character: " + hex(text));
+  }
+}
+
 void checkLine(const std::string& text) {
   std::string error;
   const std::optional<ScriptLine> line = parseScriptLine(text, error);
@@ -78,20 +92,7 @@ void checkLine(const std::string& text) {
     case ScriptLine::Kind::nothing:
       KARPO_FUZZ_CHECK(line->keys.empty() && line->name.empty(), "a skipped line with content");
       break;
-    case ScriptLine::Kind::keys: {
-      KARPO_FUZZ_CHECK(!line->keys.empty() || text.find("type") != std::string::npos, "press without keys");
-      KARPO_FUZZ_CHECK(line->repeat >= 1 && line->repeat <= 1000000, "too many presses");
-      KARPO_FUZZ_CHECK(line->repeat == 1 || line->keys.size() == 1, "a count on more than one key");
-      for (const KeyText& k : line->keys) KARPO_FUZZ_CHECK(!k.empty(), "an empty key text from " + hex(text));
-      const std::string_view body = std::string_view(text).substr(text.find_first_not_of(" \t"));
-      if (body.substr(0, 5) == "type ") {
-        std::string_view typed = body.substr(5);
-        if (!typed.empty() && typed.back() == '\r') typed.remove_suffix(1);
-        KARPO_FUZZ_CHECK(line->keys.size() == utf8Characters(typed),
-                         "one key per typed character: " + hex(text));
-      }
-      break;
-    }
+    case ScriptLine::Kind::keys: checkKeysLine(text, *line); break;
     case ScriptLine::Kind::wait:
       KARPO_FUZZ_CHECK(line->waitMs >= 0 && line->waitMs <= 1000LL * 60 * 60 * 24 * 365, "wait out of range");
       break;

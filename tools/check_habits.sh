@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The house habits, checked; the test command runs this before the suite.
-#   tools/check_habits.sh [format] [shell] [js] [tidy]    (no argument: all four, in that order)
+#   tools/check_habits.sh [format] [shell] [js] [tidy] [python]    (no argument: all five, in that order)
 #
 #   format  every C/C++ file in src/ tests/ fuzz/ bench/ tools/ as clang-format 14 leaves it (.clang-format)
 #   shell   shellcheck, with nothing to say, over the scripts in tools/ and fuzz/ and .ci/run
@@ -9,6 +9,7 @@
 #   tidy    clang-tidy 14 with the checks of .clang-tidy over every source of the desktop build
 #           (build/compile_commands.json), of the browser build (build-web/, emscripten's) and of
 #           the fuzz targets (build-fuzz/), each configured first when it has no compile database yet
+#   python  Debian's flake8 (.flake8) over the Python of tools/ and tests/
 #
 # Each finding is printed as FILE:LINE with the command that mends or explains it; the status is 1
 # when any part found something, 2 on a bad argument.
@@ -158,12 +159,22 @@ check_tidy() {
   return 1
 }
 
+check_python() {
+  local files out
+  mapfile -t files < <(find tools tests -type f -name '*.py' | LC_ALL=C sort)
+  out=$(flake8 --config .flake8 "${files[@]}" 2>&1) && return 0
+  indent <<<"$out"
+  echo "  mend: what each line says (flake8's codes: https://flake8.pycqa.org/en/latest/user/error-codes.html,"
+  echo "  E and W: https://pycodestyle.pycqa.org/en/latest/intro.html#error-codes); the configuration is .flake8"
+  return 1
+}
+
 parts=("$@")
-((${#parts[@]})) || parts=(format shell js tidy)
+((${#parts[@]})) || parts=(format shell js tidy python)
 for part in "${parts[@]}"; do
   case $part in
-    format|shell|js|tidy) ;;
-    *) echo "usage: tools/check_habits.sh [format] [shell] [js] [tidy]" >&2; exit 2 ;;
+    format|shell|js|tidy|python) ;;
+    *) echo "usage: tools/check_habits.sh [format] [shell] [js] [tidy] [python]" >&2; exit 2 ;;
   esac
 done
 for part in "${parts[@]}"; do

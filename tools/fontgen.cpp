@@ -58,33 +58,8 @@ bool loadGlyph(const Font& font, unsigned code, int width, std::array<std::uint3
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // --cells: the double-byte glyphs as plain cells, ready to draw (the desktop's program, which
-  // has room and wants no unpacking); without it packed (the browser's, which is sent over the net).
-  const bool cells = argc == 5 && std::string_view(argv[4]) == "--cells";
-  if (argc != 4 && !cells) {
-    std::fprintf(stderr, "usage: karpo_fontgen <8x16.pcf.gz> <16x16.pcf.gz> <out.cpp> [--cells]\n");
-    return 2;
-  }
-  FT_Library library;
-  if (FT_Init_FreeType(&library) != 0) return 1;
-  Font half, full;
-  if (!openFont(library, argv[1], half) || !openFont(library, argv[2], full)) return 1;
-
-  std::FILE* out = std::fopen(argv[3], "w");
-  if (!out) {
-    std::fprintf(stderr, "karpo_fontgen: cannot write %s\n", argv[3]);
-    return 1;
-  }
-  std::fprintf(out,
-               "// Made by karpo_fontgen from %s and %s. Do not edit.\n"
-               "#include \"display/glyphs.h\"\n\n"
-               "namespace karpo::glyph_table {\n\n",
-               argv[1], argv[2]);
-
-  // Single-byte codes 0x01..0xFF.
+// Single-byte codes 0x01..0xFF, written to `out`: the glyphs, then which are present; the count of those.
+int writeHalfGlyphs(std::FILE* out, const Font& half) {
   std::array<std::uint8_t, 32> halfPresent{};
   std::fprintf(out, "const std::uint8_t kHalf[256][16] = {\n");
   int halfCount = 0;
@@ -101,9 +76,12 @@ int main(int argc, char** argv) {
   std::fprintf(out, "};\n\nconst std::uint8_t kHalfPresent[32] = {");
   for (std::uint8_t b : halfPresent) std::fprintf(out, "%u,", b);
   std::fprintf(out, "};\n\n");
+  return halfCount;
+}
 
-  // JIS X 0208, 94 rows x 94 cells: which cells have a glyph, then the glyphs in that order, packed
-  // (display/glyph_packing.h) or, with --cells, plain.
+// JIS X 0208, 94 rows x 94 cells: which cells have a glyph, then the glyphs in that order, packed
+// (display/glyph_packing.h) or, with `cells`, plain. The count of glyphs; `size`: their bytes.
+int writeFullGlyphs(std::FILE* out, const Font& full, bool cells, std::size_t& size) {
   std::vector<std::uint8_t> present((94 * 94 + 7) / 8, 0);
   karpo::glyph_packing::Packer packer;
   std::vector<std::uint8_t> plain;  // 32 bytes a glyph, the left half's rows, then the right's
@@ -111,7 +89,7 @@ int main(int argc, char** argv) {
   for (int row = 0; row < 94; ++row) {
     for (int cell = 0; cell < 94; ++cell) {
       std::array<std::uint32_t, kCellHeight> rows{};
-      const unsigned jis = static_cast<unsigned>((row + 0x21) << 8 | (cell + 0x21));
+      const auto jis = static_cast<unsigned>((row + 0x21) << 8 | (cell + 0x21));
       if (!loadGlyph(full, jis, 16, rows)) continue;
       const int i = row * 94 + cell;
       present[static_cast<std::size_t>(i >> 3)] =
@@ -140,11 +118,45 @@ int main(int argc, char** argv) {
                  bytes.size());
   }
   for (std::size_t i = 0; i < bytes.size(); ++i) std::fprintf(out, "%s%u,", i % 32 ? "" : "\n", bytes[i]);
-  std::fprintf(out, "};\n\n}  // namespace karpo::glyph_table\n");
+  std::fprintf(out, "};\n\n");
+  size = bytes.size();
+  return fullCount;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // --cells: the double-byte glyphs as plain cells, ready to draw (the desktop's program, which
+  // has room and wants no unpacking); without it packed (the browser's, which is sent over the net).
+  const bool cells = argc == 5 && std::string_view(argv[4]) == "--cells";
+  if (argc != 4 && !cells) {
+    std::fprintf(stderr, "usage: karpo_fontgen <8x16.pcf.gz> <16x16.pcf.gz> <out.cpp> [--cells]\n");
+    return 2;
+  }
+  FT_Library library;
+  if (FT_Init_FreeType(&library) != 0) return 1;
+  Font half, full;
+  if (!openFont(library, argv[1], half) || !openFont(library, argv[2], full)) return 1;
+
+  std::FILE* out = std::fopen(argv[3], "w");
+  if (!out) {
+    std::fprintf(stderr, "karpo_fontgen: cannot write %s\n", argv[3]);
+    return 1;
+  }
+  std::fprintf(out,
+               "// Made by karpo_fontgen from %s and %s. Do not edit.\n"
+               "#include \"display/glyphs.h\"\n\n"
+               "namespace karpo::glyph_table {\n\n",
+               argv[1], argv[2]);
+
+  const int halfCount = writeHalfGlyphs(out, half);
+  std::size_t fullSize = 0;
+  const int fullCount = writeFullGlyphs(out, full, cells, fullSize);
+  std::fprintf(out, "}  // namespace karpo::glyph_table\n");
   if (std::fclose(out) != 0) return 1;
 
   std::fprintf(stderr, "karpo_fontgen: %d single-byte and %d double-byte glyphs (%s, %zu bytes)\n", halfCount,
-               fullCount, cells ? "plain" : "packed", bytes.size());
+               fullCount, cells ? "plain" : "packed", fullSize);
   FT_Done_Face(half.face);
   FT_Done_Face(full.face);
   FT_Done_FreeType(library);

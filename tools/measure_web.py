@@ -8,7 +8,6 @@ against real time over a minute of play.
 """
 import argparse
 import gzip
-import json
 import os
 import shutil
 import statistics
@@ -30,7 +29,9 @@ REPLAY_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>replay<
 const ctx = document.getElementById('c').getContext('2d', { alpha: false });
 const pictures = [0, 1].map((k) => {
   const d = new ImageData(640, 400);
-  for (let i = 0; i < d.data.length; i += 4) { d.data[i] = (i * 7 + k * 91) & 255; d.data[i + 1] = k * 200; d.data[i + 2] = 17 * k; d.data[i + 3] = 255; }
+  for (let i = 0; i < d.data.length; i += 4) {
+    d.data[i] = (i * 7 + k * 91) & 255; d.data[i + 1] = k * 200; d.data[i + 2] = 17 * k; d.data[i + 3] = 255;
+  }
   return d;
 });
 // With a tick: woken every 16 ms as the game's main loop is, putting the regions that are due.
@@ -132,7 +133,8 @@ def main():
     with open(os.path.join(site, "blank.html"), "w") as f:
         f.write('<!DOCTYPE html><html><head><link rel="icon" href="data:,"></head><body></body></html>')
 
-    print("size                     bytes    gzip -9" + ("   before: bytes    gzip -9" if args.before else ""))
+    print("size                     bytes    gzip -9"
+          + ("   before: bytes    gzip -9" if args.before else ""))
     for name in ("karpo.wasm", "karpo.js", "index.html"):
         data = open(os.path.join(site, name), "rb").read()
         line = f"{name:<20} {len(data):>10} {len(gzip.compress(data, 9)):>10}"
@@ -168,20 +170,24 @@ def main():
             if url is None:
                 continue
             driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-            driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": root_url.rstrip("/"), "storageTypes": "all"})
+            driver.execute_cdp_cmd("Storage.clearDataForOrigin",
+                                   {"origin": root_url.rstrip("/"), "storageTypes": "all"})
             driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-                "offline": False, "latency": 150, "downloadThroughput": 1600000 / 8, "uploadThroughput": 1600000 / 8})
+                "offline": False, "latency": 150,
+                "downloadThroughput": 1600000 / 8, "uploadThroughput": 1600000 / 8})
             driver.get(url + "index.html")
             while js("return !!(window.Module && Module.karpo) && Module.karpo.stats.firstPictureMs") is None:
                 time.sleep(0.05)
-            sent = js("return performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))"
+            sent = js("return performance.getEntriesByType('resource')"
+                      ".concat(performance.getEntriesByType('navigation'))"
                       ".reduce((n, e) => n + e.transferSize, 0)")
             throttled[label] = (js("return Module.karpo.stats.firstPictureMs"), sent)
             driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
                 "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
             driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
             driver.get(base + "blank.html")
-            driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": root_url.rstrip("/"), "storageTypes": "all"})
+            driver.execute_cdp_cmd("Storage.clearDataForOrigin",
+                                   {"origin": root_url.rstrip("/"), "storageTypes": "all"})
 
         # The blank page and the waiting records screen in turns, five times: Chromium's own
         # background work varies by about a per cent of a core from one window to the next.
@@ -195,7 +201,8 @@ def main():
                 time.sleep(0.05)
             if first is None:
                 first = js("return Module.karpo.stats.firstPictureMs")
-                nav = js("const n = performance.getEntriesByType('navigation')[0]; return [n.responseEnd, n.domContentLoadedEventEnd];")
+                nav = js("const n = performance.getEntriesByType('navigation')[0];"
+                         " return [n.responseEnd, n.domContentLoadedEventEnd];")
             time.sleep(4)  # past the title, at the records screen, waiting for a key
             idles.append(cpu_share(root, args.seconds / 2))
         blank, records = statistics.median(blanks), statistics.median(idles)
@@ -205,6 +212,7 @@ def main():
         key = "document.dispatchEvent(new KeyboardEvent('keydown', {code: arguments[0], key: arguments[0]}));"
         type_ = ("const t = document.getElementById('typing'); t.dispatchEvent(new InputEvent('input', "
                  "{data: arguments[0], inputType: 'insertText'}));")
+
         def start_walking():
             for k in ("0", "1", "W", "a", "l", "k"):
                 js(type_, k)
@@ -225,11 +233,13 @@ def main():
         log = js("return Module.karpo.stats.log.slice()")
         plain_ms, simd_ms = compose_ms(js)
         time.sleep(max(0, args.play - args.seconds))
-        real, game = js("return [performance.now() - playStart[0], Module._karpo_game_time() - playStart[1]];")
+        real, game = js("return [performance.now() - playStart[0],"
+                        " Module._karpo_game_time() - playStart[1]];")
         screen = js("return Module.karpo.stats.pictures")
 
         # A background tab: another tab in front for a while, then back.
-        js("window.hiddenSeen = false; document.addEventListener('visibilitychange', () => { if (document.hidden) hiddenSeen = true; });")
+        js("window.hiddenSeen = false; document.addEventListener('visibilitychange',"
+           " () => { if (document.hidden) hiddenSeen = true; });")
         game_before = js("return Module._karpo_game_time()")
         karpo_tab = driver.current_window_handle
         driver.switch_to.new_window("tab")
@@ -265,25 +275,31 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     print()
-    print(f"load: first frame {first:.0f} ms after navigation (site fetched {nav[0]:.0f} ms, page ready {nav[1]:.0f} ms)")
+    print(f"load: first frame {first:.0f} ms after navigation "
+          f"(site fetched {nav[0]:.0f} ms, page ready {nav[1]:.0f} ms)")
     for label, (ms, sent) in throttled.items():
-        print(f"first visit on a 1.6 Mbit/s, 150 ms link ({label}): first picture {ms:.0f} ms, {sent} bytes sent")
+        print(f"first visit on a 1.6 Mbit/s, 150 ms link ({label}): "
+              f"first picture {ms:.0f} ms, {sent} bytes sent")
     print()
     print(f"CPU of all Chromium processes, % of one core, {args.seconds:.0f} s each "
           f"(blank and idle: the median of {IDLE_TURNS} turns of {args.seconds / 2:.0f} s)")
-    print(f"  blank page                             {blank:6.2f}   ({', '.join(f'{v:.2f}' for v in blanks)})")
-    print(f"  karpo at the records screen (idle)     {records:6.2f}   ({', '.join(f'{v:.2f}' for v in idles)})"
+    print(f"  blank page                             {blank:6.2f}   "
+          f"({', '.join(f'{v:.2f}' for v in blanks)})")
+    print(f"  karpo at the records screen (idle)     {records:6.2f}   "
+          f"({', '.join(f'{v:.2f}' for v in idles)})"
           f"   goal <= 0.3 % above the blank page")
     print(f"  karpo walking on a floor               {walking:6.2f}")
     if walking_before is not None:
-        print(f"  the same, the build given as --before  {walking_before:6.2f}   (walked after this one: {args.before})")
+        print(f"  the same, the build given as --before  {walking_before:6.2f}   "
+              f"(walked after this one: {args.before})")
     print(f"  plain JS page, same regions and times  {replay:6.2f}   ({len(log)} regions, "
           f"{sum(r[3] * r[4] for r in log) / max(1, len(log)):.0f} pixels each on average)")
     print(f"  the same, woken every 16 ms            {ticking:6.2f}   (the pace of the game's main loop)")
-    print(f"composing one picture in the page (median of 11 turns): plain path {plain_ms:.3f} ms, SIMD path {simd_ms:.3f} ms "
-          f"({plain_ms / simd_ms:.1f} x)")
+    print(f"composing one picture in the page (median of 11 turns): plain path {plain_ms:.3f} ms, "
+          f"SIMD path {simd_ms:.3f} ms ({plain_ms / simd_ms:.1f} x)")
     if walking_before is not None:
-        print(f"  the same, the build given as --before: plain path {plain_before:.3f} ms, SIMD path {simd_before:.3f} ms")
+        print(f"  the same, the build given as --before: plain path {plain_before:.3f} ms, "
+              f"SIMD path {simd_before:.3f} ms")
     print()
     print(f"game time against real time over {real / 1000:.1f} s of play: {game:.0f} ms / {real:.0f} ms = "
           f"{100 * game / real:.2f} %   goal >= 99 %   ({screen} pictures drawn in all)")

@@ -16,7 +16,7 @@ enum class Outcome { draw, lost, won };
 
 // Draws the battle screen and runs the throw loop until the battle is decided; returns Step::startFloor.
 Step runBattle(Game& game);
-void showHand(Game& game, int hand, int x);
+void showHand(Game& game, int thrown, int x);
 // Judges the throw of state.roll against state.playerHand, marks and counts it and waits for "g".
 // Returns true when the battle is over (the totals then hold its counts).
 bool judgeThrow(Game& game);

@@ -29,7 +29,7 @@ int RandomGenerator::drawInRange(int n) {
 }
 
 float RandomGenerator::secondsSinceMidnight(const TimeOfDay& time) {
-  const float hundredths =
+  const auto hundredths =
       static_cast<float>(((time.hour * 60 + time.minute) * 60 + time.second) * 100 + time.hundredths);
   return hundredths / 100.0f;
 }

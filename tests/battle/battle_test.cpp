@@ -221,7 +221,7 @@ TEST(Battle, ThirdLostThrowIsMarkedAndTheBattleWaitsForG) {
   plan.repeat(Outcome::lost, 2).throwFor(Outcome::won).throwFor(Outcome::lost);
   auto keys = plan.keys();
   keys.pop_back();  // no "g" after the third lost throw, only keys that do not go on
-  for (const char* k : {"G", "q", "1"}) keys.push_back(KeyText(k));
+  for (const char* k : {"G", "q", "1"}) keys.emplace_back(k);
   rig.keys(keys);
   rig.playUntilKeysRunOut(Step::battle);
   const GameState& s = rig.game.state;
@@ -271,8 +271,8 @@ TEST(Battle, KeysOtherThanTheDigitsAndGDoNothing) {
   plan.throwFor(Outcome::won, {KeyText("G"), KeyText("q"), KeyText("1"), KeyText("2"), kUp});
   auto keys = plan.keys();
   keys.pop_back();  // no "g" after the won throw: the battle keeps waiting
-  keys.push_back(KeyText("G"));
-  keys.push_back(KeyText("3"));
+  keys.emplace_back("G");
+  keys.emplace_back("3");
   rig.keys(keys);
   rig.playUntilKeysRunOut(Step::battle);
   const GameState& s = rig.game.state;
@@ -293,7 +293,7 @@ TEST(Battle, DrawPrintsAndMarksNothingAndStillWaitsForG) {
   keys.pop_back();  // the draw is not followed by "g"
   const std::string drawDigit = keys.back().bytes();
   // Another digit while the draw waits is not judged.
-  keys.push_back(KeyText(drawDigit == "1" ? "2" : "1"));
+  keys.emplace_back(drawDigit == "1" ? "2" : "1");
   rig.keys(keys);
   rig.playUntilKeysRunOut(Step::battle);
   const GameState& s = rig.game.state;

@@ -45,7 +45,7 @@ std::string resultsTotalsLine(long wins, long losses) {
   return "成績" + padded(wins, 5) + " 勝 " + padded(losses, 5) + " 敗";
 }
 std::string resultsRateLine(long wins, long losses) {
-  const float w = static_cast<float>(wins), l = static_cast<float>(losses);
+  const auto w = static_cast<float>(wins), l = static_cast<float>(losses);
   const float rate = w / (w + l) * 100.0f;
   return "勝率" + pictureText(rate, 4, 2) + " %";
 }
@@ -54,7 +54,7 @@ std::string battleTotalsLine(long wins, long losses) {
 }
 // A records-screen line from column 5: the slot, the name, the counts and the rate.
 std::string recordsLine(int slot, const std::string& nameUtf8Field, long wins, long losses) {
-  const double w = static_cast<double>(wins), l = static_cast<double>(losses);
+  const auto w = static_cast<double>(wins), l = static_cast<double>(losses);
   const double rate = w + l == 0 ? 0.0 : w / (w + l) * 100.0;
   return " " + std::to_string(slot) + " " + "  " + nameUtf8Field + "   " + padded(wins, 6) + " " +
          padded(losses, 6) + "     " + pictureText(rate, 3, 2);
@@ -144,7 +144,7 @@ class Driver {
     const FloorWalker::Plan plan = walker_.plan(v);
     std::vector<std::string> lines;
     if (plan.idle || plan.steps.empty())
-      lines.push_back("wait 200");
+      lines.emplace_back("wait 200");
     else
       lines = FloorWalker::keyLines(plan.steps, FloorWalker::stepsBeforeLooking(plan));
     Snapshot next = look(lines);

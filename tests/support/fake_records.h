@@ -20,7 +20,7 @@ class FakeRecords : public RecordsStorage {
   bool isOpen = false;
 
   void open() override {
-    calls.push_back("open");
+    calls.emplace_back("open");
     isOpen = true;
   }
   PlayerRecord readSlot(int n) override {
@@ -34,7 +34,7 @@ class FakeRecords : public RecordsStorage {
     slots[n] = decodeSlot(encodeSlot(record));
   }
   void close() override {
-    calls.push_back("close");
+    calls.emplace_back("close");
     isOpen = false;
   }
 };

@@ -499,7 +499,7 @@ Snapshot::Snapshot(const fs::path& dir) : dir_(dir) {
   pages_.push_back(readPgm(dir / "page1.pgm"));
 }
 
-bool Snapshot::has(const std::string& field) const { return fields_.count(field) != 0; }
+bool Snapshot::has(const std::string& field) const { return fields_.contains(field); }
 
 double Snapshot::number(const std::string& field) const {
   auto it = fields_.find(field);

@@ -226,7 +226,7 @@ struct X11 {
 };
 
 // A window that goes away while it is being read gives an error, not the end of the test program.
-int ignoreXError(::Display*, XErrorEvent*) { return 0; }
+int ignoreXError(::Display* /*display*/, XErrorEvent* /*event*/) { return 0; }
 
 // `send` on a connection of its own to the display: what it returns, or false when libX11 or the
 // display cannot be reached. Closing the connection flushes what was sent.

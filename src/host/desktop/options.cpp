@@ -318,7 +318,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   }
   const HeadlessOptions& run = options.headlessRun;
   for (const char* cut : {"--from", "--to"})
-    if (seen.count(cut) != 0 && run.gifFile.empty()) {
+    if (seen.contains(cut) && run.gifFile.empty()) {
       error = std::string(cut) + " needs --gif";
       return std::nullopt;
     }

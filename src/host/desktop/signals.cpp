@@ -15,7 +15,7 @@ int gPipe[2] = {-1, -1};
 struct sigaction gOld[NSIG] {};
 bool gInstalled[NSIG] = {};
 
-extern "C" void noteQuitSignal(int) {
+extern "C" void noteQuitSignal(int /*signal*/) {
   int saved = errno;
   gRaised = 1;
   if (gPipe[1] >= 0) {

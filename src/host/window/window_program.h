@@ -8,6 +8,6 @@ namespace karpo {
 
 // Plays the game in a window; returns the exit status (1 with one clear line on stderr when no
 // display is available).
-int runWindow(const WindowOptions& options);
+int runWindow(const WindowOptions& given);
 
 }  // namespace karpo

@@ -126,9 +126,11 @@ TEST_F(SnapshotOf, PagesAreBinaryPgmOfColourIndices) {
 TEST_F(SnapshotOf, StateCarriesEveryFieldOfTheRecord) {
   struct Fill {
     int next = 1;
-    void operator()(const char*, float& value) { value = static_cast<float>(next++); }
-    void operator()(const char*, KeyText& key) { key = KeyText::character(static_cast<char>('a' + next++)); }
-    void operator()(const char*, std::string& bytes) {
+    void operator()(const char* /*name*/, float& value) { value = static_cast<float>(next++); }
+    void operator()(const char* /*name*/, KeyText& key) {
+      key = KeyText::character(static_cast<char>('a' + next++));
+    }
+    void operator()(const char* /*name*/, std::string& bytes) {
       bytes = std::string(1, static_cast<char>('a' + next++));
     }
   };

@@ -278,7 +278,7 @@ TEST(QuitSignals, AGoneReaderOfStandardOutputQuitsInOrder) {
 // and each slot holds exactly what its own copy wrote.
 TEST(TwoCopies, PlayInOneFolderWithoutRefusalOrMixedSlots) {
   std::vector<std::string> game = scriptToScreen("results");
-  game.push_back("press q");
+  game.emplace_back("press q");
   std::string registrations;
   for (int i = 0; i < 5; ++i) registrations += "press 0\npress 5\ntype Bob\npress enter\n";
   const std::string other = registrations + "press 5\nwait 50\npress right 20\nwait 100\npress q\n";

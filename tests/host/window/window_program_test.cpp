@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <fstream>
 #include <iostream>
@@ -185,7 +186,7 @@ TEST_F(WindowProgramTest, AnUnwritableRecordingEndsWithStatusOne) {
 // nothing when it cannot be mounted here (not root, no CAP_SYS_ADMIN).
 class FullFileSystem {
  public:
-  explicit FullFileSystem(const std::filesystem::path& at) : at_(at) {
+  explicit FullFileSystem(std::filesystem::path at) : at_(std::move(at)) {
     std::filesystem::create_directory(at_);
     mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k") == 0;
     if (!mounted_) return;
