@@ -37,6 +37,11 @@ def replay_natively(karpo, recording, folder, records=None):
         return shots, f.read()
 
 
+# How far game time may run ahead of the page's clock at 1x: the pass the game is in (its time is
+# counted as the pass begins) and the one before, each well under this.
+AHEAD_AT_1X_MS = 500
+
+
 class ReplayPage(bt.Page):
     def download_recording(self):
         return self.download("download-recording", "karpo-recording.keys")
@@ -46,6 +51,10 @@ class ReplayPage(bt.Page):
 
     def game_time(self):
         return self.js("return Module._karpo_game_time()")
+
+    def clock_and_game_time(self):
+        """The page's own clock (the one the game keeps pace with) and the game time, read at once."""
+        return self.js("return [performance.now(), Module._karpo_game_time()]")
 
     def run_steps(self, until, what):
         """Stepped play: the game is let run in long steps until `until` (JavaScript) holds."""
@@ -93,7 +102,7 @@ def main():
             f.write(text)
 
     page = ReplayPage(site, work)
-    at_1x = at_4x = 0
+    ahead, fast = 0, []
     try:
         step = "a game recorded in the page, while it runs"
         page.driver.get(page.base + "index.html")
@@ -194,18 +203,36 @@ def main():
         page.until(lambda: page.js("return !!(window.karpoTest && karpoTest.replay && karpoTest.replay.watching)"),
                    "the recording to play")
 
-        def rate():
-            g0, t0 = page.game_time(), time.monotonic()
-            time.sleep(1.5)
-            return (page.game_time() - g0) / (time.monotonic() - t0)
-
+        # Game time against the page's own clock, read together, never against the test's clock: a
+        # page the loaded machine holds back only falls behind. At 1x game time never gets ahead of
+        # the clock by more than a pass or two (however slow the page, it cannot run fast); at 4x it
+        # gains, between some two readings, 3 s and more than twice what the clock moved, which 1x
+        # cannot do.
         page.until(lambda: page.game_time() > 3000, "the records screen")
-        at_1x = rate()
+        c0, g0 = page.clock_and_game_time()
+        c, g = c0, g0
+        while c - c0 < 1500:
+            time.sleep(0.05)
+            c, g = page.clock_and_game_time()
+            ahead = max(ahead, (g - g0) - (c - c0))
+            if ahead > AHEAD_AT_1X_MS:
+                raise bt.Failure(f"at 1x game time got {ahead:.0f} ms ahead of the page's clock")
+        if g <= g0:
+            raise bt.Failure(f"game time stood at {g0} ms at 1x")
         page.press(["+", "+"])
         page.until(lambda: page.status().startswith("replay 4x"), "4x in the status line")
-        at_4x = rate()
-        if not (at_1x > 0 and at_4x > 2 * at_1x):
-            raise bt.Failure(f"game time ran {at_1x:.0f} ms a second at 1x and {at_4x:.0f} at 4x")
+        readings = [page.clock_and_game_time()]
+
+        def ran_fast():
+            c, g = page.clock_and_game_time()
+            for c0, g0 in readings:
+                if g - g0 >= 3000 and g - g0 > 2 * (c - c0):
+                    fast.extend([g - g0, c - c0])
+                    return True
+            readings.append((c, g))
+            return False
+
+        page.until(ran_fast, "game time running more than twice as fast as the page's clock at 4x")
         page.press([" "])
         page.until(lambda: page.status().startswith("replay 4x, paused"), "paused in the status line")
         time.sleep(0.3)
@@ -231,7 +258,8 @@ def main():
         page.close()
     print("replay test: passed (recorded in the page while running and after the end, a window's recording "
           "watched, play again after it, a recording that ends, a bad line, another site, the largest, speed and pause: "
-          f"game time ran {at_1x:.0f} ms a second at 1x, {at_4x:.0f} at 4x)")
+          f"at 1x game time at most {ahead:.0f} ms ahead of the page's clock, at 4x {fast[0]:.0f} ms in "
+          f"{fast[1]:.0f} ms of it)")
     return 0
 
 
