@@ -28,6 +28,7 @@ import sys
 import tempfile
 import threading
 import time
+import traceback
 import zlib
 
 from selenium import webdriver
@@ -348,6 +349,32 @@ def report_failure(label, step, failure, page):
     print(f"{label}: {step}: {failure}", file=sys.stderr)
     for entry in page.driver.get_log("browser") if hasattr(page.driver, "get_log") else []:
         print("  page:", entry.get("message"), file=sys.stderr)
+
+
+def run_cases(label, cases, page):
+    """Runs `cases`, (name, function) pairs, in order on one page, each named with passed or FAILED as
+    it ends. A failure is reported with what the page logged, and the cases after it are named as not
+    run: each plays on from what the ones before left (the records, the pages open). The exit
+    status: 0 when every case passed, 1 otherwise."""
+    for i, (name, case) in enumerate(cases):
+        try:
+            case()
+        except Failure as failure:
+            print(f"{label}: {name}: FAILED", file=sys.stderr)
+            report_failure(label, name, failure, page)
+        except Exception:  # the driver's own exceptions, a fault of the test: the case still named
+            print(f"{label}: {name}: FAILED", file=sys.stderr)
+            traceback.print_exc()
+            report_failure(label, name, "the test stopped", page)
+        else:
+            print(f"{label}: {name}: passed")
+            continue
+        rest = [name for name, _ in cases[i + 1:]]
+        if rest:
+            print(f"{label}: not run after it: {'; '.join(rest)}", file=sys.stderr)
+        return 1
+    print(f"{label}: passed ({len(cases)} cases)")
+    return 0
 
 
 def test_command_line(doc, label, needed=("karpo.wasm",)):
