@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/shared/key_script_reader.h"
+#include "host/desktop/script_line_reader.h"
 #include "host/shared/printable.h"
 #include "support/fuzz_support.h"
 

@@ -1,8 +1,8 @@
 // The records a watched recording plays against: a copy in memory reads as the file would.
 #include <gtest/gtest.h>
 
+#include "host/desktop/records_file.h"
 #include "records/records_copy.h"
-#include "records/records_file.h"
 #include "support/karpo_run.h"
 
 namespace karpo {

@@ -8,7 +8,7 @@
 
 #include "core/game.h"
 #include "display/display.h"
-#include "host/shared/key_script_reader.h"
+#include "host/desktop/script_line_reader.h"
 #include "host/shared/scripted_keys.h"
 
 namespace karpo {

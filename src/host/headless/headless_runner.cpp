@@ -4,12 +4,12 @@
 #include <system_error>
 
 #include "host/desktop/exit_status.h"
+#include "host/desktop/records_file.h"
+#include "host/desktop/script_line_reader.h"
 #include "host/desktop/signals.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/headless_runner.h"
-#include "host/shared/key_script_reader.h"
 #include "host/shared/printable.h"
-#include "records/records_file.h"
 #include "shell/session.h"
 
 namespace karpo {
@@ -42,8 +42,7 @@ int runHeadless(const HeadlessOptions& options) {
   QuitSignals signals;
   gSignals = &signals;
   RecordsFile records(options.recordsFile);
-  GameSession session;
-  session.keepRecordsIn(records);
+  GameSession session(records);
   HeadlessHost host(session.game(), script, options.clock, options.snapshotDir, signals.fd(),
                     quitSignalRaised, options.clockGiven);
   session.attach(&host);

@@ -1,4 +1,4 @@
-// Reading key scripts: the text form of a played game that the headless runner takes as its
+// Key script lines: the text form of a played game that the headless runner takes as its
 // keyboard. One command a line, UTF-8; blank lines and lines starting with "#" are skipped:
 //   press KEY [N]    one key, or N of them: a printable ASCII character, or up, down, left, right,
 //                    enter, backspace, space, esc
@@ -10,6 +10,7 @@
 //                    first press, type or wait (a recording begins with it)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ struct ScriptLine {
 // line returns nothing with the reason in `error`.
 std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& error);
 
+// The longest line a key script may have, in bytes (a `type` line of some twenty thousand
+// characters): the same for every way a script is read.
+inline constexpr std::size_t kLongestScriptLine = 1 << 16;
+
 // What asking for a script's next line gave: a line; the end; a quit that came while the line was
 // read; or a failure, with its reason.
 enum class ScriptLineStatus { line, end, interrupted, failed };
@@ -43,40 +48,5 @@ enum class ScriptLineStatus { line, end, interrupted, failed };
 // The byte-order mark that text editors put at the start of a UTF-8 file is no part of a script's
 // first line.
 void dropByteOrderMark(std::string& firstLine);
-
-// Reads a key script line by line from a file or a pipe with poll() and read(), never taking more
-// from the stream than it needs to finish the line asked for, so a program writing the script
-// through a pipe can play in lock step. A read blocked on an empty pipe ends early when
-// `interruptFd` becomes readable.
-class ScriptLineReader {
- public:
-  using Status = ScriptLineStatus;
-
-  ScriptLineReader() = default;
-  ~ScriptLineReader();
-  ScriptLineReader(const ScriptLineReader&) = delete;
-  ScriptLineReader& operator=(const ScriptLineReader&) = delete;
-
-  // Opens `path`; "-" is standard input. False with the reason in `error`.
-  bool open(const std::string& path, std::string& error);
-  // Reads from an open descriptor that stays the caller's.
-  void adopt(int fd);
-
-  // The next line without its line end (a last line without one counts too). `failed` puts the
-  // reason in `error`.
-  Status next(std::string& line, int interruptFd, std::string& error);
-  // The number of the line last returned, counting from 1.
-  int lineNumber() const { return lineNumber_; }
-
- private:
-  bool fill(int interruptFd, Status& status, std::string& error);
-  Status firstLineWithoutMark(std::string& line);
-
-  int fd_ = -1;
-  bool ownsFd_ = false;
-  bool atEnd_ = false;
-  std::string buffer_;
-  int lineNumber_ = 0;
-};
 
 }  // namespace karpo

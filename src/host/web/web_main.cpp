@@ -93,8 +93,7 @@ int main() try {
         recording.reset();
       }
     }
-    karpo::GameSession session;
-    session.keepRecordsIn(recordsCopy ? static_cast<karpo::RecordsStorage&>(*recordsCopy) : records);
+    karpo::GameSession session(recordsCopy ? static_cast<karpo::RecordsStorage&>(*recordsCopy) : records);
     karpo::WebHost host(session.display());
     if (clock) host.host().clockAtGameStart(*clock);
     std::optional<karpo::SteppedHost> stepped;

@@ -10,6 +10,7 @@
 #include "host/desktop/exit_status.h"
 #include "host/desktop/file_output.h"
 #include "host/desktop/options_paths.h"
+#include "host/desktop/records_file.h"
 #include "host/shared/clock_text.h"
 #include "host/shared/printable.h"
 #include "host/shared/real_time.h"
@@ -21,7 +22,6 @@
 #include "host/window/window_program.h"
 #include "records/records_copy.h"
 #include "records/records_error.h"
-#include "records/records_file.h"
 #include "shell/session.h"
 
 namespace karpo {
@@ -115,8 +115,7 @@ int runWindow(const WindowOptions& given) {
     }
   }
 
-  GameSession session;
-  session.keepRecordsIn(*records);
+  GameSession session(*records);
   auto host = SdlHost::open(session.display(), options, error);
   if (!host) {
     tell(error);

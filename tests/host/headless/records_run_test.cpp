@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "records/records_file.h"
+#include "host/desktop/records_file.h"
 #include "support/karpo_run.h"
 #include "support/lock_holder.h"
 
