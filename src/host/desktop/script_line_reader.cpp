@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,13 @@ bool ScriptLineReader::open(const std::string& path, std::string& error) {
     return true;
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  // A directory opens, but reads as nothing: said as a read would say it.
+  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    errno = EISDIR;
+  }
   if (fd < 0) {
     error = printable(path) + ": " + std::strerror(errno);
     return false;
@@ -49,7 +57,7 @@ bool ScriptLineReader::fill(int interruptFd, Status& status, std::string& error)
     if (ready < 0) {
       if (errno == EINTR) continue;  // a signal's byte, if any, is in its pipe by now
       status = Status::failed;
-      error = std::string("reading the key script: ") + std::strerror(errno);
+      error = std::string("cannot be read: ") + std::strerror(errno);
       return false;
     }
     if (interruptFd >= 0 && (fds[1].revents & POLLIN)) {
@@ -62,7 +70,7 @@ bool ScriptLineReader::fill(int interruptFd, Status& status, std::string& error)
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       status = Status::failed;
-      error = std::string("reading the key script: ") + std::strerror(errno);
+      error = std::string("cannot be read: ") + std::strerror(errno);
       return false;
     }
     if (n == 0) {

@@ -20,7 +20,9 @@ class ScriptLineReader {
   ScriptLineReader(const ScriptLineReader&) = delete;
   ScriptLineReader& operator=(const ScriptLineReader&) = delete;
 
-  // Opens `path`; "-" is standard input. False with the reason in `error`.
+  // Opens `path`; "-" is standard input. False with "PATH: the system's reason" in `error` (a
+  // directory too). The failures of next() are said to follow the script's name: "cannot be read:
+  // ...", "line 3: the line is too long".
   bool open(const std::string& path, std::string& error);
   // Reads from an open descriptor that stays the caller's.
   void adopt(int fd);

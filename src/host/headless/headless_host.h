@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/game.h"
 #include "display/display.h"
@@ -32,6 +34,12 @@ class HeadlessHost : public DisplayHost, private ScriptedKeys::Host, private Scr
   void letTimePass(Display& display, int milliseconds) override;
   TimeOfDay timeOfDay() override;
 
+  // The script's records line is met by `meet` (key_script_files.h: the records file made, or
+  // checked to hold those bytes): "" plays on, anything else is why the script is refused.
+  void meetRecordsWith(std::function<std::string(const std::string&)> meet) {
+    meetRecords_ = std::move(meet);
+  }
+
   std::int64_t elapsedMs() const { return now_; }
   // Writes snapshot `name` now and announces it on standard output; when standard output cannot be
   // written any more, says so on standard error and asks the game to quit in order.
@@ -44,6 +52,7 @@ class HeadlessHost : public DisplayHost, private ScriptedKeys::Host, private Scr
   int lineNumber() const override { return script_.lineNumber(); }
   void clockLine(const TimeOfDay& clock) override;
   void snapshotLine(const std::string& name) override { snapshot(name); }
+  void recordsLine(const std::string& bytes) override;
 
   Game& game_;
   ScriptLineReader& script_;
@@ -55,6 +64,7 @@ class HeadlessHost : public DisplayHost, private ScriptedKeys::Host, private Scr
   bool announcing_ = true;  // standard output still takes the announcements
   bool clockFixed_;
   ScriptedKeys keys_;
+  std::function<std::string(const std::string&)> meetRecords_;
 };
 
 }  // namespace karpo

@@ -4,15 +4,16 @@
 #include <charconv>
 
 #include "display/shift_jis.h"
+#include "host/shared/base64.h"
 #include "host/shared/clock_text.h"
 #include "host/shared/key_names.h"
 #include "host/shared/printable.h"
+#include "records/slot_format.h"
 
 namespace karpo {
 
 namespace {
 
-constexpr std::int64_t kMostPresses = 1000000;
 constexpr std::size_t kLongestFileName = 255;  // bytes of one directory entry's name (NAME_MAX)
 constexpr std::int64_t kLongestWait = 1000LL * 60 * 60 * 24 * 365;  // a year of game time
 
@@ -87,12 +88,12 @@ bool parsePress(const std::vector<std::string_view>& args, ScriptLine& line, std
   }
   std::optional<KeyText> key = keyFromName(args[0]);
   if (!key) {
-    error = "press: unknown key '" + printable(args[0]) + "'";
+    error = "press: unknown key '" + excerpt(args[0]) + "'";
     return false;
   }
   std::int64_t count = 1;
   if (args.size() == 2) {
-    std::optional<std::int64_t> n = wholeNumber(args[1], kMostPresses);
+    std::optional<std::int64_t> n = wholeNumber(args[1], kMostPressesOfALine);
     if (!n || *n < 1) {
       error = "press: the count must be a whole number from 1 to 1000000";
       return false;
@@ -149,6 +150,24 @@ bool parseClock(const std::vector<std::string_view>& args, ScriptLine& line, std
   return true;
 }
 
+bool parseRecords(const std::vector<std::string_view>& args, ScriptLine& line, std::string& error) {
+  std::optional<std::string> bytes;
+  if (args.size() == 1) bytes = args[0] == "-" ? std::string() : decodeBase64(args[0]);
+  if (!bytes || (bytes->empty() && args[0] != "-")) {
+    error = "records takes the records file's bytes in base64, or - for none";
+    return false;
+  }
+  const std::span<const std::uint8_t> slots(reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                                            bytes->size());
+  if (const std::string why = bytes->empty() ? "" : notGameRecords(slots); !why.empty()) {
+    error = "records: the bytes are no records file of the game's (" + why + ")";
+    return false;
+  }
+  line.kind = ScriptLine::Kind::records;
+  line.records = std::move(*bytes);
+  return true;
+}
+
 }  // namespace
 
 std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& error) {
@@ -173,8 +192,10 @@ std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& er
     ok = parseWait(words(rest), line, error);
   } else if (command == "clock") {
     ok = parseClock(words(rest), line, error);
+  } else if (command == "records") {
+    ok = parseRecords(words(rest), line, error);
   } else {
-    error = "unknown command '" + printable(command) + "'";
+    error = "unknown command '" + excerpt(command) + "'";
   }
   if (!ok) return std::nullopt;
   return line;

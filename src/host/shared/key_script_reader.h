@@ -8,6 +8,8 @@
 //   snapshot NAME    the screen is written to a snapshot directory NAME
 //   clock HH:MM:SS.CC  the time of day the clock reads at the first game start; only before the
 //                    first press, type or wait (a recording begins with it)
+//   records DATA     the records file the recorded game began with: its bytes in base64, or "-"
+//                    for none; only before the first press, type or wait, at most once
 #pragma once
 
 #include <cstddef>
@@ -24,13 +26,14 @@ namespace karpo {
 
 // One line of a key script, understood.
 struct ScriptLine {
-  enum class Kind { nothing, keys, wait, snapshot, clock };
+  enum class Kind { nothing, keys, wait, snapshot, clock, records };
   Kind kind = Kind::nothing;  // nothing: a blank line or a comment
   std::vector<KeyText> keys;  // keys: press and type
   std::int64_t repeat = 1;    // keys: each of them this many times (press KEY N: one key, N times)
   std::int64_t waitMs = 0;    // wait
   std::string name;           // snapshot
   TimeOfDay clock;            // clock
+  std::string records;        // records: the file's bytes (none for "-": no file)
 };
 
 // Understands one line (without its line end; a trailing carriage return is dropped). On a bad
@@ -40,6 +43,9 @@ std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& er
 // The longest line a key script may have, in bytes (a `type` line of some twenty thousand
 // characters): the same for every way a script is read.
 inline constexpr std::size_t kLongestScriptLine = 1 << 16;
+
+// The largest N of `press KEY N`.
+inline constexpr std::int64_t kMostPressesOfALine = 1000000;
 
 // What asking for a script's next line gave: a line; the end; a quit that came while the line was
 // read; or a failure, with its reason.

@@ -57,7 +57,11 @@ class FakePlatform : public RealTimePlatform {
   bool hidden() override { return hidden_; }
   void command(WindowCommand command) override { commands.push_back(command); }
   void polled() override { ++polls; }
-  void replayChanged(const ReplayState& state) override { replays.push_back(state); }
+  void replayChanged(const ReplayState& state) override {
+    replays.push_back(state);
+    said.push_back(state.ended ? "replay over" : "replay");
+  }
+  void replayFailed(const std::string& message) override { said.push_back("failed: " + message); }
 
   double clock = 1000;
   int waits = 0;
@@ -69,6 +73,7 @@ class FakePlatform : public RealTimePlatform {
   std::vector<std::uint32_t> shown;
   std::vector<WindowCommand> commands;
   std::vector<ReplayState> replays;
+  std::vector<std::string> said;  // what the replay's notices said, in order
 
  private:
   struct Event {
@@ -332,6 +337,18 @@ TEST_F(Watching, KeysComeAtTheirGameTimesAndTheClockLineHolds) {
   ASSERT_FALSE(platform.replays.empty());
   EXPECT_TRUE(platform.replays.back().ended);
   EXPECT_FALSE(platform.replays.back().watching);
+}
+
+// A recording that cannot be read on ends the replay; the failure is the last thing said of it, so
+// the page's status line keeps it.
+TEST_F(Watching, AFailureIsSaidAfterTheReplaysEnd) {
+  TextLines broken{"wait 300\npress 1\njump\n"};
+  host.watch(broken);
+  platform.typeAt(platform.clock + 1000, "q");
+  play(2);
+  ASSERT_GE(platform.said.size(), 2u);
+  EXPECT_EQ(platform.said.back(), "failed: line 3: unknown command 'jump'");
+  EXPECT_EQ(platform.said[platform.said.size() - 2], "replay over");
 }
 
 TEST_F(Watching, FasterSlowerAndPausedTheKeysStayWhereTheyWere) {
