@@ -30,6 +30,28 @@ namespace {
 
 // How long a records failure's message stays in view when no key is pressed.
 constexpr int kFailureShownMs = 5000;
+
+// --replay: the recording read whole and every rule of it checked, and what it plays against: with
+// --records, that file, the recording's records met there as the headless runner meets them. "" or
+// why it cannot be watched.
+std::string prepareWatching(const WindowOptions& options, const std::string& recordsPath,
+                            std::optional<std::string>& recording, RealTimeGame::Watched& watched) {
+  // A recording that is the records file could be written over while it plays.
+  if (namesSameFile(options.replayFile, recordsPath))
+    return "--replay " + options.replayFile + " names the records file " + recordsPath +
+           "; a recording is a file of its own";
+  std::string error;
+  recording = readRecording(options.replayFile, error);
+  if (!recording) return error;
+  std::optional<std::string> carried;
+  firstBadLine(*recording, &carried);
+  if (!options.recordsFile.empty()) {
+    watched = RealTimeGame::Watched::againstItself;
+    if (carried) return meetScriptRecords(recordsPath, *carried);
+  }
+  return "";
+}
+
 }  // namespace
 
 int runWindow(const WindowOptions& given) {
@@ -59,40 +81,22 @@ int runWindow(const WindowOptions& given) {
     return kExitUsage;
   }
 
-  // Nor may a recording to watch be the records file that could be written while it plays.
-  if (!options.replayFile.empty() && namesSameFile(options.replayFile, recordsPath)) {
-    tell("--replay " + options.replayFile + " names the records file " + recordsPath +
-         "; a recording is a file of its own");
-    return kExitUsage;
-  }
-
   RecordsFile recordsFile(recordsPath);
-  // A recording watched with no records of its own and no --records plays against a copy of the
-  // records there are; a records file that is not there stays so.
   RecordsCopy noRecords;
   RecordsStorage* records = &recordsFile;
   std::optional<std::string> recording;
   auto watched = RealTimeGame::Watched::againstCopy;
   if (!options.replayFile.empty()) {
-    recording = readRecording(options.replayFile, error);
-    if (!recording) {
-      tell(error);
+    const std::string why = prepareWatching(options, recordsPath, recording, watched);
+    if (!why.empty()) {
+      tell(why);
       return kExitUsage;
     }
-    std::optional<std::string> carried;
-    firstBadLine(*recording, &carried);
-    if (!options.recordsFile.empty()) {
-      // --records: the game is kept there, the recording's records met as the headless runner meets them.
-      if (carried) {
-        if (const std::string why = meetScriptRecords(recordsPath, *carried); !why.empty()) {
-          tell(why);
-          return kExitUsage;
-        }
-      }
-      watched = RealTimeGame::Watched::againstItself;
-    } else if (std::error_code ec; !carried && !std::filesystem::exists(recordsPath, ec)) {
+    // Without records of its own or --records, against a copy of what there is; a records file
+    // that is not there stays so.
+    if (std::error_code ec;
+        watched == RealTimeGame::Watched::againstCopy && !std::filesystem::exists(recordsPath, ec))
       records = &noRecords;
-    }
   }
 
   std::unique_ptr<ScriptFile> scriptFile;  // --record: outlives the recorder, which writes to it at its end

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/shared/base64.h"
 #include "support/karpo_run.h"
 #include "support/test_host.h"
 #include "support/x_session.h"
@@ -186,6 +187,26 @@ TEST_F(Misuse, ABadKeyScriptIsSaidAlikeOnEveryWayIn) {
   EXPECT_NE(late.err.find("line 8: clock comes only before the first press, type or wait"), std::string::npos)
       << late.err;
   EXPECT_FALSE(fs::exists(dir / "rec.dat"));
+
+  // --records with a recording that began with other records: refused as the runner refuses it.
+  std::string slot(128, '\0');
+  slot.replace(0, 20, std::string(17, ' ') + "Ann");
+  test::writeFile(dir / "ann.keys",
+                  "clock 12:00:00.00\nrecords " + encodeBase64(slot) + "\nwait 3000\npress q\n");
+  const std::string mine = std::string(20, ' ') + "mine";
+  test::writeFile(dir / "rec.dat", mine);
+  for (const char* way : {"--replay", "--keys"}) {
+    SCOPED_TRACE(way);
+    const test::RunResult other =
+        test::runKarpo(way == std::string("--keys")
+                           ? std::vector<std::string>{"--headless", "--records", "rec.dat", way, "ann.keys"}
+                           : std::vector<std::string>{"--records", "rec.dat", way, "ann.keys"},
+                       dir);
+    EXPECT_EQ(other.status, 2) << other.err;
+    EXPECT_NE(other.err.find("rec.dat holds other records than the key script began with"), std::string::npos)
+        << other.err;
+    EXPECT_EQ(test::readFile(dir / "rec.dat"), mine);
+  }
 }
 
 // A script from a pipe nobody has opened yet: a quit signal while the runner waits for the writer
