@@ -27,7 +27,7 @@ std::optional<std::string> readRecording(const std::string& path, std::string& e
     const ScriptLineStatus status = reader.next(line, -1, error);
     if (status == ScriptLineStatus::end) break;
     if (status != ScriptLineStatus::line) {
-      error = printable(path) + " " + error;
+      error.insert(0, printable(path) + " ");
       return std::nullopt;
     }
     if (text.size() + line.size() + 1 > kLargestRecording) {

@@ -62,7 +62,7 @@ GameEnd RealTimeGame::run() {
     host_->clockAtGameStart(kScriptClockWithoutClockLine);
     host_->watch(*lines_);
   }
-  const GameEnd end = session_.run();
+  GameEnd end = session_.run();
   if (inner_ != nullptr) session_.attach(inner_);
   return end;
 }
