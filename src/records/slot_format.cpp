@@ -42,7 +42,7 @@ SlotBytes encodeSlot(const PlayerRecord& record) {
 
 PlayerRecord decodeSlot(std::span<const std::uint8_t> bytes) {
   SlotBytes slot{};
-  std::memcpy(slot.data(), bytes.data(), std::min(bytes.size(), kSlotSize));
+  if (!bytes.empty()) std::memcpy(slot.data(), bytes.data(), std::min(bytes.size(), kSlotSize));
   PlayerRecord record;
   record.name.assign(reinterpret_cast<const char*>(slot.data()), kNameSize);
   record.wins = getDouble(slot.data() + kWinsOffset);

@@ -33,5 +33,24 @@ TEST(RecordsCopy, KeepsWhatIsWrittenAsAFileKeepsIt) {
   EXPECT_EQ(copy.readSlot(2), file.readSlot(2));
 }
 
+// The records a recording carries: the bytes of a records file, read as the file would be, and given
+// back as the file they make (no records: no bytes).
+TEST(RecordsCopy, FromAFilesBytesAndBackToThem) {
+  const SlotBytes ann = encodeSlot({"Ann", 3, 1});
+  const std::string one(ann.begin(), ann.end());
+  const std::string third = std::string(2 * kSlotSize, '\0') + one;
+  for (const std::string& bytes : {std::string(), one, third, one + one + one}) {
+    SCOPED_TRACE(bytes.size());
+    test::TempDir dir;
+    test::writeFile(dir.path() / "karpo.dat", bytes);
+    RecordsFile file((dir.path() / "karpo.dat").string());
+    const RecordsCopy copy(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    RecordsAccess access(file);
+    for (int n = 1; n <= kSlotCount; ++n) EXPECT_EQ(RecordsCopy(copy).readSlot(n), file.readSlot(n)) << n;
+    EXPECT_EQ(copy.fileBytes(), bytes);
+  }
+}
+
 }  // namespace
 }  // namespace karpo
