@@ -39,7 +39,10 @@ TEST(RecordsCopy, FromAFilesBytesAndBackToThem) {
   const SlotBytes ann = encodeSlot({"Ann", 3, 1});
   const std::string one(ann.begin(), ann.end());
   const std::string third = std::string(2 * kSlotSize, '\0') + one;
-  for (const std::string& bytes : {std::string(), one, third, one + one + one}) {
+  std::string three = one;
+  three += one;
+  three += one;
+  for (const std::string& bytes : {std::string(), one, third, three}) {
     SCOPED_TRACE(bytes.size());
     test::TempDir dir;
     test::writeFile(dir.path() / "karpo.dat", bytes);

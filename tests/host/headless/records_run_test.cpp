@@ -99,7 +99,8 @@ TEST_F(RecordsRun, AScriptsRecordsLineIsTheRecordsItPlaysAgainst) {
   const std::string began = std::string(128, '\0') + slot(PlayerRecord{"TARO", 5, 3});
   const std::string other = slot(PlayerRecord{"JIRO", 1, 1});
   const std::string keys =
-      "wait 3000\npress 0\npress 3\ntype Ann\npress enter\nwait 50\npress 3\nwait 50\nsnapshot floor\npress q\n";
+      "wait 3000\npress 0\npress 3\ntype Ann\npress enter\nwait 50\npress 3\nwait 50\nsnapshot floor\npress "
+      "q\n";
   const std::string script = "clock 12:00:00.00\nrecords " + encodeBase64(began) + "\n" + keys;
   // The recorded game, played on its own records.
   test::TempDir recorded;

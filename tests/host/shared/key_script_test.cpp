@@ -137,10 +137,10 @@ TEST(KeyScriptLine, RefusesBadLinesWithAReason) {
       "Clock 12:00:00.00",
       "records",
       "records - -",
-      "records QUFB",      // three bytes: no whole slot
-      "records QUFBQQ",    // no padding
-      "records QUFBQQ==\t=", // a blank inside
-      "records QR==",      // bits left over in the last character
+      "records QUFB",         // three bytes: no whole slot
+      "records QUFBQQ",       // no padding
+      "records QUFBQQ==\t=",  // a blank inside
+      "records QR==",         // bits left over in the last character
       "records ====",
       "records *AAA",
   };

@@ -156,8 +156,9 @@ TEST_F(Writer, ARunOfOneKeyAtOnePollIsOneLine) {
   writer.keyTaken(bytes("x"), 150);
   writer.keyTaken(bytes("\x82\xa0"), 150);
   writer.keyTaken(bytes("\x82\xa0"), 150);  // typed text stays a line a character
-  EXPECT_EQ(out.text(),
-            "clock 12:00:00.00\nwait 100\npress x 5\npress y\npress x\nwait 50\npress x 2\ntype あ\ntype あ\n");
+  EXPECT_EQ(
+      out.text(),
+      "clock 12:00:00.00\nwait 100\npress x 5\npress y\npress x\nwait 50\npress x 2\ntype あ\ntype あ\n");
 
   // Six hundred thousand presses take one line.
   for (int i = 0; i < 600000; ++i) writer.keyTaken(bytes("z"), 200);

@@ -160,7 +160,7 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
 
   struct Watch {
     const char* how;
-    const char* keys;    // what the watcher presses as soon as the window is there
+    const char* keys;     // what the watcher presses as soon as the window is there
     std::string records;  // the watcher's own records file ("": none)
   };
   std::string others(128, '\0');
@@ -204,11 +204,12 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
       const auto run = test::runScript(watchedScript, elsewhere.path());
       EXPECT_EQ(run.status, 0) << run.err;
       ASSERT_TRUE(fs::exists(watched.path() / "atrecords.png")) << program->errorOutput();
-      const test::PictureDifference difference =
-          test::comparePictures(test::readPicture(watched.path() / "atrecords.png"),
-                                test::readPicture(test::snapshotPath(elsewhere.path(), "atrecords") / "screen.png"));
+      const test::PictureDifference difference = test::comparePictures(
+          test::readPicture(watched.path() / "atrecords.png"),
+          test::readPicture(test::snapshotPath(elsewhere.path(), "atrecords") / "screen.png"));
       EXPECT_EQ(difference.count, 0) << w.how << ": the records screen, first " << difference.first;
-      EXPECT_EQ(test::readFile(watched.path() / "karpo.dat"), w.records) << w.how << ": watching wrote the records";
+      EXPECT_EQ(test::readFile(watched.path() / "karpo.dat"), w.records)
+          << w.how << ": watching wrote the records";
     }
   }
 
