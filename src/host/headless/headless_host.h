@@ -11,6 +11,7 @@
 #include "core/game.h"
 #include "display/display.h"
 #include "host/desktop/script_line_reader.h"
+#include "host/headless/headless_clip.h"
 #include "host/shared/scripted_keys.h"
 
 namespace karpo {
@@ -41,6 +42,8 @@ class HeadlessHost : public DisplayHost, private ScriptedKeys::Host, private Scr
   }
 
   std::int64_t elapsedMs() const { return now_; }
+  // --gif: every pass of game time goes into `clip` with the picture shown through it.
+  void recordClip(HeadlessClip* clip) { clip_ = clip; }
   // Writes snapshot `name` now and announces it on standard output; when standard output cannot be
   // written any more, says so on standard error and asks the game to quit in order.
   void snapshot(const std::string& name);
@@ -65,6 +68,7 @@ class HeadlessHost : public DisplayHost, private ScriptedKeys::Host, private Scr
   bool clockFixed_;
   ScriptedKeys keys_;
   std::function<std::string(const std::string&)> meetRecords_;
+  HeadlessClip* clip_ = nullptr;
 };
 
 }  // namespace karpo

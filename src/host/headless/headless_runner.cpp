@@ -1,14 +1,17 @@
 // karpo --headless: the game played from a key script with virtual time.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "host/desktop/exit_status.h"
+#include "host/desktop/file_output.h"
 #include "host/desktop/key_script_files.h"
 #include "host/desktop/options_paths.h"
 #include "host/desktop/records_file.h"
 #include "host/desktop/script_line_reader.h"
 #include "host/desktop/signals.h"
+#include "host/headless/headless_clip.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/headless_runner.h"
 #include "host/shared/printable.h"
@@ -54,6 +57,14 @@ int runHeadless(const HeadlessOptions& options) {
       return kExitUsage;
     }
   }
+  std::optional<HeadlessClip> clip;
+  if (!options.gifFile.empty()) {
+    if (!canReplaceFile(options.gifFile, error)) {
+      tell("--gif " + error);
+      return kExitFailure;
+    }
+    clip.emplace(options.gifFrom, options.gifTo);
+  }
   const std::string scriptName = options.keysFile == "-" ? "standard input" : options.keysFile;
 
   RecordsFile records(options.recordsFile);
@@ -63,6 +74,7 @@ int runHeadless(const HeadlessOptions& options) {
   host.meetRecordsWith(
       [&options](const std::string& bytes) { return meetScriptRecords(options.recordsFile, bytes); });
   session.attach(&host);
+  if (clip) host.recordClip(&*clip);
 
   int status;
   try {
@@ -76,6 +88,13 @@ int runHeadless(const HeadlessOptions& options) {
     } else {
       tell(scriptName + " " + failure.message);
       status = kExitUsage;
+    }
+  }
+  if (clip) {
+    const std::string gif = clip->finish(session.game().display, host.elapsedMs(), error);
+    if (gif.empty() || !replaceFile(options.gifFile, gif, error)) {
+      tell("--gif " + (gif.empty() ? options.gifFile + ": " : "") + error);
+      status = kExitFailure;
     }
   }
   session.attach(nullptr);
