@@ -31,8 +31,8 @@ int runHeadless(const HeadlessOptions& options) {
   // A script over the records file would be played as it is written over: refused before anything
   // is opened, whatever names they go by.
   if (options.keysFile != "-" && namesSameFile(options.keysFile, options.recordsFile)) {
-    tell("--keys " + options.keysFile + " names the records file " + options.recordsFile +
-         "; a key script is a file of its own");
+    sayOnStderr("--keys " + options.keysFile + " names the records file " + options.recordsFile +
+                "; a key script is a file of its own");
     return kExitUsage;
   }
   // Before the script is opened: opening a pipe waits for its writer, and a quit signal then ends the
@@ -46,21 +46,21 @@ int runHeadless(const HeadlessOptions& options) {
   std::string error;
   if (!script.open(options.keysFile, error)) {
     if (signals.raised()) return kExitQuit;
-    tell("the key script cannot be read: " + error);
+    sayOnStderr("the key script cannot be read: " + error);
     return kExitUsage;
   }
   if (!options.snapshotDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.snapshotDir, ec);
     if (ec) {
-      tell("--snapshot " + options.snapshotDir + ": " + ec.message());
+      sayOnStderr("--snapshot " + options.snapshotDir + ": " + ec.message());
       return kExitUsage;
     }
   }
   std::optional<HeadlessClip> clip;
   if (!options.gifFile.empty()) {
     if (!canReplaceFile(options.gifFile, error)) {
-      tell("--gif " + error);
+      sayOnStderr("--gif " + error);
       return kExitFailure;
     }
     clip.emplace(options.gifFrom, options.gifTo);
@@ -83,17 +83,17 @@ int runHeadless(const HeadlessOptions& options) {
     status = kExitScriptEnded;
   } catch (const ScriptFailure& failure) {
     if (failure.snapshotFailure) {
-      tell(failure.message);
+      sayOnStderr(failure.message);
       status = kExitFailure;
     } else {
-      tell(scriptName + " " + failure.message);
+      sayOnStderr(scriptName + " " + failure.message);
       status = kExitUsage;
     }
   }
   if (clip) {
     const std::string gif = clip->finish(session.game().display, host.elapsedMs(), error);
     if (gif.empty() || !replaceFile(options.gifFile, gif, error)) {
-      tell("--gif " + (gif.empty() ? options.gifFile + ": " : "") + error);
+      sayOnStderr("--gif " + (gif.empty() ? options.gifFile + ": " : "") + error);
       status = kExitFailure;
     }
   }

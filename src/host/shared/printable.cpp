@@ -38,7 +38,7 @@ std::string excerpt(std::string_view bytes) {
   return printable(bytes.substr(0, cut)) + "...";
 }
 
-void tell(std::string_view message) {
+void sayOnStderr(std::string_view message) {
   const std::string line = "karpo: " + printable(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);

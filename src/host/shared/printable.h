@@ -18,6 +18,6 @@ inline constexpr std::size_t kExcerptBytes = 40;
 std::string excerpt(std::string_view bytes);
 
 // Writes "karpo: MESSAGE" and a line end on standard error, the message made printable.
-void tell(std::string_view message);
+void sayOnStderr(std::string_view message);
 
 }  // namespace karpo

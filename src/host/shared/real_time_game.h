@@ -3,8 +3,8 @@
 // run.
 //
 //   RealTimeGame game(records, std::move(recording));  // recording: checked whole (firstBadLine)
-//   MyPlatformHost host(game.session().display());    // a platform of RealTimeHost
-//   game.start(host.host(), host.host(), &keys, "the recording", clock);
+//   MyPlatform platform(game.session().display());    // a platform of RealTimeHost
+//   game.start(platform.realTime(), platform.realTime(), &keys, "the recording", clock);
 //   ... the host's own wiring, which may see game.recorder() ...
 //   GameEnd end = game.run();
 #pragma once

@@ -22,9 +22,9 @@ void RecordingHost::letTimePass(Display& display, int milliseconds) {
 }
 
 // The inner host may sleep in it; the game time is the same.
-void RecordingHost::idleUntilKey(Display& display, int milliseconds) {
+void RecordingHost::idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) {
   now_ += milliseconds;
-  inner_.idleUntilKey(display, milliseconds);
+  inner_.idleUntilKey(display, milliseconds, endsAfterMs);
 }
 
 TimeOfDay RecordingHost::timeOfDay() {
@@ -57,12 +57,12 @@ bool RecordingHost::finish() {
 void RecordingHost::checkWritten() {
   if (writer_.stopped() && !stopTold_) {
     stopTold_ = true;
-    tell(name_ + " has reached the largest size of a recording (" + std::to_string(kLargestRecording >> 20) +
-         " MiB): the rest of the game is not recorded");
+    sayOnStderr(name_ + " has reached the largest size of a recording (" +
+                std::to_string(kLargestRecording >> 20) + " MiB): the rest of the game is not recorded");
   }
   if (!writer_.failed() || failureTold_) return;
   failureTold_ = true;
-  tell("cannot write the key script " + name_ + " any more");
+  sayOnStderr("cannot write the key script " + name_ + " any more");
 }
 
 }  // namespace karpo

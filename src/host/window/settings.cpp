@@ -248,7 +248,7 @@ WindowSettings SettingsFile::load() {
   remembered_ = WindowSettings{};
   const SettingsFileText file = readSettingsFile(path_);
   if (file.state == SettingsFileText::refused) {
-    tell("cannot read the settings " + path_.string() + " (" + file.why + "); the defaults hold");
+    sayOnStderr("cannot read the settings " + path_.string() + " (" + file.why + "); the defaults hold");
     return remembered_;
   }
   std::vector<int> ignored;
@@ -263,8 +263,8 @@ WindowSettings SettingsFile::load() {
     std::string_view first = file.text;
     for (int n = 1; n < ignored.front(); ++n) first.remove_prefix(first.find('\n') + 1);
     first = trim(first.substr(0, first.find('\n')));
-    tell(path_.string() + ": ignored what is not understood (line" + (ignored.size() == 1 ? "" : "s") + " " +
-         lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt(first) + "\")");
+    sayOnStderr(path_.string() + ": ignored what is not understood (line" + (ignored.size() == 1 ? "" : "s") +
+                " " + lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt(first) + "\")");
   }
   return remembered_;
 }
@@ -301,7 +301,7 @@ void SettingsFile::save(const WindowSettings& settings) {
 void SettingsFile::failed(const std::string& message) {
   if (failureTold_) return;
   failureTold_ = true;
-  tell(message + "; they are kept for this run only");
+  sayOnStderr(message + "; they are kept for this run only");
 }
 
 WindowOptions applySettings(const WindowSettings& remembered, WindowOptions options) {

@@ -17,7 +17,7 @@
 #include "host/shared/recording_host.h"
 #include "host/shared/scripted_keys.h"
 #include "host/window/desktop_home.h"
-#include "host/window/sdl_host.h"
+#include "host/window/sdl_platform.h"
 #include "host/window/settings.h"
 #include "host/window/window_program.h"
 #include "records/records_copy.h"
@@ -66,7 +66,7 @@ int runWindow(const WindowOptions& given) {
   if (options.desktop) {
     const std::optional<DesktopHome> home = desktopHome(error);
     if (!home) {
-      tell("cannot make the directory for the records: " + error);
+      sayOnStderr("cannot make the directory for the records: " + error);
       return kExitFailure;
     }
     recordsPath = home->recordsFile.string();
@@ -76,8 +76,8 @@ int runWindow(const WindowOptions& given) {
   // A recording over the records file would wipe every player's record: refused before anything
   // is opened.
   if (!options.recordFile.empty() && namesSameFile(options.recordFile, recordsPath)) {
-    tell("--record " + options.recordFile + " names the records file " + recordsPath +
-         "; record into another file");
+    sayOnStderr("--record " + options.recordFile + " names the records file " + recordsPath +
+                "; record into another file");
     return kExitUsage;
   }
 
@@ -89,7 +89,7 @@ int runWindow(const WindowOptions& given) {
   if (!options.replayFile.empty()) {
     const std::string why = prepareWatching(options, recordsPath, recording, watched);
     if (!why.empty()) {
-      tell(why);
+      sayOnStderr(why);
       return kExitUsage;
     }
     // Without records of its own or --records, against a copy of what there is; a records file
@@ -104,40 +104,40 @@ int runWindow(const WindowOptions& given) {
   try {
     game.emplace(*records, std::move(recording), watched);
   } catch (const RecordsError& failure) {
-    tell(failure.what());
+    sayOnStderr(failure.what());
     return kExitFailure;
   }
   GameSession& session = game->session();
-  auto host = SdlHost::open(session.display(), options, error);
-  if (!host) {
-    tell(error);
+  auto window = SdlPlatform::open(session.display(), options, error);
+  if (!window) {
+    sayOnStderr(error);
     return kExitFailure;
   }
-  host->savePicturesIn(picturesDir);
-  host->rememberSettingsIn(&settings);
+  window->savePicturesIn(picturesDir);
+  window->rememberSettingsIn(&settings);
   if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
-    if (auto time = parseClockText(clock)) host->startClockAt(*time);
+    if (auto time = parseClockText(clock)) window->startClockAt(*time);
   }
   if (!options.recordFile.empty()) {
     scriptFile = ScriptFile::open(options.recordFile, error);
     if (!scriptFile) {
-      tell("cannot write the key script " + error);
+      sayOnStderr("cannot write the key script " + error);
       return kExitFailure;
     }
   }
   if (game->watching()) {
     if (const char* pictures = std::getenv("KARPO_REPLAY_PICTURES");
         pictures && *pictures && *pictures != '0')
-      host->takePicturesAtSnapshotLines();
+      window->takePicturesAtSnapshotLines();
   }
-  game->start(host->host(), host->host(), scriptFile.get(), options.recordFile);
+  game->start(window->realTime(), window->game(), scriptFile.get(), options.recordFile);
   if (RecordingHost* recorder = game->recorder())
-    host->takePicturesAtPolls([recorder](const std::string& name) { recorder->pictureTaken(name); });
+    window->takePicturesAtPolls([recorder](const std::string& name) { recorder->pictureTaken(name); });
   if (const char* timing = std::getenv("KARPO_TIMING"); timing && *timing && *timing != '0')
-    host->timeFirstFrame(startMs, steadyMilliseconds());
+    window->timeFirstFrame(startMs, steadyMilliseconds());
   const GameEnd end = game->run();
   // The game has put a failure's message on the text layer; the player gets to read it.
-  if (end.failed()) host->holdPicture(kFailureShownMs);
+  if (end.failed()) window->holdPicture(kFailureShownMs);
   const int status = finishGame(end);
   // A recording that is not whole is a failure too, though the game itself ended well.
   if (game->recorder() && !game->recorder()->finish() && status == kExitQuit) return kExitFailure;
