@@ -52,34 +52,58 @@ std::string prepareWatching(const WindowOptions& options, const std::string& rec
   return "";
 }
 
+// Where a run keeps the records and F12's pictures.
+struct Places {
+  std::string recordsPath = "karpo.dat";
+  std::filesystem::path picturesDir;  // empty: the current directory
+};
+
+// From a terminal the records stay in the current directory; the desktop's menu entry keeps them,
+// and the pictures, in the desktop's places; --records names the file. The exit status, once the
+// reason is said on stderr, when the run cannot go on.
+std::optional<int> choosePlaces(const WindowOptions& options, Places& places) {
+  if (options.desktop) {
+    std::string error;
+    const std::optional<DesktopHome> home = desktopHome(error);
+    if (!home) {
+      sayOnStderr("cannot make the directory for the records: " + error);
+      return kExitFailure;
+    }
+    places.recordsPath = home->recordsFile.string();
+    places.picturesDir = home->picturesDir;
+  }
+  if (!options.recordsFile.empty()) places.recordsPath = options.recordsFile;
+  // A recording over the records file would wipe every player's record: refused before anything
+  // is opened.
+  if (!options.recordFile.empty() && namesSameFile(options.recordFile, places.recordsPath)) {
+    sayOnStderr("--record " + options.recordFile + " names the records file " + places.recordsPath +
+                "; record into another file");
+    return kExitUsage;
+  }
+  return std::nullopt;
+}
+
+// What the environment sets (the tests set it): the clock's start (KARPO_CLOCK) and, for a recording
+// watched, a picture at each of its snapshot lines (KARPO_REPLAY_PICTURES).
+void takeSettingsFromEnvironment(SdlPlatform& window, bool watching) {
+  if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
+    if (auto time = parseClockText(clock)) window.startClockAt(*time);
+  }
+  if (const char* pictures = std::getenv("KARPO_REPLAY_PICTURES");
+      watching && pictures && *pictures && *pictures != '0')
+    window.takePicturesAtSnapshotLines();
+}
+
 }  // namespace
 
 int runWindow(const WindowOptions& given) {
   const double startMs = steadyMilliseconds();
   SettingsFile settings(configDirectory() / "karpo.conf");
   const WindowOptions options = applySettings(settings.load(), given);
+  Places places;
+  if (const std::optional<int> refused = choosePlaces(options, places)) return *refused;
+  const std::string& recordsPath = places.recordsPath;
   std::string error;
-  // From a terminal the records stay in the current directory; the desktop's menu entry keeps
-  // them, and the pictures, in the desktop's places.
-  std::string recordsPath = "karpo.dat";
-  std::filesystem::path picturesDir;
-  if (options.desktop) {
-    const std::optional<DesktopHome> home = desktopHome(error);
-    if (!home) {
-      sayOnStderr("cannot make the directory for the records: " + error);
-      return kExitFailure;
-    }
-    recordsPath = home->recordsFile.string();
-    picturesDir = home->picturesDir;
-  }
-  if (!options.recordsFile.empty()) recordsPath = options.recordsFile;
-  // A recording over the records file would wipe every player's record: refused before anything
-  // is opened.
-  if (!options.recordFile.empty() && namesSameFile(options.recordFile, recordsPath)) {
-    sayOnStderr("--record " + options.recordFile + " names the records file " + recordsPath +
-                "; record into another file");
-    return kExitUsage;
-  }
 
   RecordsFile recordsFile(recordsPath);
   RecordsCopy noRecords;
@@ -113,22 +137,15 @@ int runWindow(const WindowOptions& given) {
     sayOnStderr(error);
     return kExitFailure;
   }
-  window->savePicturesIn(picturesDir);
+  window->savePicturesIn(places.picturesDir);
   window->rememberSettingsIn(&settings);
-  if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
-    if (auto time = parseClockText(clock)) window->startClockAt(*time);
-  }
+  takeSettingsFromEnvironment(*window, game->watching());
   if (!options.recordFile.empty()) {
     scriptFile = ScriptFile::open(options.recordFile, error);
     if (!scriptFile) {
       sayOnStderr("cannot write the key script " + error);
       return kExitFailure;
     }
-  }
-  if (game->watching()) {
-    if (const char* pictures = std::getenv("KARPO_REPLAY_PICTURES");
-        pictures && *pictures && *pictures != '0')
-      window->takePicturesAtSnapshotLines();
   }
   game->start(window->realTime(), window->game(), scriptFile.get(), options.recordFile);
   if (RecordingHost* recorder = game->recorder())

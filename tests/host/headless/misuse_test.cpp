@@ -167,7 +167,7 @@ TEST_F(Misuse, ABadKeyScriptIsSaidAlikeOnEveryWayIn) {
     for (const std::vector<std::string>& way : ways) {
       SCOPED_TRACE(way.back() + " " + c.file);
       std::vector<std::string> args = way;
-      args.push_back(c.file);
+      args.emplace_back(c.file);
       const test::RunResult run = test::runKarpo(args, dir);
       EXPECT_EQ(run.status, 2) << run.err;
       EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err.substr(0, 300);

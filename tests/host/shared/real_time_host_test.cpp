@@ -68,7 +68,7 @@ class FakePlatform : public RealTimePlatform {
   bool hidden() override { return hidden_; }
   void showReplay(const ReplayState& state) override {
     replays.push_back(state);
-    said.push_back(state.ended ? "replay over" : "replay");
+    said.emplace_back(state.ended ? "replay over" : "replay");
   }
   void showNotice(const std::string& words) override {
     notices.push_back(words);
