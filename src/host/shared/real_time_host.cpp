@@ -17,8 +17,26 @@ RealTimeHost::~RealTimeHost() { display_.attachHost(nullptr); }
 
 // ---------------------------------------------------------------- events
 
-void RealTimeHost::keyPressed(HostKey key, KeyModifiers modifiers, bool repeat, double arrivedMs) {
-  const KeyPress press = mapHostKey(key, modifiers, repeat);
+void RealTimeHost::setControls(const Controls& controls) {
+  controls_ = controls;
+  pads_.setControls(controls);
+}
+
+KeyPress RealTimeHost::pressOfKey(HostKey key, KeyModifiers modifiers, bool repeat) const {
+  // A typed line takes the keyboard as it is, and so does a recording watched (its steering keys).
+  const bool asIs = controls_.keyboardAsIs() || display_.textCursorShown() || replay_.watching ||
+                    ((key == HostKey::enter || key == HostKey::keypadEnter) && modifiers.alt);
+  if (!asIs) {
+    const BoundKey bound{key, modifiers.shift};
+    std::optional<Action> action = controls_.actionOfKey(bound);
+    if (!action && modifiers.shift) action = controls_.actionOfKey({key});
+    if (action) return pressOfAction(*action, modifiers, repeat);
+    if (controls_.movedAway(bound) || (modifiers.shift && controls_.movedAway({key}))) return {};
+  }
+  return mapHostKey(key, modifiers, repeat);
+}
+
+void RealTimeHost::give(const KeyPress& press, double arrivedMs) {
   if (press.key && replay_.watching) {
     steerReplay(*press.key);
   } else if (press.key) {
@@ -27,16 +45,53 @@ void RealTimeHost::keyPressed(HostKey key, KeyModifiers modifiers, bool repeat, 
   if (press.command != WindowCommand::none) platform_.command(press.command);
 }
 
+void RealTimeHost::keyPressed(HostKey key, KeyModifiers modifiers, bool repeat, double arrivedMs) {
+  give(pressOfKey(key, modifiers, repeat), arrivedMs);
+}
+
 void RealTimeHost::textTyped(std::string_view utf8, double arrivedMs) {
+  const bool asIs = controls_.keyboardAsIs() || display_.textCursorShown() || replay_.watching;
   std::string refused;
   for (KeyText& key : mapTypedText(utf8, &refused)) {
-    if (replay_.watching) {
-      steerReplay(key);
-    } else {
-      keys_.hold(std::move(key), dueAt(arrivedMs));
+    if (!asIs && key.bytes().size() == 1) {
+      const BoundKey bound{HostKey::other, false, key.bytes()[0]};
+      if (const std::optional<Action> action = controls_.actionOfKey(bound)) {
+        give(pressOfAction(*action), arrivedMs);
+        continue;
+      }
+      if (controls_.movedAway(bound)) continue;
     }
+    give({std::move(key)}, arrivedMs);
   }
   if (!refused.empty() && !replay_.watching) platform_.textRefused(refused);
+}
+
+void RealTimeHost::padChanged(int pad, const PadState& state, double arrivedMs) {
+  std::vector<PadEvent> events;
+  pads_.repeatsDue(arrivedMs, events);  // what was held until now repeated until now
+  pads_.changed(pad, state, arrivedMs, events);
+  padEvents(events);
+}
+
+void RealTimeHost::padRepeats() {
+  if (!pads_.nextRepeat()) return;
+  std::vector<PadEvent> events;
+  pads_.repeatsDue(platform_.now(), events);
+  if (platform_.hidden()) return;  // a hidden game walks nowhere
+  padEvents(events);
+}
+
+void RealTimeHost::padEvents(const std::vector<PadEvent>& events) {
+  for (const PadEvent& event : events) {
+    switch (event.action) {
+      case Action::slotPrevious:
+      case Action::slotNext: platform_.padPointsAt(event.slot); break;
+      case Action::slotChoose:
+        give({KeyText::character(static_cast<char>('0' + event.slot))}, event.atMs);
+        break;
+      default: give(pressOfAction(event.action, {}, event.repeat), event.atMs); break;
+    }
+  }
 }
 
 // A key that came while the game slept is due at the game time it came; any other at the next poll.
@@ -56,6 +111,7 @@ std::vector<KeyText> RealTimeHost::takeAllKeys() {
 
 void RealTimeHost::fetchKeys(Display& display) {
   platform_.takeEvents(*this);
+  padRepeats();
   platform_.polled();
   const double now = platform_.now();
   turnIfDue(now);
@@ -158,10 +214,13 @@ std::optional<double> RealTimeHost::soonest(std::optional<double> a, std::option
   return std::min(*a, *b);
 }
 
-void RealTimeHost::waitAndTake(std::optional<double> untilMs) {
+void RealTimeHost::waitAndTake(std::optional<double> untilMs, bool padRepeatsToo) {
+  // A pad's held direction repeats at its own moments, as a held key's repeats come as events.
+  if (padRepeatsToo) untilMs = soonest(untilMs, pads_.nextRepeat());
   platform_.waitForEvent(untilMs);
   ++wakeUps_;
   platform_.takeEvents(*this);
+  padRepeats();
 }
 
 void RealTimeHost::turnIfDue(double nowMs) {
@@ -176,7 +235,7 @@ void RealTimeHost::waitWhileHidden() {
   const double hiddenAt = platform_.now();
   const std::uint64_t quits = quits_;
   while (stopped() && quits_ == quits) {
-    waitAndTake(platform_.nextTurn());
+    waitAndTake(platform_.nextTurn(), false);
     const double now = platform_.now();
     turnIfDue(now);
     presentIfDue(now);

@@ -33,7 +33,9 @@
 #include "display/composer.h"
 #include "display/display.h"
 #include "host/shared/key_hand_over.h"
+#include "host/shared/controls.h"
 #include "host/shared/key_mapping.h"
+#include "host/shared/pad_input.h"
 #include "host/shared/scripted_keys.h"
 #include "host/shared/window_pacing.h"
 
@@ -87,6 +89,9 @@ class RealTimePlatform {
   virtual void replayFailed(const std::string& /*message*/) {}
   // Typed characters no name can hold (no Shift-JIS form: "ë", an emoji) were left out.
   virtual void textRefused(const std::string& /*characters*/) {}
+  // A pad's shoulder stepped the slot it points at on the records screen (1 to 9): the player is
+  // told where it points (the window's title, the page's status line).
+  virtual void padPointsAt(int /*slot*/) {}
 };
 
 class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
@@ -114,6 +119,15 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   void keyPressed(HostKey key, KeyModifiers modifiers, bool repeat, double arrivedMs);
   // Text the keyboard or an input method typed (UTF-8), one key per character.
   void textTyped(std::string_view utf8, double arrivedMs);
+  // Pad `pad` (any number the platform gives it) stands so since `arrivedMs`: a pad plugged in
+  // is taken at its first state. Its held directions repeat from here on, at the keyboard's pace.
+  void padChanged(int pad, const PadState& state, double arrivedMs);
+  // The pad was pulled out: what it held is let go, the game goes on as it was.
+  void padRemoved(int pad) { pads_.removed(pad); }
+  // The keys and pad buttons the player chose (the game's own until then). A typed line, the
+  // digits and the keys that steer a recording watched are never given to anything else.
+  void setControls(const Controls& controls);
+  const Controls& controls() const { return controls_; }
   // The player asked the program to end (the close button, a signal): the game quits in order.
   void quit();
   // The whole picture is shown again at the next present (a resize, lost render targets).
@@ -162,12 +176,19 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   // The platform's turn, when it asked for one by now.
   void turnIfDue(double nowMs);
   // Waits for an event until `untilMs` at the latest, and takes what came.
-  void waitAndTake(std::optional<double> untilMs);
+  void waitAndTake(std::optional<double> untilMs, bool padRepeatsToo = true);
   std::optional<double> soonest(std::optional<double> a, std::optional<double> b) const;
   // While the platform is hidden: the picture as it stands, no game time.
   void waitWhileHidden();
   // The moment from which a key that came at `arrivedMs` is due.
   double dueAt(double arrivedMs) const;
+  // A game's key or a window's command, from the keyboard or a pad.
+  void give(const KeyPress& press, double arrivedMs);
+  // The keyboard's key as the player's controls give it.
+  KeyPress pressOfKey(HostKey key, KeyModifiers modifiers, bool repeat) const;
+  // The held pad directions' repeats due by now.
+  void padRepeats();
+  void padEvents(const std::vector<PadEvent>& events);
   // A key of the player's while a recording plays: it steers the replay.
   void steerReplay(const KeyText& key);
   void changeReplay(ReplayState state);
@@ -181,6 +202,8 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   GamePace pace_;
   PresentGate gate_;
   KeyHandOver keys_;
+  Controls controls_;
+  PadInput pads_;
   std::vector<std::uint32_t> frame_;  // the kept picture, brought up to date tile by tile
   bool composed_ = false;             // frame_ holds a picture
   bool redraw_ = true;                // the next present gives the whole picture

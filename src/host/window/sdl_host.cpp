@@ -53,12 +53,16 @@ std::unique_ptr<SdlHost> SdlHost::open(Display& display, const WindowOptions& op
 SdlHost::SdlHost(Display& display, std::unique_ptr<SdlScreen> screen)
     : screen_(std::move(screen)),
       host_(display, *this, screen_->refreshRate()),
-      wakeUp_(std::make_unique<SignalWakeUp>(hangUps_.fd())) {
+      wakeUp_(std::make_unique<SignalWakeUp>(hangUps_.fd())),
+      pads_(std::make_unique<SdlPads>()),
+      testPad_(TestPad::fromEnvironment()) {
   noteCapsLock();
 }
 
 SdlHost::~SdlHost() {
   wakeUp_.reset();
+  testPad_.reset();
+  pads_.reset();
   sayKeyTimes();
   screen_.reset();
   SDL_Quit();
@@ -215,6 +219,15 @@ void SdlHost::replayChanged(const ReplayState& state) {
 
 void SdlHost::textRefused(const std::string& characters) {
   showNotice("karpo: " + printable(characters) + " cannot be typed in a name");
+}
+
+void SdlHost::padPointsAt(int slot) {
+  // The records screen's choice by the pad: its digit comes with the button that chooses.
+  std::string chooses;
+  for (int b = 0; b < kPadButtons && chooses.empty(); ++b)
+    if (host_.controls().actionOfButton(static_cast<PadButton>(b)) == Action::slotChoose)
+      chooses = " (" + std::string(padButtonName(static_cast<PadButton>(b))) + " chooses it)";
+  showNotice("karpo: the pad points at slot " + std::to_string(slot) + chooses);
 }
 
 void SdlHost::noteCapsLock() {

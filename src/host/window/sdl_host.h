@@ -27,9 +27,11 @@
 #include "host/shared/key_mapping.h"
 #include "host/shared/real_time.h"
 #include "host/shared/real_time_host.h"
+#include "host/window/sdl_pads.h"
 #include "host/window/sdl_screen.h"
 #include "host/window/settings.h"
 #include "host/window/signal_wake_up.h"
+#include "host/window/test_pad.h"
 
 namespace karpo {
 
@@ -90,6 +92,7 @@ class SdlHost : public RealTimePlatform {
   void replaySnapshot(const std::string& name) override;
   void replayFailed(const std::string& message) override;
   void textRefused(const std::string& characters) override;
+  void padPointsAt(int slot) override;
 
  private:
   SdlHost(Display& display, std::unique_ptr<SdlScreen> screen);
@@ -128,6 +131,8 @@ class SdlHost : public RealTimePlatform {
   // also while the window sleeps until a key.
   QuitSignals hangUps_{SIGHUP, SIGQUIT};
   std::unique_ptr<SignalWakeUp> wakeUp_;  // gone before SDL is
+  std::unique_ptr<SdlPads> pads_;         // gone before SDL is
+  std::unique_ptr<TestPad> testPad_;      // KARPO_TEST_PAD only; gone before the pads are
 
   std::filesystem::path picturesDir_;
   std::optional<double> noticeEndsMs_;  // when the title's notice gives way to the plain title

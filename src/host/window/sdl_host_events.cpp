@@ -15,6 +15,7 @@ void SdlHost::takeEvents(RealTimeHost& host) {
 }
 
 void SdlHost::handle(const SDL_Event& event) {
+  if (pads_->handle(event, host_, now()) || (testPad_ && testPad_->handle(event))) return;
   switch (event.type) {
     case SDL_QUIT: host_.quit(); break;
     case SDL_WINDOWEVENT: handleWindowEvent(event.window.event); break;

@@ -124,6 +124,7 @@ int runWindow(const WindowOptions& given) {
   }
   host->savePicturesIn(picturesDir);
   host->rememberSettingsIn(&settings);
+  host->host().setControls(settings.remembered().controls);
   if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
     if (auto time = parseClockText(clock)) host->startClockAt(*time);
   }

@@ -1,0 +1,107 @@
+// SDL's game controllers as the hosts' pads.
+#include "host/window/sdl_pads.h"
+
+#include <algorithm>
+
+namespace karpo {
+
+namespace {
+
+constexpr double kAxisRange = 32767;
+
+double axisValue(Sint16 value) { return std::clamp(value / kAxisRange, -1.0, 1.0); }
+
+}  // namespace
+
+PadButton SdlPads::padButtonOf(SDL_GameControllerButton button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::a;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::b;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::x;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::y;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::back;
+    case SDL_CONTROLLER_BUTTON_GUIDE: return PadButton::guide;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButton::leftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButton::rightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::leftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::rightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::dpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::dpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::dpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::dpadRight;
+    default: return PadButton::guide;  // the paddles, the touchpad, the share button: as the guide
+  }
+}
+
+SdlPads::SdlPads() { started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
+
+SdlPads::~SdlPads() {
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+  if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlPads::plugged(int deviceIndex, RealTimeHost& host, double nowMs) {
+  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+  if (controller == nullptr) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+  if (pads_.count(id) != 0) {
+    SDL_GameControllerClose(controller);  // opened already: SDL counts the openings
+    return;
+  }
+  Pad& pad = pads_[id];
+  pad.controller = controller;
+  host.padChanged(id, pad.state, nowMs);
+}
+
+bool SdlPads::handle(const SDL_Event& event, RealTimeHost& host, double nowMs) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED: plugged(event.cdevice.which, host, nowMs); return true;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      const auto found = pads_.find(event.cdevice.which);
+      if (found == pads_.end()) return true;
+      SDL_GameControllerClose(found->second.controller);
+      pads_.erase(found);
+      host.padRemoved(event.cdevice.which);
+      return true;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      const auto found = pads_.find(event.cbutton.which);
+      if (found == pads_.end()) return true;
+      const PadButton button = padButtonOf(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+      found->second.state[button] = event.cbutton.state == SDL_PRESSED;
+      host.padChanged(found->first, found->second.state, nowMs);
+      return true;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      const auto found = pads_.find(event.caxis.which);
+      if (found == pads_.end()) return true;
+      PadState& state = found->second.state;
+      const double value = axisValue(event.caxis.value);
+      switch (event.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: state.axes[0] = value; break;
+        case SDL_CONTROLLER_AXIS_LEFTY: state.axes[1] = value; break;
+        case SDL_CONTROLLER_AXIS_RIGHTX: state.axes[2] = value; break;
+        case SDL_CONTROLLER_AXIS_RIGHTY: state.axes[3] = value; break;
+        // The triggers are buttons of the standard layout, pressed past the dead zone.
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: state[PadButton::leftTrigger] = value > kStickDeadZone; break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: state[PadButton::rightTrigger] = value > kStickDeadZone; break;
+        default: return true;
+      }
+      host.padChanged(found->first, state, nowMs);
+      return true;
+    }
+    case SDL_CONTROLLERDEVICEREMAPPED:
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYBALLMOTION: return true;  // the controllers' events say it all
+    default: return false;
+  }
+}
+
+}  // namespace karpo

@@ -1,0 +1,42 @@
+// The window's gamepads: SDL's game controllers (its mapping database names their buttons after the
+// standard layout), those plugged in at the start and any plugged in while the game runs. Their
+// buttons and axes go to the real-time host as numbers (host/shared/pad_input.h), which makes them
+// the game's actions; a pad pulled out lets go of what it held, and the game goes on as it was.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+
+#include "host/shared/pad_input.h"
+#include "host/shared/real_time_host.h"
+
+namespace karpo {
+
+class SdlPads {
+ public:
+  // Starts SDL's game controllers; without them (no joystick support) the window plays on with the
+  // keyboard alone.
+  SdlPads();
+  ~SdlPads();  // closes the pads and stops SDL's game controllers
+  SdlPads(const SdlPads&) = delete;
+  SdlPads& operator=(const SdlPads&) = delete;
+
+  // One SDL event: a pad's (plugged in, pulled out, a button, an axis) is told to `host` and gives
+  // true; any other gives false.
+  bool handle(const SDL_Event& event, RealTimeHost& host, double nowMs);
+
+  static PadButton padButtonOf(SDL_GameControllerButton button);
+
+ private:
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    PadState state;
+  };
+  void plugged(int deviceIndex, RealTimeHost& host, double nowMs);
+
+  bool started_ = false;
+  std::map<SDL_JoystickID, Pad> pads_;
+};
+
+}  // namespace karpo
