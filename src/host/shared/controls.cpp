@@ -146,7 +146,6 @@ KeyPress pressOfAction(Action action, KeyModifiers modifiers, bool repeat) {
     case Action::goOn: press.key = KeyText::character('g'); return press;
     case Action::quit: press.key = KeyText::character('q'); return press;
     case Action::scaling: modifiers.shift = true; break;
-    case Action::aspect: modifiers.shift = false; break;
     default: break;
   }
   const std::optional<BoundKey> own = defaultKeyOf(action);

@@ -32,8 +32,8 @@
 
 #include "display/composer.h"
 #include "display/display.h"
-#include "host/shared/key_hand_over.h"
 #include "host/shared/controls.h"
+#include "host/shared/key_hand_over.h"
 #include "host/shared/key_mapping.h"
 #include "host/shared/pad_input.h"
 #include "host/shared/scripted_keys.h"

@@ -35,7 +35,7 @@ struct WindowSettings {
   Aspect aspect = Aspect::square;
   Scaling scaling = Scaling::fit;
   std::optional<WindowSize> size = std::nullopt;  // the window's size in pixels, as the player left it
-  bool scaleRemembered = false;  // the file has a scale or a size: the player has had a window
+  bool scaleRemembered = false;    // the file has a scale or a size: the player has had a window
   Controls controls = Controls();  // the player's keys and pad buttons
   std::vector<std::string> controlsRefused = {};  // the key lines refused, each with why
 

@@ -11,6 +11,7 @@
 
 #include "core/pacing.h"
 #include "display/composer.h"
+#include "host/shared/key_repeat.h"
 #include "host/shared/real_time_host.h"
 
 namespace karpo {
@@ -175,6 +176,177 @@ TEST_F(RealTime, TheWindowsOwnKeysGoToThePlatformNotTheGame) {
   ASSERT_EQ(platform.commands.size(), 1u);
   EXPECT_EQ(platform.commands[0], WindowCommand::toggleAspect);
   EXPECT_TRUE(display.pollKey().empty());
+}
+
+// The player's keys (karpo.conf's key lines), through the host as the window and the page meet
+// them: a key given to an action plays it, the key it replaced no longer does, a typed line and
+// the digits stay as they are.
+TEST_F(RealTime, TheKeysThePlayerChoseAreTheOnesThatPlay) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> lines;
+    bool typedLine;  // a name is being typed
+    std::function<void(RealTimeHost&, double)> input;
+    std::optional<KeyText> key;  // what the game gets
+    WindowCommand command = WindowCommand::none;
+  };
+  const auto type = [](const char* text) {
+    return [text](RealTimeHost& h, double at) { h.textTyped(text, at); };
+  };
+  const auto press = [](HostKey key, bool shift = false) {
+    return [key, shift](RealTimeHost& h, double at) { h.keyPressed(key, {false, shift, false}, false, at); };
+  };
+  const Case cases[] = {
+      {"a remapped key plays", {{"key.up", "w"}}, false, type("w"), KeyText::special(kCodeUp)},
+      {"the old key no longer does", {{"key.up", "w"}}, false, press(HostKey::up), std::nullopt},
+      {"the other keys as they were",
+       {{"key.up", "w"}},
+       false,
+       press(HostKey::down),
+       KeyText::special(kCodeDown)},
+      {"a name is typed as it is", {{"key.up", "w"}}, true, type("w"), KeyText("w")},
+      {"and its keys are the game's own",
+       {{"key.up", "w"}},
+       true,
+       press(HostKey::up),
+       KeyText::special(kCodeUp)},
+      {"a key for go-on", {{"key.go-on", "space"}}, false, type(" "), KeyText("g")},
+      {"g no longer goes on", {{"key.go-on", "space"}}, false, type("g"), std::nullopt},
+      {"a named key for quit", {{"key.quit", "escape"}}, false, press(HostKey::escape), KeyText("q")},
+      {"a second key for a throw", {{"key.throw-2", "k"}}, false, type("k"), KeyText("2")},
+      {"the digit still throws", {{"key.throw-2", "k"}}, false, type("2"), KeyText("2")},
+      {"a refused key changes nothing", {{"key.up", "q"}}, false, type("q"), KeyText("q")},
+      {"the window's command on a letter",
+       {{"key.picture", "p"}},
+       false,
+       type("p"),
+       std::nullopt,
+       WindowCommand::savePicture},
+      {"F12 then gives nothing", {{"key.picture", "p"}}, false, press(functionKey(12)), std::nullopt},
+      {"Shift+F10 keeps the scaling",
+       {{"key.aspect", "a"}},
+       false,
+       press(functionKey(10), true),
+       std::nullopt,
+       WindowCommand::toggleScaling},
+      {"F10 alone gives nothing", {{"key.aspect", "a"}}, false, press(functionKey(10)), std::nullopt},
+      {"Alt+Enter stays full screen",
+       {{"key.enter", "space"}},
+       false,
+       [](RealTimeHost& h, double at) {
+         h.keyPressed(HostKey::enter, {true, false, false}, false, at);
+       },
+       std::nullopt,
+       WindowCommand::toggleFullscreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    Display shown;
+    shown.selectPages(0, 0);
+    RealTimeHost h(shown, fake);
+    Controls controls;
+    for (const auto& [name, value] : c.lines) controls.takeLine(name, value);
+    controls.settle();
+    h.setControls(controls);
+    shown.showTextCursor(c.typedLine);
+    c.input(h, fake.clock);
+    shown.wait(10);
+    KeyText got = shown.pollKey();
+    if (got.empty()) {
+      shown.wait(10);
+      got = shown.pollKey();
+    }
+    EXPECT_EQ(got.empty() ? std::nullopt : std::optional<KeyText>(got), c.key);
+    EXPECT_EQ(fake.commands, c.command == WindowCommand::none ? std::vector<WindowCommand>{}
+                                                              : std::vector<WindowCommand>{c.command});
+  }
+}
+
+// A direction held on the pad walks as far as the cursor key held as long: the same keys at the
+// same game times, on a waiting screen that sleeps and on one that keeps polling.
+TEST(RealTimePads, AHeldStickRepeatsAsTheHeldKeyDoes) {
+  constexpr double kPressed = 1100, kReleased = 2500;
+  const auto play = [](bool pad, bool idle) {
+    FakePlatform fake;
+    Display shown;
+    shown.selectPages(0, 0);
+    RealTimeHost h(shown, fake);
+    if (pad) {
+      PadState down;
+      down.axes[1] = 0.9;
+      fake.at(kPressed, [down](RealTimeHost& host) { host.padChanged(3, down, kPressed); });
+      fake.at(kReleased, [](RealTimeHost& host) { host.padChanged(3, PadState{}, kReleased); });
+    } else {
+      // The X server's repeat of a held key: the press, then repeats after the delay.
+      fake.at(kPressed, [](RealTimeHost& host) { host.keyPressed(HostKey::down, {}, false, kPressed); });
+      for (double at = kPressed + kKeyRepeatDelayMs; at < kReleased; at += kKeyRepeatIntervalMs)
+        fake.at(at, [at](RealTimeHost& host) { host.keyPressed(HostKey::down, {}, true, at); });
+    }
+    fake.at(3000, [](RealTimeHost& host) { host.textTyped("q", 3000); });
+    std::vector<std::int64_t> times;
+    for (int polls = 0; polls < 1000; ++polls) {
+      const KeyText key = shown.pollKey();
+      if (key == KeyText("q")) break;
+      if (!key.empty()) times.push_back(h.gameTime());
+      if (idle) {
+        shown.idleUntilKey(10);
+      } else {
+        shown.wait(10);
+      }
+    }
+    return times;
+  };
+  for (const bool idle : {true, false}) {
+    SCOPED_TRACE(idle ? "a sleeping screen" : "a polling screen");
+    const std::vector<std::int64_t> keyboard = play(false, idle);
+    EXPECT_EQ(keyboard.size(), 20u) << "the press and 19 repeats";
+    EXPECT_EQ(play(true, idle), keyboard);
+  }
+}
+
+TEST(RealTimePads, AButtonGivesItsKeyAndTheSlotPointedAtIsToldAndChosenByItsDigit) {
+  struct PointingPlatform : FakePlatform {
+    void padPointsAt(int slot) override { pointed.push_back(slot); }
+    std::vector<int> pointed;
+  } fake;
+  Display shown;
+  shown.selectPages(0, 0);
+  RealTimeHost h(shown, fake);
+  const auto tap = [&](PadButton b, double at) {
+    fake.at(at, [b, at](RealTimeHost& host) {
+      PadState s;
+      s[b] = true;
+      host.padChanged(0, s, at);
+      host.padChanged(0, PadState{}, at + 1);
+    });
+  };
+  tap(PadButton::rightShoulder, 1010);
+  tap(PadButton::rightShoulder, 1020);
+  tap(PadButton::rightTrigger, 1030);
+  tap(PadButton::y, 1040);
+  tap(PadButton::start, 1050);
+  std::string keys;
+  for (int polls = 0; polls < 100; ++polls) {
+    keys += shown.pollKey().bytes();
+    shown.wait(10);
+  }
+  EXPECT_EQ(keys, "3g\r");
+  EXPECT_EQ(fake.pointed, (std::vector<int>{2, 3}));
+  // Pulled out while a direction is held: it walks no more.
+  const double held = fake.clock + 10;
+  fake.at(held, [held](RealTimeHost& host) {
+    PadState left;
+    left[PadButton::dpadLeft] = true;
+    host.padChanged(0, left, held);
+  });
+  fake.at(held + 100, [](RealTimeHost& host) { host.padRemoved(0); });
+  keys.clear();
+  for (int polls = 0; polls < 200; ++polls) {
+    keys += shown.pollKey().bytes();
+    shown.wait(10);
+  }
+  EXPECT_EQ(keys, KeyText::special(kCodeLeft).bytes()) << "one step, no repeats";
 }
 
 TEST_F(RealTime, PresentsWhatChangedAtMostOnceARefresh) {
