@@ -11,6 +11,21 @@ constexpr double kAxisRange = 32767;
 
 double axisValue(Sint16 value) { return std::clamp(value / kAxisRange, -1.0, 1.0); }
 
+// One of SDL's axes into the pad's state: the sticks as axes, the triggers as the standard layout's
+// buttons, pressed past the dead zone.
+void take(PadState& state, int axis, Sint16 value) {
+  const double v = axisValue(value);
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: state.axes[0] = v; break;
+    case SDL_CONTROLLER_AXIS_LEFTY: state.axes[1] = v; break;
+    case SDL_CONTROLLER_AXIS_RIGHTX: state.axes[2] = v; break;
+    case SDL_CONTROLLER_AXIS_RIGHTY: state.axes[3] = v; break;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: state[PadButton::leftTrigger] = v > kStickDeadZone; break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: state[PadButton::rightTrigger] = v > kStickDeadZone; break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 PadButton SdlPads::padButtonOf(SDL_GameControllerButton button) {
@@ -51,6 +66,13 @@ void SdlPads::plugged(int deviceIndex, RealTimeHost& host, double nowMs) {
   }
   Pad& pad = pads_[id];
   pad.controller = controller;
+  // What is held as it comes counts from now: SDL tells only of changes after the opening.
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+    const auto button = static_cast<SDL_GameControllerButton>(b);
+    if (SDL_GameControllerGetButton(controller, button) != 0) pad.state[padButtonOf(button)] = true;
+  }
+  for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+    take(pad.state, a, SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(a)));
   host.padChanged(id, pad.state, nowMs);
 }
 
@@ -78,17 +100,7 @@ bool SdlPads::handle(const SDL_Event& event, RealTimeHost& host, double nowMs) {
       const auto found = pads_.find(event.caxis.which);
       if (found == pads_.end()) return true;
       PadState& state = found->second.state;
-      const double value = axisValue(event.caxis.value);
-      switch (event.caxis.axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: state.axes[0] = value; break;
-        case SDL_CONTROLLER_AXIS_LEFTY: state.axes[1] = value; break;
-        case SDL_CONTROLLER_AXIS_RIGHTX: state.axes[2] = value; break;
-        case SDL_CONTROLLER_AXIS_RIGHTY: state.axes[3] = value; break;
-        // The triggers are buttons of the standard layout, pressed past the dead zone.
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: state[PadButton::leftTrigger] = value > kStickDeadZone; break;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: state[PadButton::rightTrigger] = value > kStickDeadZone; break;
-        default: return true;
-      }
+      take(state, event.caxis.axis, event.caxis.value);
       host.padChanged(found->first, state, nowMs);
       return true;
     }

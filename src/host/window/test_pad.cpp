@@ -129,6 +129,11 @@ void TestPad::carryOut(const std::string& line) {
     desc.name = "karpo's test pad";
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     if (index >= 0) joystick_ = SDL_JoystickOpen(index);
+    // A trigger at rest is at the low end of its axis, as a real one is.
+    if (joystick_ != nullptr) {
+      SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
+      SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
+    }
     if (joystick_ == nullptr) tell(std::string("KARPO_TEST_PAD: no virtual pad: ") + SDL_GetError());
   } else if (command == "detach" && joystick_ != nullptr) {
     const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
@@ -143,7 +148,7 @@ void TestPad::carryOut(const std::string& line) {
     const int axis = sdlAxisOf(name);
     if (axis >= 0)
       SDL_JoystickSetVirtualAxis(joystick_, axis, static_cast<Sint16>(std::clamp(value, -1.0, 1.0) * 32767));
-  } else {
+  } else if (command != "press" && command != "release" && command != "axis" && command != "detach") {
     tell("KARPO_TEST_PAD: not understood: " + line);
   }
 }
