@@ -217,10 +217,15 @@ std::vector<std::string> Controls::settle() {
     const std::string key = boundKeyName(*keys_[later]);
     keys_[later] = defaultKeyOf(action);
     line[later] = -1;
-    std::string keeps = keys_[later] ? "keeps " + boundKeyName(*keys_[later]) : "has no key of its own";
-    refused.push_back("key." + std::string(actionName(action)) + " = " + key + " refused: " + key +
-                      " is already " + std::string(actionName(static_cast<Action>(other))) + "'s key; " +
-                      std::string(actionName(action)) + " " + keeps);
+    const std::string name(actionName(action));
+    std::string said = "key." + name;
+    said += " = " + key;
+    said += " refused: " + key;
+    said += " is already ";
+    said += actionName(static_cast<Action>(other));
+    said += "'s key; " + name;
+    said += keys_[later] ? " keeps " + boundKeyName(*keys_[later]) : std::string(" has no key of its own");
+    refused.push_back(std::move(said));
   }
   given_.clear();
   keyboardAsIs_ = true;

@@ -1,7 +1,13 @@
 // SDL's game controllers as the hosts' pads.
 #include "host/window/sdl_pads.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace karpo {
 
@@ -23,6 +29,36 @@ void take(PadState& state, int axis, Sint16 value) {
     case SDL_CONTROLLER_AXIS_TRIGGERLEFT: state[PadButton::leftTrigger] = v > kStickDeadZone; break;
     case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: state[PadButton::rightTrigger] = v > kStickDeadZone; break;
     default: break;
+  }
+}
+
+// How long after a device came the wait is woken again: udev makes it readable meanwhile.
+constexpr int kSecondLookMs = 1000;
+
+void wakeTheWait() {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;  // the host takes whatever came after any wake
+  SDL_PushEvent(&event);
+}
+
+// Until `stopFd` is written: a wake of SDL's wait for every change in /dev/input, and one more
+// a moment after the last.
+void watchDevices(int devicesFd, int stopFd) {
+  pollfd fds[2] = {{devicesFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+  bool secondLook = false;
+  for (;;) {
+    const int ready = ::poll(fds, 2, secondLook ? kSecondLookMs : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || fds[1].revents != 0) return;
+    if (ready == 0) {
+      secondLook = false;
+      wakeTheWait();
+      continue;
+    }
+    alignas(inotify_event) char buffer[4096];
+    if (::read(devicesFd, buffer, sizeof buffer) <= 0) continue;
+    secondLook = true;
+    wakeTheWait();
   }
 }
 
@@ -49,9 +85,25 @@ PadButton SdlPads::padButtonOf(SDL_GameControllerButton button) {
   }
 }
 
-SdlPads::SdlPads() { started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
+SdlPads::SdlPads() {
+  started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!started_) return;
+  devices_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (devices_ < 0) return;
+  if (::inotify_add_watch(devices_, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB) < 0 ||
+      ::pipe2(stop_, O_CLOEXEC) != 0)
+    return;
+  watcher_ = std::thread(watchDevices, devices_, stop_[0]);
+}
 
 SdlPads::~SdlPads() {
+  if (watcher_.joinable()) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stop_[1], &byte, 1);
+    watcher_.join();
+  }
+  for (int fd : {devices_, stop_[0], stop_[1]})
+    if (fd >= 0) ::close(fd);
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
   if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }

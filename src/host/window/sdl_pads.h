@@ -2,11 +2,17 @@
 // standard layout), those plugged in at the start and any plugged in while the game runs. Their
 // buttons and axes go to the real-time host as numbers (host/shared/pad_input.h), which makes them
 // the game's actions; a pad pulled out lets go of what it held, and the game goes on as it was.
+//
+// SDL looks for new pads only when it looks at its events, and while no pad is there its wait for
+// an event sleeps on the window's events alone: a pad plugged in while a waiting screen sleeps
+// would go unseen until a key. A thread of ours watches /dev/input and wakes the wait when a
+// device comes or goes (and once more a moment later, when the device has been made readable).
 #pragma once
 
 #include <SDL.h>
 
 #include <map>
+#include <thread>
 
 #include "host/shared/pad_input.h"
 #include "host/shared/real_time_host.h"
@@ -37,6 +43,9 @@ class SdlPads {
 
   bool started_ = false;
   std::map<SDL_JoystickID, Pad> pads_;
+  int devices_ = -1;        // inotify on /dev/input
+  int stop_[2] = {-1, -1};  // written when the pads go
+  std::thread watcher_;
 };
 
 }  // namespace karpo

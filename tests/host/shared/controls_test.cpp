@@ -171,6 +171,7 @@ PadState stick(double x, double y) {
 
 std::vector<Action> actionsOf(const std::vector<PadEvent>& events) {
   std::vector<Action> actions;
+  actions.reserve(events.size());
   for (const PadEvent& e : events) actions.push_back(e.action);
   return actions;
 }

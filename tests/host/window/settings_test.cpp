@@ -359,11 +359,10 @@ TEST(SettingsFile, ThePlayersKeysAreReadAKeyGivenTwiceRefusedAndABadLineWarnedOn
   EXPECT_EQ(controls.keyOf(Action::left), boundKeyFromName("left")) << "ignored: the key it had";
   EXPECT_EQ(controls.keyOf(Action::quit), boundKeyFromName("escape"));
   EXPECT_EQ(controls.actionOfButton(PadButton::a), Action::goOn);
-  EXPECT_EQ(said,
-            "karpo: " + path.string() +
-                ": ignored what is not understood (lines 4, 7; line 4: \"key.left = 5\")\n"
-                "karpo: " +
-                path.string() + ": key.down = w refused: w is already up's key; down keeps down\n");
+  EXPECT_EQ(said, "karpo: " + path.string() +
+                      ": ignored what is not understood (lines 4, 7; line 4: \"key.left = 5\")\n"
+                      "karpo: " +
+                      path.string() + ": key.down = w refused: w is already up's key; down keeps down\n");
   WindowSettings changed = settings;
   changed.scale = 5;
   file.save(changed);
