@@ -12,7 +12,7 @@ constexpr std::string_view kActionNames[kActionCount] = {
   "none",
   "up", "down", "left", "right",
   "throw-1", "throw-2", "throw-3", "go-on", "quit", "enter",
-  "aspect", "scaling", "fullscreen", "picture",
+  "aspect", "scaling", "fullscreen", "picture", "clip",
   "slot-previous", "slot-next", "slot-choose",
 };
 
@@ -133,6 +133,7 @@ std::optional<BoundKey> defaultKeyOf(Action action) {
     case Action::scaling: return BoundKey{functionKey(10), true};
     case Action::fullscreen: return BoundKey{functionKey(11)};
     case Action::picture: return BoundKey{functionKey(12)};
+    case Action::clip: return BoundKey{functionKey(12), true};
     default: return std::nullopt;
   }
 }
@@ -145,7 +146,8 @@ KeyPress pressOfAction(Action action, KeyModifiers modifiers, bool repeat) {
     case Action::throw3: press.key = KeyText::character('3'); return press;
     case Action::goOn: press.key = KeyText::character('g'); return press;
     case Action::quit: press.key = KeyText::character('q'); return press;
-    case Action::scaling: modifiers.shift = true; break;
+    case Action::scaling:
+    case Action::clip: modifiers.shift = true; break;
     default: break;
   }
   const std::optional<BoundKey> own = defaultKeyOf(action);

@@ -2,7 +2,7 @@
 //
 // An action is what the player means: walk up, throw Gu, go on, ... Each has a key the game knows
 // (the cursor keys, "1" "2" "3", "g", "q", Enter) and the window's own commands (F10, Shift+F10,
-// F11, F12) are actions too. The player may give an action another key (`key.up = w`) and a pad
+// F11, F12, Shift+F12) are actions too. The player may give an action another key (`key.up = w`) and a pad
 // button another action (`pad.a = throw-1`); the names below are the ones karpo.conf, --help and
 // the page's settings use.
 //
@@ -27,7 +27,7 @@ enum class Action : int {
   none = 0,
   up, down, left, right,
   throw1, throw2, throw3, goOn, quit, enter,
-  aspect, scaling, fullscreen, picture,  // the window's own: F10, Shift+F10, F11, F12
+  aspect, scaling, fullscreen, picture, clip,  // the window's own: F10, Shift+F10, F11, F12, Shift+F12
   slotPrevious, slotNext, slotChoose,    // a pad on the records screen: the slot it points at
 };
 // clang-format on

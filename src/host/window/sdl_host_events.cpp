@@ -83,6 +83,7 @@ void SdlHost::command(WindowCommand command) {
         takePicture();
       }
       return;
+    case WindowCommand::toggleClip: toggleClip(); return;
   }
 }
 

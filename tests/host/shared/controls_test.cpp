@@ -147,6 +147,8 @@ TEST(ActionPresses, EachActionGivesTheGamesKeyOrTheWindowsCommand) {
       {Action::fullscreen, {}, false, std::nullopt, WindowCommand::toggleFullscreen},
       {Action::picture, {}, false, std::nullopt, WindowCommand::savePicture},
       {Action::picture, {}, true, std::nullopt, WindowCommand::none},  // a command never repeats
+      {Action::picture, {false, true, false}, false, std::nullopt, WindowCommand::toggleClip},
+      {Action::clip, {}, false, std::nullopt, WindowCommand::toggleClip},
       {Action::slotNext, {}, false, std::nullopt, WindowCommand::none},
   };
   for (const Case& c : cases) {
