@@ -108,7 +108,7 @@ SdlPads::~SdlPads() {
   if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-void SdlPads::plugged(int deviceIndex, RealTimeHost& host, double nowMs) {
+void SdlPads::plugged(int deviceIndex, PlayerInput& input, double nowMs, PlayerInput::Out& out) {
   SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
   if (controller == nullptr) return;
   const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
@@ -125,18 +125,18 @@ void SdlPads::plugged(int deviceIndex, RealTimeHost& host, double nowMs) {
   }
   for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
     take(pad.state, a, SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(a)));
-  host.padChanged(id, pad.state, nowMs);
+  input.padChanged(id, pad.state, nowMs, out);
 }
 
-bool SdlPads::handle(const SDL_Event& event, RealTimeHost& host, double nowMs) {
+bool SdlPads::handle(const SDL_Event& event, PlayerInput& input, double nowMs, PlayerInput::Out& out) {
   switch (event.type) {
-    case SDL_CONTROLLERDEVICEADDED: plugged(event.cdevice.which, host, nowMs); return true;
+    case SDL_CONTROLLERDEVICEADDED: plugged(event.cdevice.which, input, nowMs, out); return true;
     case SDL_CONTROLLERDEVICEREMOVED: {
       const auto found = pads_.find(event.cdevice.which);
       if (found == pads_.end()) return true;
       SDL_GameControllerClose(found->second.controller);
       pads_.erase(found);
-      host.padRemoved(event.cdevice.which);
+      input.padRemoved(event.cdevice.which);
       return true;
     }
     case SDL_CONTROLLERBUTTONDOWN:
@@ -145,7 +145,7 @@ bool SdlPads::handle(const SDL_Event& event, RealTimeHost& host, double nowMs) {
       if (found == pads_.end()) return true;
       const PadButton button = padButtonOf(static_cast<SDL_GameControllerButton>(event.cbutton.button));
       found->second.state[button] = event.cbutton.state == SDL_PRESSED;
-      host.padChanged(found->first, found->second.state, nowMs);
+      input.padChanged(found->first, found->second.state, nowMs, out);
       return true;
     }
     case SDL_CONTROLLERAXISMOTION: {
@@ -153,7 +153,7 @@ bool SdlPads::handle(const SDL_Event& event, RealTimeHost& host, double nowMs) {
       if (found == pads_.end()) return true;
       PadState& state = found->second.state;
       take(state, event.caxis.axis, event.caxis.value);
-      host.padChanged(found->first, state, nowMs);
+      input.padChanged(found->first, state, nowMs, out);
       return true;
     }
     case SDL_CONTROLLERDEVICEREMAPPED:

@@ -1,6 +1,6 @@
 // The window's gamepads: SDL's game controllers (its mapping database names their buttons after the
 // standard layout), those plugged in at the start and any plugged in while the game runs. Their
-// buttons and axes go to the real-time host as numbers (host/shared/pad_input.h), which makes them
+// buttons and axes go to the player's input as numbers (host/shared/pad_input.h), which makes them
 // the game's actions; a pad pulled out lets go of what it held, and the game goes on as it was.
 //
 // SDL looks for new pads only when it looks at its events, and while no pad is there its wait for
@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "host/shared/pad_input.h"
-#include "host/shared/real_time_host.h"
+#include "host/shared/player_input.h"
 
 namespace karpo {
 
@@ -28,9 +28,9 @@ class SdlPads {
   SdlPads(const SdlPads&) = delete;
   SdlPads& operator=(const SdlPads&) = delete;
 
-  // One SDL event: a pad's (plugged in, pulled out, a button, an axis) is told to `host` and gives
-  // true; any other gives false.
-  bool handle(const SDL_Event& event, RealTimeHost& host, double nowMs);
+  // One SDL event: a pad's (plugged in, pulled out, a button, an axis) is told to `input`, what it
+  // gave into `out`, and gives true; any other gives false.
+  bool handle(const SDL_Event& event, PlayerInput& input, double nowMs, PlayerInput::Out& out);
 
   static PadButton padButtonOf(SDL_GameControllerButton button);
 
@@ -39,7 +39,7 @@ class SdlPads {
     SDL_GameController* controller = nullptr;
     PadState state;
   };
-  void plugged(int deviceIndex, RealTimeHost& host, double nowMs);
+  void plugged(int deviceIndex, PlayerInput& input, double nowMs, PlayerInput::Out& out);
 
   bool started_ = false;
   std::map<SDL_JoystickID, Pad> pads_;

@@ -253,7 +253,7 @@ WindowSettings SettingsFile::load() {
   remembered_ = WindowSettings{};
   const SettingsFileText file = readSettingsFile(path_);
   if (file.state == SettingsFileText::refused) {
-    tell("cannot read the settings " + path_.string() + " (" + file.why + "); the defaults hold");
+    sayOnStderr("cannot read the settings " + path_.string() + " (" + file.why + "); the defaults hold");
     return remembered_;
   }
   std::vector<int> ignored;
@@ -270,10 +270,10 @@ WindowSettings SettingsFile::load() {
     first = trim(first.substr(0, first.find('\n')));
     std::string excerpt(first.substr(0, kExcerptBytes));
     if (first.size() > kExcerptBytes) excerpt += "...";
-    tell(path_.string() + ": ignored what is not understood (line" + (ignored.size() == 1 ? "" : "s") + " " +
-         lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt + "\")");
+    sayOnStderr(path_.string() + ": ignored what is not understood (line" + (ignored.size() == 1 ? "" : "s") +
+                " " + lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt + "\")");
   }
-  for (const std::string& refused : remembered_.controlsRefused) tell(path_.string() + ": " + refused);
+  for (const std::string& refused : remembered_.controlsRefused) sayOnStderr(path_.string() + ": " + refused);
   return remembered_;
 }
 
@@ -309,7 +309,7 @@ void SettingsFile::save(const WindowSettings& settings) {
 void SettingsFile::failed(const std::string& message) {
   if (failureTold_) return;
   failureTold_ = true;
-  tell(message + "; they are kept for this run only");
+  sayOnStderr(message + "; they are kept for this run only");
 }
 
 WindowOptions applySettings(const WindowSettings& remembered, WindowOptions options) {

@@ -42,7 +42,7 @@ std::unique_ptr<TestPad> TestPad::fromEnvironment() {
   // Read and write: the FIFO never reads as ended while the test writes one line at a time.
   const int fifo = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fifo < 0) {
-    tell(std::string("KARPO_TEST_PAD: cannot open ") + path);
+    sayOnStderr(std::string("KARPO_TEST_PAD: cannot open ") + path);
     return nullptr;
   }
   const Uint32 type = SDL_RegisterEvents(1);
@@ -134,7 +134,7 @@ void TestPad::carryOut(const std::string& line) {
       SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
       SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
     }
-    if (joystick_ == nullptr) tell(std::string("KARPO_TEST_PAD: no virtual pad: ") + SDL_GetError());
+    if (joystick_ == nullptr) sayOnStderr(std::string("KARPO_TEST_PAD: no virtual pad: ") + SDL_GetError());
   } else if (command == "detach" && joystick_ != nullptr) {
     const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
     SDL_JoystickClose(joystick_);
@@ -149,7 +149,7 @@ void TestPad::carryOut(const std::string& line) {
     if (axis >= 0)
       SDL_JoystickSetVirtualAxis(joystick_, axis, static_cast<Sint16>(std::clamp(value, -1.0, 1.0) * 32767));
   } else if (command != "press" && command != "release" && command != "axis" && command != "detach") {
-    tell("KARPO_TEST_PAD: not understood: " + line);
+    sayOnStderr("KARPO_TEST_PAD: not understood: " + line);
   }
 }
 

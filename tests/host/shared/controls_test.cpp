@@ -3,9 +3,13 @@
 // repeating at the held key's pace.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "host/shared/controls.h"
 #include "host/shared/key_repeat.h"
 #include "host/shared/pad_input.h"
+#include "host/shared/player_input.h"
 
 namespace karpo {
 namespace {
@@ -132,24 +136,24 @@ TEST(ActionPresses, EachActionGivesTheGamesKeyOrTheWindowsCommand) {
     KeyModifiers modifiers;
     bool repeat;
     std::optional<KeyText> key;
-    WindowCommand command;
+    ViewCommand command;
   };
   const Case cases[] = {
-      {Action::up, {}, false, KeyText::special(kCodeUp), WindowCommand::none},
-      {Action::left, {}, true, KeyText::special(kCodeLeft), WindowCommand::none},
-      {Action::throw3, {}, false, KeyText("3"), WindowCommand::none},
-      {Action::goOn, {}, false, KeyText("g"), WindowCommand::none},
-      {Action::quit, {}, false, KeyText("q"), WindowCommand::none},
-      {Action::enter, {true, false, false}, false, KeyText("\r"), WindowCommand::none},  // never Alt+Enter
-      {Action::aspect, {}, false, std::nullopt, WindowCommand::toggleAspect},
-      {Action::aspect, {false, true, false}, false, std::nullopt, WindowCommand::toggleScaling},
-      {Action::scaling, {}, false, std::nullopt, WindowCommand::toggleScaling},
-      {Action::fullscreen, {}, false, std::nullopt, WindowCommand::toggleFullscreen},
-      {Action::picture, {}, false, std::nullopt, WindowCommand::savePicture},
-      {Action::picture, {}, true, std::nullopt, WindowCommand::none},  // a command never repeats
-      {Action::picture, {false, true, false}, false, std::nullopt, WindowCommand::toggleClip},
-      {Action::clip, {}, false, std::nullopt, WindowCommand::toggleClip},
-      {Action::slotNext, {}, false, std::nullopt, WindowCommand::none},
+      {Action::up, {}, false, KeyText::special(kCodeUp), ViewCommand::none},
+      {Action::left, {}, true, KeyText::special(kCodeLeft), ViewCommand::none},
+      {Action::throw3, {}, false, KeyText("3"), ViewCommand::none},
+      {Action::goOn, {}, false, KeyText("g"), ViewCommand::none},
+      {Action::quit, {}, false, KeyText("q"), ViewCommand::none},
+      {Action::enter, {true, false, false}, false, KeyText("\r"), ViewCommand::none},  // never Alt+Enter
+      {Action::aspect, {}, false, std::nullopt, ViewCommand::toggleAspect},
+      {Action::aspect, {false, true, false}, false, std::nullopt, ViewCommand::toggleScaling},
+      {Action::scaling, {}, false, std::nullopt, ViewCommand::toggleScaling},
+      {Action::fullscreen, {}, false, std::nullopt, ViewCommand::toggleFullscreen},
+      {Action::picture, {}, false, std::nullopt, ViewCommand::savePicture},
+      {Action::picture, {}, true, std::nullopt, ViewCommand::none},  // a command never repeats
+      {Action::picture, {false, true, false}, false, std::nullopt, ViewCommand::toggleClip},
+      {Action::clip, {}, false, std::nullopt, ViewCommand::toggleClip},
+      {Action::slotNext, {}, false, std::nullopt, ViewCommand::none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(actionName(c.action));
@@ -274,6 +278,138 @@ TEST(PadInput, TheShouldersStepTheSlotPointedAtAndTheTriggerChoosesIt) {
                                            {Action::slotNext, 20, false, 1},
                                            {Action::slotNext, 30, false, 2},
                                            {Action::slotChoose, 40, false, 2}}));
+}
+
+}  // namespace
+}  // namespace karpo
+
+namespace karpo {
+namespace {
+
+// What one key press or one piece of typed text gave: the game's keys (a typed piece as its text),
+// and the platform's commands.
+struct Given {
+  std::vector<std::string> keys;
+  std::vector<ViewCommand> commands;
+  bool operator==(const Given&) const = default;
+};
+
+Given givenOf(const PlayerInput::Out& out) {
+  Given given;
+  for (const PlatformEvent& e : out.events)
+    given.keys.push_back(e.kind == PlatformEvent::Kind::text ? "typed " + e.text : e.key.bytes());
+  given.commands = out.commands;
+  return given;
+}
+
+// The player's keys (karpo.conf's key lines) as a platform meets them: a key given to an action
+// plays it, the key it replaced no longer does, a typed line and the digits stay as they are.
+TEST(PlayerInput, TheKeysThePlayerChoseAreTheOnesThatPlay) {
+  const std::string up = KeyText::special(kCodeUp).bytes(), down = KeyText::special(kCodeDown).bytes();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> lines;
+    bool asIs;  // a name is being typed, a recording watched
+    std::function<void(const PlayerInput&, PlayerInput::Out&)> input;
+    Given given;
+  };
+  const auto type = [](const char* text) {
+    return [text](const PlayerInput& in, PlayerInput::Out& out) { in.typed(text, false, 0, out); };
+  };
+  const auto typeAsIs = [](const char* text) {
+    return [text](const PlayerInput& in, PlayerInput::Out& out) { in.typed(text, true, 0, out); };
+  };
+  const auto press = [](HostKey key, KeyModifiers modifiers = {}, bool asIs = false) {
+    return [=](const PlayerInput& in, PlayerInput::Out& out) {
+      in.pressed(key, modifiers, false, asIs, 0, out);
+    };
+  };
+  const KeyModifiers shift{false, true, false}, alt{true, false, false};
+  const Case cases[] = {
+      {"a remapped key plays", {{"key.up", "w"}}, false, type("w"), {{up}, {}}},
+      {"the old key no longer does", {{"key.up", "w"}}, false, press(HostKey::up), {}},
+      {"the other keys as they were", {{"key.up", "w"}}, false, press(HostKey::down), {{down}, {}}},
+      {"typed text around it stays text",
+       {{"key.up", "w"}},
+       false,
+       type("awb"),
+       {{"typed a", up, "typed b"}, {}}},
+      {"a name is typed as it is", {{"key.up", "w"}}, true, typeAsIs("w"), {{"typed w"}, {}}},
+      {"and its keys are the game's own", {{"key.up", "w"}}, true, press(HostKey::up, {}, true), {{up}, {}}},
+      {"a key for go-on", {{"key.go-on", "space"}}, false, type(" "), {{"g"}, {}}},
+      {"g no longer goes on", {{"key.go-on", "space"}}, false, type("g"), {}},
+      {"a named key for quit", {{"key.quit", "escape"}}, false, press(HostKey::escape), {{"q"}, {}}},
+      {"a second key for a throw", {{"key.throw-2", "k"}}, false, type("k"), {{"2"}, {}}},
+      {"the digit still throws", {{"key.throw-2", "k"}}, false, type("2"), {{"typed 2"}, {}}},
+      {"a refused key changes nothing", {{"key.up", "q"}}, false, type("q"), {{"typed q"}, {}}},
+      {"the window's command on a letter",
+       {{"key.picture", "p"}},
+       false,
+       type("p"),
+       {{}, {ViewCommand::savePicture}}},
+      {"F12 then gives nothing", {{"key.picture", "p"}}, false, press(functionKey(12)), {}},
+      {"Shift+F10 keeps the scaling",
+       {{"key.aspect", "a"}},
+       false,
+       press(functionKey(10), shift),
+       {{}, {ViewCommand::toggleScaling}}},
+      {"F10 alone gives nothing", {{"key.aspect", "a"}}, false, press(functionKey(10)), {}},
+      {"Alt+Enter stays full screen",
+       {{"key.enter", "space"}},
+       false,
+       press(HostKey::enter, alt),
+       {{}, {ViewCommand::toggleFullscreen}}},
+      {"no lines: the game's own keys", {}, false, press(HostKey::up), {{up}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Controls controls;
+    for (const auto& [name, value] : c.lines) controls.takeLine(name, value);
+    controls.settle();
+    PlayerInput input;
+    input.setControls(controls);
+    PlayerInput::Out out;
+    c.input(input, out);
+    EXPECT_EQ(givenOf(out), c.given);
+  }
+}
+
+TEST(PlayerInput, APadsButtonsGiveTheirKeysTheSlotPointedAtIsToldAndChosenByItsDigit) {
+  PlayerInput input;
+  PlayerInput::Out out;
+  std::vector<int> pointed;
+  const auto tap = [&](PadButton b, double at) {
+    PadState s;
+    s[b] = true;
+    input.padChanged(0, s, at, out);
+    if (out.pointedSlot) pointed.push_back(*std::exchange(out.pointedSlot, std::nullopt));
+    input.padChanged(0, PadState{}, at + 1, out);
+  };
+  tap(PadButton::rightShoulder, 10);
+  tap(PadButton::rightShoulder, 20);
+  tap(PadButton::rightTrigger, 30);
+  tap(PadButton::y, 40);
+  tap(PadButton::start, 50);
+  EXPECT_EQ(givenOf(out), (Given{{"3", "g", "\r"}, {}}));
+  EXPECT_EQ(out.events.at(0).arrivedMs, 30);
+  EXPECT_EQ(pointed, (std::vector<int>{2, 3}));
+  // A button given the picture in karpo.conf: the platform's command.
+  Controls controls;
+  controls.takeLine("pad.guide", "picture");
+  controls.settle();
+  input.setControls(controls);
+  out = {};
+  tap(PadButton::guide, 60);
+  EXPECT_EQ(givenOf(out), (Given{{}, {ViewCommand::savePicture}}));
+  // Pulled out while a direction is held: it walks no more.
+  out = {};
+  PadState left;
+  left[PadButton::dpadLeft] = true;
+  input.padChanged(0, left, 100, out);
+  input.padRemoved(0);
+  input.repeatsDue(2000, out);
+  EXPECT_EQ(givenOf(out), (Given{{KeyText::special(kCodeLeft).bytes()}, {}}));
+  EXPECT_FALSE(input.nextRepeat().has_value());
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/pacing.h"
 #include "display/composer.h"
 #include "host/shared/key_repeat.h"
+#include "host/shared/player_input.h"
+#include "host/shared/player_words.h"
 #include "host/shared/real_time_host.h"
 
 namespace karpo {
@@ -20,30 +23,59 @@ namespace {
 class FakePlatform : public RealTimePlatform {
  public:
   // Something that happens at a moment of the fake clock.
-  void at(double ms, std::function<void(RealTimeHost&)> event) { events_.push_back({ms, std::move(event)}); }
-  void typeAt(double ms, const std::string& text) {
-    at(ms, [ms, text](RealTimeHost& host) { host.textTyped(text, ms); });
-  }
+  void at(double ms, PlatformEvent event) { events_.push_back({ms, std::move(event), {}}); }
+  void at(double ms, std::function<void()> change) { events_.push_back({ms, {}, std::move(change)}); }
+  void typeAt(double ms, const std::string& text) { at(ms, PlatformEvent::typed(text, ms)); }
+  // A key pressed: the window's own commands stay here, as a platform keeps them.
   void pressAt(double ms, HostKey key) {
-    at(ms, [ms, key](RealTimeHost& host) { host.keyPressed(key, {}, false, ms); });
+    at(ms, [this, ms, key] {
+      const KeyPress press = mapHostKey(key, {}, false);
+      if (press.command != ViewCommand::none) commands.push_back(press.command);
+      if (press.key) taken_.push_back(PlatformEvent::pressed(*press.key, ms));
+    });
+  }
+  // A key pressed, a pad's change: through the player's input, as the window's come.
+  void keyAt(double ms, HostKey key, bool repeat) {
+    at(ms, [this, ms, key, repeat] {
+      PlayerInput::Out out;
+      input.pressed(key, {}, repeat, false, ms, out);
+      take(out);
+    });
+  }
+  void padAt(double ms, PadState state) {
+    at(ms, [this, ms, state] {
+      PlayerInput::Out out;
+      input.padChanged(0, state, ms, out);
+      take(out);
+    });
   }
   void hideBetween(double from, double to) {
-    at(from, [this](RealTimeHost&) { hidden_ = true; });
-    at(to, [this](RealTimeHost&) { hidden_ = false; });
+    at(from, [this] { hidden_ = true; });
+    at(to, [this] { hidden_ = false; });
   }
 
   double now() override { return clock; }
-  void takeEvents(RealTimeHost& host) override {
+  std::vector<PlatformEvent> takeEvents() override {
     while (!events_.empty() && events_.front().ms <= clock) {
-      auto event = std::move(events_.front().event);
+      Event event = std::move(events_.front());
       events_.pop_front();
-      event(host);
+      if (event.change) {
+        event.change();
+      } else {
+        taken_.push_back(std::move(event.event));
+      }
     }
+    PlayerInput::Out out;
+    input.repeatsDue(clock, out);
+    take(out);
+    return std::exchange(taken_, {});
   }
   void waitForEvent(std::optional<double> untilMs) override {
     ++waits;
     double wake = untilMs.value_or(events_.empty() ? -1 : events_.front().ms);
     if (!events_.empty()) wake = std::min(wake, events_.front().ms);
+    if (const std::optional<double> repeat = input.nextRepeat())
+      wake = wake < 0 ? *repeat : std::min(wake, *repeat);
     if (wake < 0) throw std::logic_error("a wait for ever with nothing to come");
     if (!untilMs) ++sleepsForEver;
     clock = std::max(clock, wake);
@@ -56,27 +88,33 @@ class FakePlatform : public RealTimePlatform {
   }
   TimeOfDay localTime() override { return {8, 30, 0, 0}; }
   bool hidden() override { return hidden_; }
-  void command(WindowCommand command) override { commands.push_back(command); }
-  void polled() override { ++polls; }
-  void replayChanged(const ReplayState& state) override { replays.push_back(state); }
+  void showReplay(const ReplayState& state) override { replays.push_back(state); }
+  void showNotice(const std::string& words) override { notices.push_back(words); }
 
   double clock = 1000;
   int waits = 0;
   int sleepsForEver = 0;
-  int polls = 0;
   int wholes = 0;
   std::vector<double> presentTimes;
   std::vector<PictureRect> lastChanged;
   std::vector<std::uint32_t> shown;
-  std::vector<WindowCommand> commands;
+  std::vector<ViewCommand> commands;
   std::vector<ReplayState> replays;
+  std::vector<std::string> notices;
+  PlayerInput input;
 
  private:
+  void take(PlayerInput::Out& out) {
+    for (PlatformEvent& event : out.events) taken_.push_back(std::move(event));
+    commands.insert(commands.end(), out.commands.begin(), out.commands.end());
+  }
   struct Event {
     double ms;
-    std::function<void(RealTimeHost&)> event;
+    PlatformEvent event;
+    std::function<void()> change;  // set: a change of the platform's own instead of an event
   };
   std::deque<Event> events_;  // in the order of their moments
+  std::vector<PlatformEvent> taken_;
   bool hidden_ = false;
 };
 
@@ -174,97 +212,13 @@ TEST_F(RealTime, TheWindowsOwnKeysGoToThePlatformNotTheGame) {
   platform.pressAt(platform.clock, HostKey::up);
   EXPECT_EQ(nextKey(false), KeyText::special(kCodeUp));
   ASSERT_EQ(platform.commands.size(), 1u);
-  EXPECT_EQ(platform.commands[0], WindowCommand::toggleAspect);
+  EXPECT_EQ(platform.commands[0], ViewCommand::toggleAspect);
   EXPECT_TRUE(display.pollKey().empty());
 }
 
-// The player's keys (karpo.conf's key lines), through the host as the window and the page meet
-// them: a key given to an action plays it, the key it replaced no longer does, a typed line and
-// the digits stay as they are.
-TEST_F(RealTime, TheKeysThePlayerChoseAreTheOnesThatPlay) {
-  struct Case {
-    const char* what;
-    std::vector<std::pair<const char*, const char*>> lines;
-    bool typedLine;  // a name is being typed
-    std::function<void(RealTimeHost&, double)> input;
-    std::optional<KeyText> key;  // what the game gets
-    WindowCommand command = WindowCommand::none;
-  };
-  const auto type = [](const char* text) {
-    return [text](RealTimeHost& h, double at) { h.textTyped(text, at); };
-  };
-  const auto press = [](HostKey key, bool shift = false) {
-    return [key, shift](RealTimeHost& h, double at) { h.keyPressed(key, {false, shift, false}, false, at); };
-  };
-  const Case cases[] = {
-      {"a remapped key plays", {{"key.up", "w"}}, false, type("w"), KeyText::special(kCodeUp)},
-      {"the old key no longer does", {{"key.up", "w"}}, false, press(HostKey::up), std::nullopt},
-      {"the other keys as they were",
-       {{"key.up", "w"}},
-       false,
-       press(HostKey::down),
-       KeyText::special(kCodeDown)},
-      {"a name is typed as it is", {{"key.up", "w"}}, true, type("w"), KeyText("w")},
-      {"and its keys are the game's own",
-       {{"key.up", "w"}},
-       true,
-       press(HostKey::up),
-       KeyText::special(kCodeUp)},
-      {"a key for go-on", {{"key.go-on", "space"}}, false, type(" "), KeyText("g")},
-      {"g no longer goes on", {{"key.go-on", "space"}}, false, type("g"), std::nullopt},
-      {"a named key for quit", {{"key.quit", "escape"}}, false, press(HostKey::escape), KeyText("q")},
-      {"a second key for a throw", {{"key.throw-2", "k"}}, false, type("k"), KeyText("2")},
-      {"the digit still throws", {{"key.throw-2", "k"}}, false, type("2"), KeyText("2")},
-      {"a refused key changes nothing", {{"key.up", "q"}}, false, type("q"), KeyText("q")},
-      {"the window's command on a letter",
-       {{"key.picture", "p"}},
-       false,
-       type("p"),
-       std::nullopt,
-       WindowCommand::savePicture},
-      {"F12 then gives nothing", {{"key.picture", "p"}}, false, press(functionKey(12)), std::nullopt},
-      {"Shift+F10 keeps the scaling",
-       {{"key.aspect", "a"}},
-       false,
-       press(functionKey(10), true),
-       std::nullopt,
-       WindowCommand::toggleScaling},
-      {"F10 alone gives nothing", {{"key.aspect", "a"}}, false, press(functionKey(10)), std::nullopt},
-      {"Alt+Enter stays full screen",
-       {{"key.enter", "space"}},
-       false,
-       [](RealTimeHost& h, double at) {
-         h.keyPressed(HostKey::enter, {true, false, false}, false, at);
-       },
-       std::nullopt,
-       WindowCommand::toggleFullscreen},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FakePlatform fake;
-    Display shown;
-    shown.selectPages(0, 0);
-    RealTimeHost h(shown, fake);
-    Controls controls;
-    for (const auto& [name, value] : c.lines) controls.takeLine(name, value);
-    controls.settle();
-    h.setControls(controls);
-    shown.showTextCursor(c.typedLine);
-    c.input(h, fake.clock);
-    shown.wait(10);
-    KeyText got = shown.pollKey();
-    if (got.empty()) {
-      shown.wait(10);
-      got = shown.pollKey();
-    }
-    EXPECT_EQ(got.empty() ? std::nullopt : std::optional<KeyText>(got), c.key);
-    EXPECT_EQ(fake.commands, c.command == WindowCommand::none ? std::vector<WindowCommand>{}
-                                                              : std::vector<WindowCommand>{c.command});
-  }
-}
-
 // A direction held on the pad walks as far as the cursor key held as long: the same keys at the
-// same game times, on a waiting screen that sleeps and on one that keeps polling.
+// same game times, on a waiting screen that sleeps and on one that keeps polling. The platform's
+// input repeats the pad's direction and wakes its wait for it, as the window's does.
 TEST(RealTimePads, AHeldStickRepeatsAsTheHeldKeyDoes) {
   constexpr double kPressed = 1100, kReleased = 2500;
   const auto play = [](bool pad, bool idle) {
@@ -275,15 +229,15 @@ TEST(RealTimePads, AHeldStickRepeatsAsTheHeldKeyDoes) {
     if (pad) {
       PadState down;
       down.axes[1] = 0.9;
-      fake.at(kPressed, [down](RealTimeHost& host) { host.padChanged(3, down, kPressed); });
-      fake.at(kReleased, [](RealTimeHost& host) { host.padChanged(3, PadState{}, kReleased); });
+      fake.padAt(kPressed, down);
+      fake.padAt(kReleased, PadState{});
     } else {
       // The X server's repeat of a held key: the press, then repeats after the delay.
-      fake.at(kPressed, [](RealTimeHost& host) { host.keyPressed(HostKey::down, {}, false, kPressed); });
+      fake.keyAt(kPressed, HostKey::down, false);
       for (double at = kPressed + kKeyRepeatDelayMs; at < kReleased; at += kKeyRepeatIntervalMs)
-        fake.at(at, [at](RealTimeHost& host) { host.keyPressed(HostKey::down, {}, true, at); });
+        fake.keyAt(at, HostKey::down, true);
     }
-    fake.at(3000, [](RealTimeHost& host) { host.textTyped("q", 3000); });
+    fake.typeAt(3000, "q");
     std::vector<std::int64_t> times;
     for (int polls = 0; polls < 1000; ++polls) {
       const KeyText key = shown.pollKey();
@@ -303,50 +257,6 @@ TEST(RealTimePads, AHeldStickRepeatsAsTheHeldKeyDoes) {
     EXPECT_EQ(keyboard.size(), 20u) << "the press and 19 repeats";
     EXPECT_EQ(play(true, idle), keyboard);
   }
-}
-
-TEST(RealTimePads, AButtonGivesItsKeyAndTheSlotPointedAtIsToldAndChosenByItsDigit) {
-  struct PointingPlatform : FakePlatform {
-    void padPointsAt(int slot) override { pointed.push_back(slot); }
-    std::vector<int> pointed;
-  } fake;
-  Display shown;
-  shown.selectPages(0, 0);
-  RealTimeHost h(shown, fake);
-  const auto tap = [&](PadButton b, double at) {
-    fake.at(at, [b, at](RealTimeHost& host) {
-      PadState s;
-      s[b] = true;
-      host.padChanged(0, s, at);
-      host.padChanged(0, PadState{}, at + 1);
-    });
-  };
-  tap(PadButton::rightShoulder, 1010);
-  tap(PadButton::rightShoulder, 1020);
-  tap(PadButton::rightTrigger, 1030);
-  tap(PadButton::y, 1040);
-  tap(PadButton::start, 1050);
-  std::string keys;
-  for (int polls = 0; polls < 100; ++polls) {
-    keys += shown.pollKey().bytes();
-    shown.wait(10);
-  }
-  EXPECT_EQ(keys, "3g\r");
-  EXPECT_EQ(fake.pointed, (std::vector<int>{2, 3}));
-  // Pulled out while a direction is held: it walks no more.
-  const double held = fake.clock + 10;
-  fake.at(held, [held](RealTimeHost& host) {
-    PadState left;
-    left[PadButton::dpadLeft] = true;
-    host.padChanged(0, left, held);
-  });
-  fake.at(held + 100, [](RealTimeHost& host) { host.padRemoved(0); });
-  keys.clear();
-  for (int polls = 0; polls < 200; ++polls) {
-    keys += shown.pollKey().bytes();
-    shown.wait(10);
-  }
-  EXPECT_EQ(keys, KeyText::special(kCodeLeft).bytes()) << "one step, no repeats";
 }
 
 TEST_F(RealTime, PresentsWhatChangedAtMostOnceARefresh) {
@@ -459,7 +369,7 @@ TEST_F(RealTime, AFixedFirstReadingRunsWithGameTimeToo) {
 }
 
 TEST_F(RealTime, AQuitEndsTheWaitAndHoldingThePictureEndsAtAKey) {
-  platform.at(1020, [](RealTimeHost& h) { h.quit(); });
+  platform.at(1020, PlatformEvent::of(PlatformEvent::Kind::quit));
   EXPECT_THROW(display.wait(1000), QuitRequest);
   EXPECT_DOUBLE_EQ(platform.clock, 1020);
 
@@ -474,6 +384,64 @@ TEST_F(RealTime, AQuitEndsTheWaitAndHoldingThePictureEndsAtAKey) {
   RealTimeHost held(shown, idle);
   held.holdPicture(300);
   EXPECT_DOUBLE_EQ(idle.clock, 1300) << "no key: the picture stays its time";
+}
+
+// The title's hold as the game runs it: a poll, then 10 ms idle, until its time is up or a key came.
+bool holdTitle(Display& display, int holdMs) {
+  for (int held = 0; held < holdMs; held += 10) {
+    if (display.keyArrived()) return true;
+    display.idleUntilKey(10, holdMs - held - 10);
+  }
+  return false;
+}
+
+TEST_F(RealTime, AScreenHeldForAWhileSleepsUntilItsEndOrAKeyAndCatchesUp) {
+  display.wait(10);
+  const double start = platform.clock;
+  int waits = platform.waits;
+  EXPECT_FALSE(holdTitle(display, 3000));
+  EXPECT_EQ(platform.waits - waits, 1) << "one sleep for the whole hold, no polls on the way";
+  EXPECT_DOUBLE_EQ(platform.clock, start + 3000) << "it ends on time";
+  EXPECT_EQ(host.gameTime(), 10 + 3000);
+
+  // A key ends it at the game time it came.
+  platform.typeAt(platform.clock + 1700, "k");
+  waits = platform.waits;
+  EXPECT_TRUE(holdTitle(display, 3000));
+  EXPECT_EQ(platform.waits - waits, 1);
+  EXPECT_GE(host.gameTime(), 3010 + 1700);
+  EXPECT_LE(host.gameTime(), 3010 + 1710);
+  EXPECT_EQ(display.pollKey(), KeyText("k"));
+}
+
+TEST(RealTimeWakeUps, APassWakesOnceWhenItsPictureIsDueAtItsStart) {
+  // Walking's passes: 16 ms each, a change at every other one, a refresh (20 ms) no longer than two
+  // passes. Each pass wakes the host once, for its deadline; the present goes out at the pass's
+  // start, with no wake-up of its own.
+  FakePlatform platform;
+  Display display;
+  RealTimeHost host(display, platform, 50);
+  display.selectPages(0, 0);
+  display.wait(16);
+  display.wait(16);  // the first picture's refresh is over
+  const int waits = platform.waits;
+  const std::size_t presents = platform.presentTimes.size();
+  for (int pass = 0; pass < 60; ++pass) {
+    if (pass % 2 == 0) display.setPixel(pass, 30, 5);
+    display.wait(16);
+  }
+  EXPECT_EQ(platform.waits - waits, 60);
+  EXPECT_EQ(platform.presentTimes.size() - presents, 30u);
+  EXPECT_EQ(host.wakeUps(), static_cast<std::uint64_t>(platform.waits));
+}
+
+TEST_F(RealTime, TypedCharactersNoNameCanHoldAreSaidInTheWordsBothHostsShow) {
+  platform.typeAt(platform.clock,
+                  "A\xC3\xAB"
+                  "b");  // "Aë b": ë has no Shift-JIS form
+  EXPECT_EQ(nextKey(false), KeyText("A"));
+  EXPECT_EQ(nextKey(false), KeyText("b"));
+  EXPECT_EQ(platform.notices, std::vector<std::string>{"\xC3\xAB cannot be typed in a name"});
 }
 
 // Watching a recorded game: the keys come at the game times of the script, whatever the speed.
@@ -506,6 +474,32 @@ TEST_F(Watching, KeysComeAtTheirGameTimesAndTheClockLineHolds) {
   EXPECT_FALSE(platform.replays.back().watching);
 }
 
+TEST(ReplayWords, SayHowTheReplayStands) {
+  struct Case {
+    ReplayState state;
+    const char* words;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {{true, false, 1, false}, "replay 1x (Space pause, + - speed, Esc stop)"},
+      {{true, true, 4, false}, "replay 4x, paused (Space pause, + - speed, Esc stop)"},
+      {{true, false, 0.25, false}, "replay 1/4x (Space pause, + - speed, Esc stop)"},
+      {{false, false, 1, true}, "replay over: playing on"},
+  };
+  // clang-format on
+  for (const Case& c : cases) EXPECT_EQ(replayWords(c.state), c.words);
+}
+
+TEST_F(Watching, ARecordingThatCannotBeReadOnIsSaidAndThePlayerPlaysOn) {
+  TextLines broken{"wait 100\npress nonsense\n"};
+  host.watch(broken);
+  platform.typeAt(platform.clock + 300, "q");
+  EXPECT_EQ(nextKey(true), KeyText("q"));
+  ASSERT_EQ(platform.notices.size(), 1u);
+  EXPECT_EQ(platform.notices[0].rfind("the recording cannot be watched on: ", 0), 0u) << platform.notices[0];
+  EXPECT_TRUE(platform.replays.back().ended);
+}
+
 TEST_F(Watching, FasterSlowerAndPausedTheKeysStayWhereTheyWere) {
   host.watch(script);
   platform.typeAt(platform.clock, "+");
@@ -525,7 +519,7 @@ TEST_F(Watching, TheSpeedKeepsWithinItsBoundsAndEscStopsWatching) {
   host.watch(script);
   for (int i = 0; i < 8; ++i) platform.typeAt(platform.clock, "+");
   for (int i = 0; i < 12; ++i) platform.typeAt(platform.clock, "-");
-  platform.at(platform.clock + 1, [](RealTimeHost& h) { h.keyPressed(HostKey::escape, {}, false, 0); });
+  platform.pressAt(platform.clock + 1, HostKey::escape);
   platform.typeAt(platform.clock + 100, "z");
   EXPECT_EQ(nextKey(true), KeyText("z")) << "after Esc the player plays on, the script's keys no more";
   double fastest = 0, slowest = 100;

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 #include "support/karpo_run.h"
 #include "support/x_session.h"
 
