@@ -139,6 +139,7 @@ int runWindow(const WindowOptions& given) {
   }
   window->savePicturesIn(places.picturesDir);
   window->rememberSettingsIn(&settings);
+  window->setControls(settings.remembered().controls);
   takeSettingsFromEnvironment(*window, game->watching());
   if (!options.recordFile.empty()) {
     scriptFile = ScriptFile::open(options.recordFile, error);
