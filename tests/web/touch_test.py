@@ -16,6 +16,7 @@ held direction repeats at the desktop's pace and a thumb slides to another; the 
 focus (and a caret) only while a name is typed; at a desktop's size with a keyboard the controls are
 not shown and the key help wraps at 640 and 390 pixels; a real key hides the controls.
 """
+import functools
 import os
 import shutil
 import sys
@@ -44,9 +45,11 @@ LAYOUT = """
     const inside = (r) => r.left >= -0.5 && r.top >= -0.5 && r.right <= w + 0.5 && r.bottom <= h + 0.5;
     const canvas = document.getElementById('screen').getBoundingClientRect();
     const faults = [];
-    if (e.scrollWidth > w || e.scrollHeight > h) faults.push(`the page scrolls: ${e.scrollWidth} x ${e.scrollHeight} in ${w} x ${h}`);
+    if (e.scrollWidth > w || e.scrollHeight > h)
+      faults.push(`the page scrolls: ${e.scrollWidth} x ${e.scrollHeight} in ${w} x ${h}`);
     if (!inside(canvas)) faults.push('the picture is cut');
-    if (getComputedStyle(document.body).touchAction !== 'manipulation') faults.push('a double tap zooms the page');
+    if (getComputedStyle(document.body).touchAction !== 'manipulation')
+      faults.push('a double tap zooms the page');
     for (const b of document.querySelectorAll('.controls button')) {
       const r = b.getBoundingClientRect();
       if (r.width < 30 || r.height < 30) faults.push(`${b.textContent} is ${r.width} x ${r.height}`);
@@ -195,117 +198,137 @@ def wait_new_game(page, games):
                "a new game's first step")
 
 
-def main():
-    given = bt.test_command_line(__doc__, "touch test")
-    if not given:
-        return 2
-    args, karpo, work = given
-    play = bt.read_script(os.path.join(HERE, "play.keys"))
-    quit_lines = [("press", "q"), ("wait", "1")]
-    # A game to the second floor: slot 9 registered and chosen, the walk, a battle won, the stairs.
-    game = script_until(play, "floor-2") + quit_lines
-    won = script_until(play, "after-battle-won")
-    again = [("snapshot", "title")] + bt.read_script(os.path.join(HERE, "reload.keys"))
-    game_shots, game_records = native(karpo, game, work, "game")
-    won_shots, won_records = native(karpo, won + quit_lines, work, "won")
-    sizes = []
+class Cases:
+    """The touch test's cases, in order on one page: each plays on from what the ones before left."""
 
-    page = TouchPage(os.path.abspath(args.site), work)
-    try:
-        for width, height in ((390, 844), (844, 390)):
-            step = f"a game by touch at {width} x {height}"
-            page.emulate(width, height)
-            page.open_blank()
-            page.js("localStorage.clear()")
-            page.open(f"stepped&clock={CLOCK}")
-            if not page.js("return document.body.classList.contains('touch')"):
-                raise bt.Failure("the touch controls are not shown on a touch screen")
-            sizes.append(check_layout(page, "the records screen's layout"))
-            play_by_touch(page, game, game_shots, work, f"the game at {width} x {height}")
-            check_layout(page, "the layout after the game")
-            bt.expect_bytes(page.storage_records(), game_records, "the records after the game by touch")
+    def __init__(self, page, karpo, work):
+        self.page, self.karpo, self.work = page, karpo, work
+        play = bt.read_script(os.path.join(HERE, "play.keys"))
+        quit_lines = [("press", "q"), ("wait", "1")]
+        # A game to the second floor: slot 9 registered and chosen, the walk, a battle won, the stairs.
+        self.game = script_until(play, "floor-2") + quit_lines
+        self.won = script_until(play, "after-battle-won")
+        self.again = [("snapshot", "title")] + bt.read_script(os.path.join(HERE, "reload.keys"))
+        self.game_shots, self.game_records = native(karpo, self.game, work, "game")
+        self.won_shots, self.won_records = native(karpo, self.won + quit_lines, work, "won")
+        self.sizes = []
 
-        step = "play again after q"
-        saved = page.storage_records()
-        again_shots, _ = native(karpo, again, work, "again", saved)
-        games = page.js("return karpoTest.games")
+    def named(self):
+        """The cases, each with its name."""
+        return ([(f"a game by touch at {w} x {h}", functools.partial(self.game_by_touch, w, h))
+                 for w, h in ((390, 844), (844, 390))]
+                + [("play again after q", self.play_again),
+                   ("a refused load", self.refused_load),
+                   ("an accepted load", self.accepted_load)]
+                + [(f"a battle won, then the tab {how}", functools.partial(self.tab_gone, how))
+                   for how in ("closed", "reloaded", "hidden")]
+                + [("a held direction", self.held_direction),
+                   ("the name line", self.name_line),
+                   ("a real key", self.real_key),
+                   ("a desktop with a keyboard", self.desktop_with_keyboard)])
+
+    def game_by_touch(self, width, height):
+        page = self.page
+        page.emulate(width, height)
+        page.open_blank()
+        page.js("localStorage.clear()")
+        page.open(f"stepped&clock={CLOCK}")
+        if not page.js("return document.body.classList.contains('touch')"):
+            raise bt.Failure("the touch controls are not shown on a touch screen")
+        self.sizes.append(check_layout(page, "the records screen's layout"))
+        play_by_touch(page, self.game, self.game_shots, self.work, f"the game at {width} x {height}")
+        check_layout(page, "the layout after the game")
+        bt.expect_bytes(page.storage_records(), self.game_records, "the records after the game by touch")
+
+    def play_again(self):
+        page = self.page
+        self.saved = page.storage_records()
+        again_shots, _ = native(self.karpo, self.again, self.work, "again", self.saved)
+        self.games = page.js("return karpoTest.games")
         page.tap(page.centres()["again"])
-        wait_new_game(page, games)
-        play_by_touch(page, again, again_shots, work, "the game played again")
+        wait_new_game(page, self.games)
+        play_by_touch(page, self.again, again_shots, self.work, "the game played again")
 
-        step = "a refused load"
+    def refused_load(self):
+        page = self.page
         # Again, by a tap on the picture this time.
         page.tap(page.js("const r = document.getElementById('screen').getBoundingClientRect();"
                          "return [r.left + r.width / 2, r.top + r.height / 2];"))
-        wait_new_game(page, games + 1)
+        wait_new_game(page, self.games + 1)
         page.js("karpoTest.go(3000)")
         page.until(lambda: page.js("return karpoTest.waiting === 3000"), "the records screen")
-        picture, games = page.canvas_rgb(), page.js("return karpoTest.games")
-        not_records = os.path.join(work, "not-records.dat")
+        picture, self.games = page.canvas_rgb(), page.js("return karpoTest.games")
+        not_records = os.path.join(self.work, "not-records.dat")
         with open(not_records, "wb") as f:
             f.write(b"\x01" * 128)
         said = page.load_records(not_records)
         if not said.startswith("Not loaded"):
             raise bt.Failure(f"a file that is not a records file was taken: {said}")
         # A restart would have let the waiting step go before the page said a word.
-        if page.js("return [karpoTest.games, karpoTest.waiting]") != [games, 3000] or page.canvas_rgb() != picture:
+        if (page.js("return [karpoTest.games, karpoTest.waiting]") != [self.games, 3000]
+                or page.canvas_rgb() != picture):
             raise bt.Failure("a refused load changed the game")
-        bt.expect_bytes(page.storage_records(), saved, "the records after a refused load")
+        bt.expect_bytes(page.storage_records(), self.saved, "the records after a refused load")
 
-        step = "an accepted load"
+    def accepted_load(self):
+        page = self.page
         loaded = os.path.join(bt.SOURCE, "fuzz", "corpus", "fuzz_records", "nine-players")
         with open(loaded, "rb") as f:
             nine = f.read()
-        loaded_shots, _ = native(karpo, again, work, "loaded", nine)
+        loaded_shots, _ = native(self.karpo, self.again, self.work, "loaded", nine)
         said = page.load_records(loaded)
         if not said.startswith("Loaded"):
             raise bt.Failure(f"a records file was refused: {said}")
-        wait_new_game(page, games)
-        play_by_touch(page, again, loaded_shots, work, "the game after a load")
+        wait_new_game(page, self.games)
+        play_by_touch(page, self.again, loaded_shots, self.work, "the game after a load")
 
-        for how in ("closed", "reloaded", "hidden"):
-            step = f"a battle won, then the tab {how}"
+    def tab_gone(self, how):
+        page = self.page
+        page.open_blank()
+        page.js("localStorage.clear()")
+        if how == "closed":
+            page.driver.switch_to.new_window("tab")  # the tab the records are read in afterwards
             page.open_blank()
-            page.js("localStorage.clear()")
-            if how == "closed":
-                page.driver.switch_to.new_window("tab")  # the tab the records are read in afterwards
-                page.open_blank()
-                blank = page.driver.current_window_handle
-                page.driver.switch_to.window([h for h in page.driver.window_handles if h != blank][0])
+            blank = page.driver.current_window_handle
+            page.driver.switch_to.window([h for h in page.driver.window_handles if h != blank][0])
+        page.emulate(390, 844)
+        page.open(f"stepped&clock={CLOCK}")
+        play_by_touch(page, self.won, self.won_shots, self.work, f"the game before the tab is {how}")
+        if page.js("return document.hidden") or page.storage_records() == self.won_records:
+            raise bt.Failure("the slot was written before the tab went away")
+        game_tab = page.driver.current_window_handle
+        if how == "reloaded":
+            page.driver.refresh()
+            got = page.storage_records()
+        elif how == "closed":
+            page.driver.close()
+            page.driver.switch_to.window(blank)
+            got = page.storage_records()
+        else:
+            page.driver.switch_to.new_window("tab")
+            page.open_blank()
+            got = page.storage_records()
+        bt.expect_bytes(got, self.won_records, f"the records after the tab was {how}")
+        if how == "hidden":
+            page.driver.close()
+            page.driver.switch_to.window(game_tab)
             page.emulate(390, 844)
-            page.open(f"stepped&clock={CLOCK}")
-            play_by_touch(page, won, won_shots, work, f"the game before the tab is {how}")
-            if page.js("return document.hidden") or page.storage_records() == won_records:
-                raise bt.Failure("the slot was written before the tab went away")
-            game_tab = page.driver.current_window_handle
-            if how == "reloaded":
-                page.driver.refresh()
-                got = page.storage_records()
-            elif how == "closed":
-                page.driver.close()
-                page.driver.switch_to.window(blank)
-                got = page.storage_records()
-            else:
-                page.driver.switch_to.new_window("tab")
-                page.open_blank()
-                got = page.storage_records()
-            bt.expect_bytes(got, won_records, f"the records after the tab was {how}")
-            if how == "hidden":
-                page.driver.close()
-                page.driver.switch_to.window(game_tab)
-                page.emulate(390, 844)
-                play_by_touch(page, game[len(won):], game_shots, work, "the game after the tab came back")
-                bt.expect_bytes(page.storage_records(), game_records, "the records of the game that was hidden")
+            play_by_touch(page, self.game[len(self.won):], self.game_shots, self.work,
+                          "the game after the tab came back")
+            bt.expect_bytes(page.storage_records(), self.game_records,
+                            "the records of the game that was hidden")
 
-        step = "a held direction"
+    def held_direction(self):
+        page = self.page
         page.open(f"stepped&clock={CLOCK}")
         page.js("karpoTest.go(3000)")
         page.until(lambda: page.js("return karpoTest.waiting === 3000"), "the records screen")
         if page.js("return document.activeElement.id") == "typing":
             raise bt.Failure("the typing field has the focus (and a blinking caret) at the records screen")
-        centres = page.centres()
+        self.centres = centres = page.centres()
         page.touch("touchStart", centres["ArrowRight"])
-        page.until(lambda: page.js("return karpoTest.pendingEvents()") >= 3, "two repeats of a held direction")
+        page.until(lambda: page.js("return karpoTest.pendingEvents()") >= 3,
+                   "two repeats of a held direction")
         page.touch("touchMove", centres["ArrowDown"])
         page.until(lambda: page.js("return Module.karpo.events.some((e) => e.code !== 'ArrowRight')"),
                    "a thumb slid to another direction")
@@ -316,43 +339,57 @@ def main():
             raise bt.Failure(f"a thumb slid from right to down gave {slid}")
         events = page.js("return Module.karpo.events.slice(0, 3)")
         delay, interval = (page.js(f"return Module._karpo_key_repeat_ms({k})") for k in (0, 1))
-        if [e.get("repeat") for e in events] != [False, True, True] or {e["code"] for e in events} != {"ArrowRight"}:
+        if ([e.get("repeat") for e in events] != [False, True, True]
+                or {e["code"] for e in events} != {"ArrowRight"}):
             raise bt.Failure(f"a held direction gave {events}")
         # Timers never fire early; they may fire late on a loaded machine.
         if events[1]["t"] - events[0]["t"] < delay - 1 or events[2]["t"] - events[1]["t"] < interval - 1:
-            raise bt.Failure(f"a held direction repeated after {events[1]['t'] - events[0]['t']:.0f} ms, then "
-                             f"{events[2]['t'] - events[1]['t']:.0f} ms; the desktop's pace is {delay} then {interval}")
+            raise bt.Failure(f"a held direction repeated after {events[1]['t'] - events[0]['t']:.0f} ms, "
+                             f"then {events[2]['t'] - events[1]['t']:.0f} ms; the desktop's pace is {delay} "
+                             f"then {interval}")
 
-        step = "the name line"
+    def name_line(self):
+        page = self.page
         for digit in ("0", "1"):
-            page.tap(centres["digit " + digit])
+            page.tap(self.centres["digit " + digit])
         page.js("karpoTest.go(1)")
         page.until(lambda: page.js("return document.activeElement.id") == "typing",
                    "the typing field focused for the name line")
 
-        step = "a real key"
+    def real_key(self):
+        page = self.page
         ActionChains(page.driver).send_keys(Keys.ARROW_DOWN).perform()
         page.until(lambda: not page.js("return document.body.classList.contains('touch')"),
                    "the touch controls hidden after a real key")
 
-        step = "a desktop with a keyboard"
+    def desktop_with_keyboard(self):
+        page = self.page
         for width, height in ((1280, 800), (640, 480), (390, 700)):
             page.emulate(width, height, touch=False)
             page.open(f"stepped&clock={CLOCK}")
             if page.js("return getComputedStyle(document.getElementById('pad')).display") != "none":
                 raise bt.Failure(f"the touch controls are shown at {width} x {height} with a keyboard")
-            scroll = page.js("const e = document.documentElement; return [e.scrollWidth, e.scrollHeight, innerWidth, innerHeight]")
+            scroll = page.js("const e = document.documentElement;"
+                             " return [e.scrollWidth, e.scrollHeight, innerWidth, innerHeight]")
             if scroll[0] > scroll[2] or scroll[1] > scroll[3]:
                 raise bt.Failure(f"the page scrolls at {width} x {height}: {scroll}")
-    except bt.Failure as failure:
-        print(f"touch test: {step}: {failure}", file=sys.stderr)
-        return 1
+
+
+def main():
+    given = bt.test_command_line(__doc__, "touch test")
+    if not given:
+        return 2
+    args, karpo, work = given
+    page = TouchPage(os.path.abspath(args.site), work)
+    try:
+        cases = Cases(page, karpo, work)
+        status = bt.run_cases("touch test", cases.named(), page)
     finally:
         page.close()
-    shown = ", ".join(f"{w:.0f} x {h:.0f}" for w, h in sizes)
-    print(f"touch test: passed (a game by touch in portrait and landscape, the picture {shown}; play again; "
-          "a refused and an accepted load; a closed, a reloaded and a hidden tab; a held direction; a desktop)")
-    return 0
+    if status == 0:
+        shown = ", ".join(f"{w:.0f} x {h:.0f}" for w, h in cases.sizes)
+        print(f"touch test: the picture by touch at {shown}")
+    return status
 
 
 if __name__ == "__main__":

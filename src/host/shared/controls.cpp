@@ -215,7 +215,7 @@ std::vector<std::string> Controls::settle() {
       }
     }
     if (later < 0) break;
-    const Action action = static_cast<Action>(later);
+    const auto action = static_cast<Action>(later);
     const std::string key = boundKeyName(*keys_[later]);
     keys_[later] = defaultKeyOf(action);
     line[later] = -1;

@@ -112,7 +112,7 @@ void SdlPads::plugged(int deviceIndex, PlayerInput& input, double nowMs, PlayerI
   SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
   if (controller == nullptr) return;
   const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-  if (pads_.count(id) != 0) {
+  if (pads_.contains(id)) {
     SDL_GameControllerClose(controller);  // opened already: SDL counts the openings
     return;
   }
