@@ -8,7 +8,7 @@
 #           scripts inside the .html pages under src/ and tests/
 #   tidy    clang-tidy 14 with the checks of .clang-tidy over every source of the desktop build
 #           (build/compile_commands.json), of the browser build (build-web/, emscripten's) and of
-#           the fuzz targets (build-fuzz/), each configured first when it has no compile database yet
+#           the fuzz targets (build-fuzz/), each configured first (afresh when it was before)
 #   python  Debian's flake8 (.flake8) over the Python of tools/ and tests/
 #
 # Each finding is printed as FILE:LINE with the command that mends or explains it; the status is 1
@@ -130,14 +130,26 @@ emscripten_args() {
   echo "-extra-arg=-Wno-unused-command-line-argument"
 }
 
+# A build directory configured: afresh as it was when it has been before (its own settings kept),
+# else by the command given.
+configure() {
+  local dir=$1
+  shift
+  if [ -f "$dir/CMakeCache.txt" ]; then
+    NODE_PATH=/usr/share/nodejs quietly cmake -S . -B "$dir"
+  else
+    quietly "$@"
+  fi
+}
+
 check_tidy() {
   local fuzz_build=${KARPO_FUZZ_BUILD:-$root/build-fuzz}
-  [ -f build/compile_commands.json ] || quietly cmake -S . -B build -DKARPO_WERROR=ON || return 1
-  if [ ! -f build-web/compile_commands.json ]; then
-    NODE_PATH=/usr/share/nodejs quietly emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
-      -DKARPO_WERROR=ON || return 1
-  fi
-  [ -f "$fuzz_build/compile_commands.json" ] || quietly fuzz/run.sh --configure || return 1
+  # Each configured afresh: a compile database from before a source was added, moved or removed
+  # would lint what is no longer built.
+  configure build cmake -S . -B build -DKARPO_WERROR=ON || return 1
+  configure build-web env NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web \
+    -DCMAKE_BUILD_TYPE=Release -DKARPO_WERROR=ON || return 1
+  configure "$fuzz_build" fuzz/run.sh --configure || return 1
   local here ours web_args out
   here=$(/usr/bin/python3 -c 'import re, sys; print(re.escape(sys.argv[1]))' "$root")
   ours="^$here/(src|tests|fuzz|bench|tools)/"
