@@ -108,47 +108,59 @@ def run_native_with_slot_held(karpo, script, clock, folder, slot):
         os.close(fd)
 
 
-def read_png_rgb(path):
-    """The pixels of an 8-bit RGB PNG (what the headless runner writes) as bytes, row by row."""
-    with open(path, "rb") as f:
-        data = f.read()
+def decode_png_rgb(data, what):
+    """The pixels of an 8-bit RGB or RGBA PNG as RGB bytes, row by row: (width, height, bytes)."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise Failure(f"{path}: not a PNG file")
-    pos, idat, width, height = 8, b"", 0, 0
+        raise Failure(f"{what}: not a PNG file")
+    pos, idat, width, height, channels = 8, b"", 0, 0, 3
     while pos < len(data):
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour != 2 or interlace != 0:
-                raise Failure(f"{path}: not an 8-bit RGB PNG")
+            if depth != 8 or colour not in (2, 6) or interlace != 0:
+                raise Failure(f"{what}: not an 8-bit RGB or RGBA PNG")
+            channels = 3 if colour == 2 else 4
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
     raw = zlib.decompress(idat)
-    stride = width * 3
+    n = channels
+    stride = width * n
     out = bytearray()
     previous = bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
-            b = previous[i]
-            c = previous[i - 3] if i >= 3 else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        out += line
+        if kind == 2:
+            line = bytearray((a + b) & 255 for a, b in zip(line, previous))
+        elif kind != 0:
+            for i in range(stride):
+                a = line[i - n] if i >= n else 0
+                b = previous[i]
+                c = previous[i - n] if i >= n else 0
+                if kind == 1:
+                    line[i] = (line[i] + a) & 255
+                elif kind == 3:
+                    line[i] = (line[i] + (a + b) // 2) & 255
+                elif kind == 4:
+                    p = a + b - c
+                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         previous = line
+        if n == 3:
+            out += line
+        else:
+            rgb = bytearray(line)
+            del rgb[3::4]
+            out += rgb
     return width, height, bytes(out)
+
+
+def read_png_rgb(path):
+    """The pixels of the PNG file at `path` (what the headless runner writes): see decode_png_rgb."""
+    with open(path, "rb") as f:
+        return decode_png_rgb(f.read(), path)
 
 
 # ---------------------------------------------------------------- the page
@@ -167,7 +179,7 @@ class Page:
         options.binary_location = os.environ.get("KARPO_CHROMIUM", "/usr/bin/chromium")
         for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--window-size=1300,1000"):
+                     "--window-size=1300,1000", "--force-color-profile=srgb"):
             options.add_argument(flag)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
@@ -178,6 +190,9 @@ class Page:
         self.driver = webdriver.Chrome(service=service, options=options)
         self.driver.execute_cdp_cmd("Page.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": self.downloads})
+
+    # Whether compare_picture compares what the tab shows (else the canvas's picture alone).
+    compare_shown = True
 
     def close(self):
         self.driver.quit()
@@ -209,6 +224,46 @@ class Page:
             for (let i = 0; i < rgb.length; i += 0x8000) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
             return btoa(s);""")
         return base64.b64decode(data)
+
+    def shown_rgb(self):
+        """The picture as the tab shows it, what the player sees: a screenshot of the canvas's place
+        in the tab, anything the page lays over the picture included. For it the page shows the
+        picture at a whole scale (Shift+F10's, 1:1), each of its pixels an N x N block of the
+        screen's, which is brought back to 640 x 400 exactly: every block must be of one colour.
+        The player's layout is given back after. (The screenshot is the tab's whole, in the screen's
+        pixels, cut to the canvas's place.)"""
+        was = self.js("return Module.karpo.shownLayout()")
+        self.js("Module.karpo.setLayout(false, false)")
+        try:
+            place = self.js("const r = document.getElementById('screen').getBoundingClientRect();"
+                            "return [r.left, r.top, r.width, devicePixelRatio];")
+            # Two frames drawn since the layout changed, so the tab shows what it now holds.
+            self.driver.execute_async_script("const done = arguments[0];"
+                                             "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+            png = base64.b64decode(self.driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"])
+        finally:
+            self.js("Module.karpo.setLayout(arguments[0], arguments[1])", was["fourThree"], was["fit"])
+        left, top, css_width, ratio = place
+        width, height, rgb = decode_png_rgb(png, "the tab's screenshot")
+        scale = round(css_width * ratio) // 640
+        x0, y0 = round(round(left) * ratio), round(round(top) * ratio)  # the browser puts it at whole CSS pixels
+        if scale < 1 or round(css_width * ratio) != 640 * scale or x0 + 640 * scale > width or y0 + 400 * scale > height:
+            raise Failure(f"the tab shows the picture {css_width * ratio} screen pixels wide at ({x0}, {y0}) in "
+                          f"{width} x {height}: no whole scale of 640 x 400 in view")
+        stride = width * 3
+        out = bytearray()
+        for y in range(400):
+            first = (y0 + y * scale) * stride + x0 * 3
+            top_row = rgb[first:first + 640 * scale * 3]
+            row = top_row if scale == 1 else b"".join(top_row[x * scale * 3:x * scale * 3 + 3] for x in range(640))
+            if scale > 1:
+                block = b"".join(row[x * 3:x * 3 + 3] * scale for x in range(640))
+                for k in range(scale):
+                    at = first + k * stride
+                    if rgb[at:at + 640 * scale * 3] != block:
+                        raise Failure(f"the tab shows row {y} of the picture in blocks of more than one colour")
+            out += row
+        return bytes(out)
 
     def press(self, keys):
         ActionChains(self.driver).send_keys(*keys).perform()
@@ -258,17 +313,23 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 # ---------------------------------------------------------------- playing a script in the page
 
 def compare_picture(page, shots, name, work):
+    """The picture the tab shows (Page.shown_rgb) against the headless runner's screen.png of the
+    snapshot `name`, pixel for pixel."""
     width, height, expected = read_png_rgb(os.path.join(shots, name, "screen.png"))
-    got = page.canvas_rgb()
-    if (width, height) != (640, 400) or got == expected:
+    if (width, height) != (640, 400):
+        raise Failure(f"snapshot {name}: the headless runner's picture is {width} x {height}")
+    got = page.shown_rgb() if page.compare_shown else page.canvas_rgb()
+    if got == expected:
         return
     differing = [i // 3 for i in range(0, len(expected), 3) if got[i:i + 3] != expected[i:i + 3]]
     out = os.path.join(work, f"browser-{name}.ppm")
     with open(out, "wb") as f:
         f.write(b"P6 640 400 255\n" + got)
     first = differing[0]
-    raise Failure(f"snapshot {name}: {len(differing)} pixels differ from the headless runner's, the first at "
-                  f"({first % 640}, {first // 640}); the page's picture is in {out}")
+    drawn = "the canvas holds the runner's picture: something is laid over it" if page.canvas_rgb() == expected \
+        else "the canvas differs too"
+    raise Failure(f"snapshot {name}: the tab shows {len(differing)} pixels other than the headless runner's, the "
+                  f"first at ({first % 640}, {first // 640}); {drawn}; what the tab shows is in {out}")
 
 
 def keys_of(command, argument):
@@ -331,7 +392,8 @@ def play_in_real_time(page, script, shots, work):
             try:
                 page.until(lambda: page.canvas_rgb() == expected, f"the picture '{argument}'")
             except Failure:
-                compare_picture(page, shots, argument, work)
+                pass
+            compare_picture(page, shots, argument, work)
         elif command in ("press", "type"):
             how, what, _, _ = keys_of(command, argument)
             page.press(what) if how == "keys" else page.compose(what)

@@ -172,6 +172,8 @@
     layOut();
     if (karpo.layoutChanged) karpo.layoutChanged(fourThree, fit);
   };
+  // The shape and the scaling the picture is shown with.
+  karpo.shownLayout = () => ({ fourThree, fit });
   // The shape and the scaling the page remembers (app.js), before the first picture.
   karpo.setLayout = function (isFourThree, isFit) {
     fourThree = isFourThree;

@@ -23,6 +23,15 @@ add_custom_command(OUTPUT ${KARPO_ASYNCIFY_LIST}
   COMMENT "Finding the functions that can reach a wait")
 add_custom_target(karpo_asyncify_list DEPENDS ${KARPO_ASYNCIFY_LIST})
 add_dependencies(karpo_web karpo_asyncify_list)
+# Both links through tools/asyncify_only.py's launcher: the list cut to the functions of the link it
+# is applied to, and a warning of Asyncify's a failure where warnings are errors.
+set(karpo_asyncify_link ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/asyncify_only.py link)
+if(KARPO_WERROR)
+  list(APPEND karpo_asyncify_link --werror)
+endif()
+list(JOIN karpo_asyncify_link " " karpo_asyncify_link)
+set_target_properties(karpo_web karpo_web_calls PROPERTIES RULE_LAUNCH_LINK "${karpo_asyncify_link} --")
+set_property(TARGET karpo_web karpo_web_calls APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/tools/asyncify_only.py)
 # The page as an app (app.js): its loading line, its service worker, its settings kept.
 target_link_options(karpo_web PRIVATE -sASYNCIFY_ONLY=@${KARPO_ASYNCIFY_LIST}
   "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/app.js")
