@@ -13,7 +13,7 @@ get_target_property(karpo_web_options karpo_web LINK_OPTIONS)
 add_executable(karpo_web_calls web_main.cpp)
 target_link_libraries(karpo_web_calls PRIVATE karpo_host_web)
 set_target_properties(karpo_web_calls PROPERTIES OUTPUT_NAME karpo-calls SUFFIX .js
-  RUNTIME_OUTPUT_DIRECTORY ${KARPO_ASYNCIFY_DIR} LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pre.js)
+  RUNTIME_OUTPUT_DIRECTORY ${KARPO_ASYNCIFY_DIR} LINK_DEPENDS "${KARPO_PAGE_SCRIPTS}")
 target_link_options(karpo_web_calls PRIVATE ${karpo_web_options} -O0 --profiling-funcs
   "-sASYNCIFY_ONLY=[__original_main]")
 add_custom_command(OUTPUT ${KARPO_ASYNCIFY_LIST}
@@ -32,10 +32,8 @@ endif()
 list(JOIN karpo_asyncify_link " " karpo_asyncify_link)
 set_target_properties(karpo_web karpo_web_calls PROPERTIES RULE_LAUNCH_LINK "${karpo_asyncify_link} --")
 set_property(TARGET karpo_web karpo_web_calls APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/tools/asyncify_only.py)
-# The page as an app (app.js): its loading line, its service worker, its settings kept.
-target_link_options(karpo_web PRIVATE -sASYNCIFY_ONLY=@${KARPO_ASYNCIFY_LIST}
-  "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/app.js")
-set_property(TARGET karpo_web APPEND PROPERTY LINK_DEPENDS ${KARPO_ASYNCIFY_LIST} ${CMAKE_CURRENT_SOURCE_DIR}/app.js)
+target_link_options(karpo_web PRIVATE -sASYNCIFY_ONLY=@${KARPO_ASYNCIFY_LIST})
+set_property(TARGET karpo_web APPEND PROPERTY LINK_DEPENDS ${KARPO_ASYNCIFY_LIST})
 
 # The icon's figure, drawn by the desktop icon's code built for the browser and run by node.
 add_executable(karpo_web_icon ${PROJECT_SOURCE_DIR}/tools/make_web_icon.cpp
@@ -53,8 +51,10 @@ set(KARPO_SITE_STAMP ${PROJECT_BINARY_DIR}/site.stamp)
 add_custom_command(OUTPUT ${KARPO_SITE_STAMP}
   COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/make_site.py ${KARPO_SITE_DIR} ${PROJECT_VERSION}
           ${KARPO_ICON_PAM} ${CMAKE_CURRENT_SOURCE_DIR}/sw.js ${CMAKE_CURRENT_SOURCE_DIR}/index.html
+          ${CMAKE_CURRENT_SOURCE_DIR}/karpo.webmanifest
   COMMAND ${CMAKE_COMMAND} -E touch ${KARPO_SITE_STAMP}
   DEPENDS karpo_web ${KARPO_ICON_PAM} ${PROJECT_SOURCE_DIR}/tools/make_site.py
           ${CMAKE_CURRENT_SOURCE_DIR}/sw.js ${CMAKE_CURRENT_SOURCE_DIR}/index.html
+          ${CMAKE_CURRENT_SOURCE_DIR}/karpo.webmanifest
   COMMENT "Making the site an app: icons, manifest, service worker, compressed copies")
 add_custom_target(karpo_app ALL DEPENDS ${KARPO_SITE_STAMP})
