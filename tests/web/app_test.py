@@ -164,7 +164,8 @@ def main():
             f.write("\n// another build\n")
         subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_site.py"), site, "9.9.9", icon,
                         os.path.join(SOURCE, "src", "host", "web", "sw.js"),
-                        os.path.join(SOURCE, "src", "host", "web", "index.html")],
+                        os.path.join(SOURCE, "src", "host", "web", "index.html"),
+                        os.path.join(SOURCE, "src", "host", "web", "karpo.webmanifest")],
                        check=True, stderr=subprocess.DEVNULL)
         visit(page, f"clock={PLAY_CLOCK}")
         new_build = build_of(page)
