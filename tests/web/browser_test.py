@@ -13,7 +13,8 @@ records screen as the desktop shows it; two pages open at once, saving different
 keys typed into the page playing in real time reach the game; a save into a slot another page holds
 is refused as the desktop refuses a locked slot; entries of the storage that are not slots 1 to 9
 (a number written another way, a slot past 9, a value that is not a slot) are named once and
-ignored.
+ignored; a slot's digits in upper case are read; a file larger than the records is refused by its
+size and changes nothing.
 """
 import argparse
 import base64
@@ -548,6 +549,26 @@ def main():
             raise Failure(f"the page's line on the entries that are not slots: '{said}'")
         expect_bytes(page.download_records(), bytes(128) + slot, "the records beside entries that are not slots")
 
+        step = "a slot written in upper-case hexadecimal"
+        # The format's digits in either case are the slot's; the next save to it is the player's own.
+        page.js("""localStorage.clear(); localStorage.setItem('karpo.dat/2', arguments[0]);""", slot.hex().upper())
+        page.open(f"stepped&clock={RELOAD_CLOCK}")
+        if page.status():
+            raise Failure(f"a slot in upper-case digits was named: '{page.status()}'")
+        expect_bytes(page.download_records(), bytes(128) + slot, "the records of a slot in upper-case digits")
+
+        step = "loading a file larger than the records"
+        # Refused by its size, before it is read into the game's memory (which could not hold it).
+        large = os.path.join(work, "large.dat")
+        with open(large, "wb") as f:
+            f.truncate(20 << 20)
+        said = page.load_records(large)
+        if not said.startswith("Not loaded") or "larger" not in said:
+            raise Failure(f"a file of 20 MiB loaded as records: '{said}'")
+        expect_bytes(page.download_records(), bytes(128) + slot, "the records after a file too large")
+        if not page.js("return karpoTest.waiting !== null && karpoTest.ended === null"):
+            raise Failure("the game did not go on after a file too large")
+
         step = "Caps Lock"
         # A key that types nothing, pressed and let go with the lock on or off, as the keyboard reports it.
         caps = page.js("""const said = [];
@@ -565,7 +586,7 @@ def main():
     finally:
         page.close()
     print("browser test: passed (a whole game, a reload, a refused and an accepted load, two pages, real time, a held slot, "
-          "entries that are not slots, Caps Lock)")
+          "entries that are not slots, a slot in upper-case digits, a file too large, Caps Lock)")
     return 0
 
 

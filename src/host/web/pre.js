@@ -308,6 +308,13 @@
       file.value = "";
       if (nameLine) focusTyping();
       if (!chosen) return;
+      // A records file is at most nine slots: a larger one is refused before it is read.
+      const largest = Module._karpo_largest_records_file();
+      if (chosen.size > largest) {
+        karpo.status("Not loaded: " + chosen.name + " is larger than a karpo.dat records file (at most " +
+                     largest + " bytes, nine slots).");
+        return;
+      }
       const bytes = new Uint8Array(await chosen.arrayBuffer());
       const at = karpo.toGame(bytes);
       karpo.status(UTF8ToString(Module._karpo_load_records(at, bytes.length)));

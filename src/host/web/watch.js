@@ -65,7 +65,27 @@
       if (!response.ok) return refuse("the site answers " + response.status);
       if (Number(response.headers.get("Content-Length")) > largestRecording())
         return refuse("it is too large for a recording");
-      bytes = new Uint8Array(await response.arrayBuffer());
+      // Read up to the limit and no further, whatever the length said (a compressed answer's length
+      // is not its text's).
+      const reader = response.body.getReader();
+      const parts = [];
+      let got = 0;
+      for (;;) {
+        const part = await reader.read();
+        if (part.done) break;
+        got += part.value.length;
+        if (got > largestRecording()) {
+          reader.cancel().catch(() => {});
+          return refuse("it is too large for a recording");
+        }
+        parts.push(part.value);
+      }
+      bytes = new Uint8Array(got);
+      let at = 0;
+      for (const part of parts) {
+        bytes.set(part, at);
+        at += part.length;
+      }
     } catch (e) {
       return refuse("it could not be fetched");
     }

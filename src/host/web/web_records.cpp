@@ -56,7 +56,7 @@ constexpr std::size_t kShownKey = 40;  // bytes of a key the page's line shows
 
 std::string keyOf(int n) { return std::string(kKeyPrefix) + std::to_string(n); }
 
-// The slot's digits in lower case, as digitValue reads them.
+// The slot's digits, in lower case.
 std::string slotText(const SlotBytes& slot) {
   std::string text = hexBytes(std::string_view(reinterpret_cast<const char*>(slot.data()), slot.size()));
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -66,6 +66,7 @@ std::string slotText(const SlotBytes& slot) {
 int digitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;  // hexadecimal digits in either case, as written by hand
   return -1;
 }
 
@@ -183,6 +184,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* karpo_records_file() {
   return recordsFile.data();
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int karpo_records_file_size() { return static_cast<int>(recordsFile.size()); }
+
+// The largest karpo.dat there is (nine slots): the page refuses a larger file by its size, before it
+// reads it into the game's memory.
+extern "C" EMSCRIPTEN_KEEPALIVE int karpo_largest_records_file() {
+  return static_cast<int>(kSlotCount * kSlotSize);
+}
 
 // A karpo.dat the player loaded, `size` bytes at `bytes`, put in the place of the stored records when
 // it is records as the game writes them. Returns the page's line on what was done.
