@@ -218,7 +218,7 @@ class Page:
 
     def canvas_rgb(self):
         data = self.js("""
-            const d = Module.karpo.picture.getContext('2d').getImageData(0, 0, 640, 400).data;
+            const d = Module.karpo.picture().getContext('2d').getImageData(0, 0, 640, 400).data;
             const rgb = new Uint8Array(640 * 400 * 3);
             for (let i = 0, j = 0; i < d.length; i += 4) { rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2]; }
             let s = '';

@@ -82,7 +82,7 @@ def compare_snapshots(page, shots, names, work):
     if missing:
         raise bt.Failure(f"the page took no picture at the snapshot lines {missing}")
     for name in names:
-        page.js("Module.karpo.picture.getContext('2d').putImageData(karpoTest.snapshots[arguments[0]], 0, 0)", name)
+        page.js("Module.karpo.picture().getContext('2d').putImageData(karpoTest.snapshots[arguments[0]], 0, 0)", name)
         bt.compare_picture(page, shots, name, work)
 
 

@@ -1,7 +1,6 @@
 # The site beyond the game's own files (included by CMakeLists.txt): the wasm instrumented by
 # Asyncify only where a wait can be reached, and the app the browser can keep: icons drawn from the
 # game's figure, the web app manifest, the service worker, and compressed copies of the files.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(KARPO_WASM_DIS wasm-dis REQUIRED)
 find_program(KARPO_NODE node nodejs REQUIRED)
 
@@ -10,8 +9,9 @@ find_program(KARPO_NODE node nodejs REQUIRED)
 set(KARPO_ASYNCIFY_DIR ${PROJECT_BINARY_DIR}/asyncify)
 set(KARPO_ASYNCIFY_LIST ${KARPO_ASYNCIFY_DIR}/asyncify-only.txt)
 get_target_property(karpo_web_options karpo_web LINK_OPTIONS)
-add_executable(karpo_web_calls web_main.cpp)
+add_executable(karpo_web_calls web_main.cpp ${KARPO_PAGE_BRIDGE})
 target_link_libraries(karpo_web_calls PRIVATE karpo_host_web)
+add_dependencies(karpo_web_calls karpo_page_codes)
 set_target_properties(karpo_web_calls PROPERTIES OUTPUT_NAME karpo-calls SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${KARPO_ASYNCIFY_DIR} LINK_DEPENDS "${KARPO_PAGE_SCRIPTS}")
 target_link_options(karpo_web_calls PRIVATE ${karpo_web_options} -O0 --profiling-funcs

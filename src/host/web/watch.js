@@ -2,11 +2,11 @@
 // a key script (`karpo --headless --keys` replays it); "watch a recording" and "?replay=URL" (a file
 // of the same site) play one as the window's --replay does, against a copy of the records
 // (web_replay.h). While it plays the status line says how it stands, and Space, "+", "-" and Esc (the
-// touch buttons beside the status line too) steer it.
+// touch buttons beside the status line too) steer it. A part of Module.karpo (bridge.js), `karpo` here.
 
-(function () {
+function karpoWatch(karpo) {  // eslint-disable-line no-unused-vars
   "use strict";
-  const karpo = Module.karpo;
+  const own = {};
   const test = window.karpoTest;
   // The largest recording the game takes (web_replay.h).
   const largestRecording = () => Module._karpo_largest_recording();
@@ -19,13 +19,11 @@
   function speedText(speed) { return speed >= 1 ? speed + "x" : "1/" + (1 / speed) + "x"; }
 
   // A new game watches nothing until it is told to.
-  const started = karpo.gameStarted;
-  karpo.gameStarted = function () {
-    started();
+  own.gameStarted = function () {
     test.replay = null;
     document.body.classList.remove("watching");
   };
-  karpo.replayChanged = function (state) {
+  own.replayChanged = function (state) {
     test.replay = state;
     document.body.classList.toggle("watching", state.watching);
     if (state.watching) {
@@ -36,16 +34,16 @@
     }
     karpo.status(replayLine);
   };
-  karpo.replaySnapshot = function (name) {
+  own.replaySnapshot = function (name) {
     if (!test.snapshots) return;
-    const picture = karpo.picture;
+    const picture = karpo.picture();
     test.snapshots[name] = picture.getContext("2d").getImageData(0, 0, picture.width, picture.height);
   };
-  karpo.replayFailed = (message) => karpo.status("The recording cannot be watched on: " + message);
+  own.replayFailed = (message) => karpo.status("The recording cannot be watched on: " + message);
 
   // "?replay=URL": fetched before the first game. The bytes in the game's memory (their length
   // at sizeAt), or 0 when there is none to watch.
-  karpo.fetchRecording = async function (sizeAt) {
+  own.fetchRecording = async function (sizeAt) {
     const named = new URLSearchParams(location.search).get("replay");
     if (named === null) return 0;
     const refuse = (why) => {
@@ -156,4 +154,5 @@
       });
     }
   });
-})();
+  return own;
+}
