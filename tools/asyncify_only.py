@@ -16,8 +16,9 @@ OUT.txt gets one name a line (a comma in a name written as *), for -sASYNCIFY_ON
 
 `link` runs a link of the browser build (CMake's launcher for it): the list its -sASYNCIFY_ONLY=@LIST
 names is cut to the functions of that very link. The optimiser runs before Asyncify in the same
-pass of the link, and folds some functions of the list into their callers; the link says which, in
-its warnings, and is run again with the list without them (LIST.linked), which must then draw no
+pass of the link, and folds some functions of the list into their callers (and the list, made
+from the test build's program, names some the players' program has not); the link says which, in
+its warnings, and is run again with the list without them (LIST.OUTPUT.linked), which must then draw no
 warning from Asyncify. A function folded away is no function Asyncify could instrument: its body
 is in its callers, which can reach the same wait and are in the list. Any other warning of
 Asyncify's is shown, and with --werror fails the link, as a warning fails the C++ build.
@@ -119,11 +120,13 @@ def link(args):
         with open(listed_path) as f:
             names = [line.rstrip("\n") for line in f if line.strip()]
         kept = [n for n in names if as_emcc_reads(n) not in folded]
-        linked_path = listed_path + ".linked"
-        with open(linked_path, "w") as out:
-            out.write("".join(n + "\n" for n in kept))
-        print(f"asyncify_only: {len(names) - len(kept)} of the {len(names)} functions listed are folded into "
-              f"their callers in this link; linked again with {len(kept)}", file=sys.stderr)
+        # One copy for each link (two links may run at once), named by what it writes.
+        out = command[command.index("-o") + 1] if "-o" in command else "program"
+        linked_path = listed_path + "." + re.sub(r"[^A-Za-z0-9.]+", "-", os.path.abspath(out)).strip("-") + ".linked"
+        with open(linked_path, "w") as linked:
+            linked.write("".join(n + "\n" for n in kept))
+        print(f"asyncify_only: {len(names) - len(kept)} of the {len(names)} functions listed are not in the link "
+              f"of {out}; linked again with {len(kept)}", file=sys.stderr)
         command = command[:at] + [ONLY_LIST + linked_path] + command[at + 1:]
         status, warnings = run_link(command)
         if status != 0:

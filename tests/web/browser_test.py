@@ -3,8 +3,8 @@
 
     browser_test.py --karpo build/src/host/karpo --site build-web/site [--work DIR]
 
-Each key script in tests/web is played twice: by `karpo --headless` and by the page in stepped mode
-(src/host/web/web_host.h), where the game waits at each step of the script for the test's key
+Each key script in tests/web is played twice: by `karpo --headless` and by the test build's page in
+stepped mode (src/host/web/stepped_host.h), where the game waits at each step of the script for the test's key
 events. Every snapshot line compares the page's canvas with the runner's screen.png pixel for pixel,
 and the records the page downloads with its own button with the runner's karpo.dat byte for byte.
 Then: the records survive a reload; a file that is not a records file is refused and changes
@@ -415,15 +415,23 @@ def report_failure(label, step, failure, page):
 
 def test_command_line(doc, label, needed=("karpo.wasm",)):
     """The command line every browser test takes: (its arguments, the desktop program's full path, the
-    work folder), or None once it has said what is missing. `needed`: files of the site it needs."""
+    work folder), or None once it has said what is missing. `needed`: files of the sites it needs.
+    --site is the site players get; the test build's (stepped play, karpoTest) is beside it, as
+    --test-site (by default the same folder's name with -test)."""
     parser = argparse.ArgumentParser(description=doc.split("\n")[0])
     parser.add_argument("--karpo", required=True, help="the desktop program, for its headless runner")
-    parser.add_argument("--site", required=True, help="the browser build's site folder")
+    parser.add_argument("--site", required=True, help="the browser build's site folder, as players get it")
+    parser.add_argument("--test-site", help="the test build's site folder (default: SITE-test)")
     parser.add_argument("--work", help="where the runs go (default: a fresh temporary folder)")
     args = parser.parse_args()
+    args.site = os.path.abspath(args.site)
+    args.test_site = os.path.abspath(args.test_site or args.site.rstrip("/") + "-test")
     work = args.work or tempfile.mkdtemp(prefix=f"karpo-{label.split()[0]}-")
+    os.makedirs(work, exist_ok=True)
     karpo = os.path.abspath(args.karpo)
-    paths = [(karpo, "the desktop program")] + [(os.path.join(args.site, n), "the site's " + n) for n in needed]
+    paths = [(karpo, "the desktop program")]
+    for site, what in ((args.site, "site's"), (args.test_site, "test site's")):
+        paths += [(os.path.join(site, n), f"the {what} {n}") for n in needed]
     for path, what in paths:
         if not os.path.exists(path):
             print(f"{label}: no {what} at {path}: build it first", file=sys.stderr)
@@ -442,7 +450,7 @@ def main():
     native = os.path.join(work, "native")
     shutil.rmtree(native, ignore_errors=True)
 
-    page = Page(os.path.abspath(args.site), work)
+    page = Page(args.test_site, work)
     try:
         step = "a whole game"
         shots = run_native(karpo, play_keys, PLAY_CLOCK, native)

@@ -3,7 +3,7 @@
 
     replay_test.py --karpo build/karpo --site build-web/site [--work DIR]
 
-A game played in the page with real key events (stepped, src/host/web/stepped_host.h, with the
+A game played in the test build's page with real key events (stepped, src/host/web/stepped_host.h, with the
 clock the page reads itself) and downloaded with "download recording" replays with `karpo
 --headless --keys` to the same karpo.dat and the same final picture, both while the game runs and
 after it has ended. A recording as the window writes it (a clock line, waits, snapshot lines)
@@ -94,7 +94,7 @@ def main():
     # The site with the recordings beside it, for "?replay=".
     site = os.path.join(work, "site")
     shutil.rmtree(site, ignore_errors=True)
-    shutil.copytree(os.path.abspath(args.site), site)
+    shutil.copytree(args.test_site, site)
     play = bt.read_script(os.path.join(HERE, "play.keys"))
     # The window's recording of the whole game (its clock line first), and its first screens only.
     bt.write_script(play, os.path.join(site, "whole.keys"), clock=bt.PLAY_CLOCK)

@@ -32,7 +32,7 @@ function karpoApp(karpo) {  // eslint-disable-line no-unused-vars
     const counting = new TransformStream({
       transform(chunk, out) {
         got += chunk.byteLength;
-        karpo.stats.wasmBytesReceived = got;
+        karpo.wasmReceived(got);
         loading(total ? "Loading karpo: " + kilobytes(got) + " of " + kilobytes(total) + " (" +
                         Math.min(100, Math.floor((100 * got) / total)) + " %)"
                       : "Loading karpo: " + kilobytes(got));
@@ -104,7 +104,7 @@ function karpoApp(karpo) {  // eslint-disable-line no-unused-vars
   // The game's time stops while the page is hidden (web_host.cpp); the status line says so.
   let hiddenAt = null;
   document.addEventListener("visibilitychange", () => {
-    if (!byId("status") || !window.karpoTest || window.karpoTest.ended !== null) return;
+    if (!byId("status") || karpo.gameOver()) return;
     if (document.hidden) {
       hiddenAt = performance.now();
       karpo.status("Paused while the page is in the background.");

@@ -5,22 +5,21 @@
 function karpoLifecycle(karpo) {  // eslint-disable-line no-unused-vars
   "use strict";
   const own = {};
-  const test = window.karpoTest;
-  test.games = 0;  // games started on this page
   let playAgain = null;  // set while a game is over and the next one waits for the player
+  let over = false;      // the game is over (and the next not started)
 
   own.gameStarted = function () {
     karpo.events.length = 0;  // keys given after the end are not the new game's
-    test.ended = null;
-    test.message = "";
-    test.games += 1;
+    over = false;
     playAgain = null;
     const again = document.getElementById("again");
     if (again) again.hidden = true;
   };
   own.gameEnded = function () {
+    over = true;
     document.getElementById("again").hidden = false;
   };
+  own.gameOver = () => over;
   own.playAgainAsked = () => new Promise((resolve) => { playAgain = resolve; });
   function startAgain() {
     const resolve = playAgain;
@@ -38,7 +37,7 @@ function karpoLifecycle(karpo) {  // eslint-disable-line no-unused-vars
     try { running = Module._karpo_restart(); } catch (e) { /* the game has not started yet */ }
     if (!running) return;
     karpo.wake();
-    test.go(0);  // stepped: the game runs on to its next wait, where it ends
+    karpo.gaveWay();
   };
 
   // Hidden, closed or reloaded: the slot is written now, as "q" would write it; a hidden page may

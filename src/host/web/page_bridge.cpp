@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "display/composer_detail.h"
 #include "host/shared/key_repeat.h"
 #include "host/shared/window_layout.h"
 #include "host/web/web_keys.h"
@@ -58,9 +57,6 @@ EM_JS(void, karpo_toggle_fullscreen, (), { Module.karpo.toggleFullscreen(); });
 EM_JS(void, karpo_toggle_aspect, (), { Module.karpo.toggleAspect(); });
 EM_JS(void, karpo_toggle_scaling, (), { Module.karpo.toggleScaling(); });
 
-EM_JS(int, karpo_query_flag, (const char* name), {
-  return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0;
-});
 EM_JS(int, karpo_query_value, (const char* name, char* out, int capacity), {
   const v = new URLSearchParams(location.search).get(UTF8ToString(name));
   if (v === null) return 0;
@@ -106,9 +102,6 @@ EM_JS(void, karpo_replay_changed, (int watching, int paused, double speed, int e
 });
 EM_JS(void, karpo_replay_snapshot, (const char* name), { Module.karpo.replaySnapshot(UTF8ToString(name)); });
 EM_JS(void, karpo_replay_failed, (const char* message), { Module.karpo.replayFailed(UTF8ToString(message)); });
-
-EM_ASYNC_JS(double, karpo_wait_step, (double gameTime), { return await Module.karpo.nextStep(gameTime); });
-EM_JS(void, karpo_step_keys, (int count), { Module.karpo.stepKeys(count); });
 
 // clang-format on
 
@@ -203,26 +196,6 @@ EMSCRIPTEN_KEEPALIVE const char* karpo_watch(const char* bytes, int size) {
     said = karpo::watchRecording(std::string(bytes, static_cast<std::size_t>(std::max(size, 0))));
   }
   return said.c_str();
-}
-
-// ---- measuring (tools/measure_web.sh)
-// The game time so far.
-EMSCRIPTEN_KEEPALIVE double karpo_game_time() {
-  const karpo::RealTimeHost* host = karpo::runningHost();
-  return host ? static_cast<double>(host->gameTime()) : 0;
-}
-
-// Milliseconds that composing the current picture `frames` times takes on the composer's plain path
-// (0) or its SIMD path (1).
-EMSCRIPTEN_KEEPALIVE double karpo_compose_ms(int simd, int frames) {
-  karpo::RealTimeHost* host = karpo::runningHost();
-  if (!host) return -1;
-  static std::vector<std::uint32_t> out(karpo::kPagePixels);
-  const auto path = simd ? karpo::detail::ComposerPath::ssse3 : karpo::detail::ComposerPath::plain;
-  const double start = emscripten_get_now();
-  for (int i = 0; i < frames; ++i)
-    karpo::detail::composeFrameWith(host->display(), out.data(), karpo::kPageWidth, path);
-  return emscripten_get_now() - start;
 }
 
 }  // extern "C"

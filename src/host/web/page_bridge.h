@@ -5,7 +5,7 @@
 // declared below. What the page asks of the game are the exports of page_bridge.cpp (Module._karpo_*),
 // which the page calls while the game sleeps (Asyncify has unwound its stack into the browser's event
 // loop, so the game's state stands between two steps of its own). The codes both sides read are
-// page_codes.h.
+// page_codes.h. The test build adds test_bridge.h's.
 #pragma once
 
 #include <emscripten/em_macros.h>
@@ -41,8 +41,7 @@ void karpo_toggle_aspect();
 void karpo_toggle_scaling();
 
 // ---------------------------------------------------------------- the page around the game
-// The page's address: whether it has `name`, and its value (into `out`; 0 when it has none).
-int karpo_query_flag(const char* name);
+// The page's address: the value of `name` in it (into `out`; 0 when it has none).
 int karpo_query_value(const char* name, char* out, int capacity);
 // A line in the page's status.
 void karpo_status(const char* text);
@@ -79,11 +78,5 @@ char* karpo_fetch_recording(int* size) KARPO_PAGE_WAITS(karpo_fetch_recording);
 void karpo_replay_changed(int watching, int paused, double speed, int ended);
 void karpo_replay_snapshot(const char* name);
 void karpo_replay_failed(const char* message);
-
-// ---------------------------------------------------------------- stepped play (stepped_host.h)
-// Tells the page that the game waits at this game time and returns the next step's length.
-double karpo_wait_step(double gameTime) KARPO_PAGE_WAITS(karpo_wait_step);
-// How many keys the step that began gave the game.
-void karpo_step_keys(int count);
 
 }  // extern "C"

@@ -7,9 +7,6 @@ function karpoPage(karpo) {  // eslint-disable-line no-unused-vars
   "use strict";
   const own = {
     events: [],  // key events the game has not taken yet
-    // What the measuring script reads (tools/measure_web.sh): the first picture's moment, and the
-    // rectangles drawn while `log` is an array.
-    stats: { pictures: 0, pixels: 0, firstPictureMs: null, log: null },
     picture: null,  // the game's picture, in a canvas of its own
   };
   let waker = null;  // set while the game sleeps and a key should wake it
@@ -144,10 +141,6 @@ function karpoPage(karpo) {  // eslint-disable-line no-unused-vars
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, width * height * 4), width, height);
     drawn.putImageData(image, 0, 0, x, y, w, h);
     copyToScreen(x, y, w, h);
-    own.stats.pictures += 1;
-    own.stats.pixels += w * h;
-    if (own.stats.firstPictureMs === null) own.stats.firstPictureMs = now();
-    if (own.stats.log) own.stats.log.push([now(), x, y, w, h]);
   };
   // The picture's place on the page: the window's arithmetic (karpo_layout), in the screen's own
   // pixels; the game answers through placePicture.
@@ -198,28 +191,7 @@ function karpoPage(karpo) {  // eslint-disable-line no-unused-vars
     layOut();
   };
 
-  // ------------------------------------------------------------ stepped play (web_host.h)
-  const test = { waiting: null, lastKeys: 0, ended: null, message: "" };
-  let stepResolve = null;
-  own.nextStep = function (gameTime) {
-    test.waiting = gameTime;
-    return new Promise((resolve) => { stepResolve = resolve; });
-  };
-  own.stepKeys = (count) => { test.lastKeys = count; };
-  test.go = function (ms) {
-    const resolve = stepResolve;
-    if (!resolve) return false;
-    stepResolve = null;
-    test.waiting = null;
-    resolve(ms);
-    return true;
-  };
-  test.pendingEvents = () => own.events.length;
-  window.karpoTest = test;
-
   own.gameEnded = function (status, message) {
-    test.ended = status;
-    test.message = message;
     own.status(message ? "The game stopped: " + message : "The game is over.");
   };
 

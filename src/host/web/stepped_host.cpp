@@ -1,7 +1,7 @@
 // The page's stepped play.
 #include "host/web/stepped_host.h"
 
-#include "host/web/page_bridge.h"
+#include "host/web/test_bridge.h"
 
 namespace karpo {
 

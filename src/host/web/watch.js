@@ -7,24 +7,17 @@
 function karpoWatch(karpo) {  // eslint-disable-line no-unused-vars
   "use strict";
   const own = {};
-  const test = window.karpoTest;
   // The largest recording the game takes (web_replay.h).
   const largestRecording = () => Module._karpo_largest_recording();
-  test.replay = null;         // how the recording watched stands, as the game last said
-  // The pictures at the snapshot lines of a recording watched, by name, in stepped play (for the
-  // browser tests).
-  test.snapshots = new URLSearchParams(location.search).has("stepped") ? {} : null;
   let replayLine = "";
 
   function speedText(speed) { return speed >= 1 ? speed + "x" : "1/" + (1 / speed) + "x"; }
 
   // A new game watches nothing until it is told to.
   own.gameStarted = function () {
-    test.replay = null;
     document.body.classList.remove("watching");
   };
   own.replayChanged = function (state) {
-    test.replay = state;
     document.body.classList.toggle("watching", state.watching);
     if (state.watching) {
       replayLine = "replay " + speedText(state.speed) + (state.paused ? ", paused" : "") +
@@ -33,11 +26,6 @@ function karpoWatch(karpo) {  // eslint-disable-line no-unused-vars
       replayLine = "replay over: playing on";
     }
     karpo.status(replayLine);
-  };
-  own.replaySnapshot = function (name) {
-    if (!test.snapshots) return;
-    const picture = karpo.picture();
-    test.snapshots[name] = picture.getContext("2d").getImageData(0, 0, picture.width, picture.height);
   };
   own.replayFailed = (message) => karpo.status("The recording cannot be watched on: " + message);
 

@@ -13,14 +13,17 @@
 #include "shell/session.h"
 
 #include "host/web/page_bridge.h"
+#if KARPO_PAGE_TESTS
 #include "host/web/stepped_host.h"
+#include "host/web/test_bridge.h"
+#endif
 #include "host/web/web_host.h"
 #include "host/web/web_page.h"
 #include "host/web/web_records.h"
 #include "host/web/web_replay.h"
 
-// The page's address may have "stepped" (stepped_host.h) and "clock=HH:MM:SS.CC", what the clock
-// reads at game time 0, as the headless runner's --clock.
+// The page's address may have "clock=HH:MM:SS.CC", what the clock reads at game time 0, as the
+// headless runner's --clock; the test build's, "stepped" too (stepped_host.h).
 int main() try {
   std::optional<karpo::TimeOfDay> clock;
   char clockText[32];
@@ -36,7 +39,9 @@ int main() try {
     karpo::sayOnPage(strange.c_str());
 
   karpo::PageRecords records;
+#if KARPO_PAGE_TESTS
   const bool steppedPlay = karpo_query_flag("stepped") != 0;
+#endif
   karpo::fetchAddressedRecording();
   // One game after another: the page starts the next one (play again, records loaded, a recording
   // to watch).
@@ -56,13 +61,17 @@ int main() try {
     session.keepRecordsIn(recordsCopy ? static_cast<karpo::RecordsStorage&>(*recordsCopy) : records);
     karpo::WebHost host(session.display());
     if (clock) host.host().clockAtGameStart(*clock);
+#if KARPO_PAGE_TESTS
     std::optional<karpo::SteppedHost> stepped;
     if (steppedPlay) stepped.emplace(session.display(), host.host());
+    karpo::DisplayHost& played = stepped ? static_cast<karpo::DisplayHost&>(*stepped) : host.host();
+#else
+    karpo::DisplayHost& played = host.host();
+#endif
     // Every game's keys are recorded, as --record writes them, for the page's "download recording".
     karpo::StringSink keys;
     const karpo::PageRecording pageRecording(keys);  // kept as the last game's once the recorder is done
-    karpo::RecordingHost recorder(stepped ? static_cast<karpo::DisplayHost&>(*stepped) : host.host(), keys,
-                                  "the recording");
+    karpo::RecordingHost recorder(played, keys, "the recording");
     session.attach(&recorder);
     karpo::setRunningHost(&host.host());
     const karpo::PageGame page(session, recordsCopy.has_value());
@@ -74,7 +83,7 @@ int main() try {
       host.host().watch(*lines);
     }
     const karpo::GameEnd end = session.run();
-    session.attach(stepped ? static_cast<karpo::DisplayHost*>(&*stepped) : &host.host());
+    session.attach(&played);
     karpo::setRunningHost(nullptr);
     if (page.restartAsked()) continue;
     // The game has put a failure's message on the text layer; the page says it too.
