@@ -21,6 +21,7 @@ import base64
 import fcntl
 import functools
 import http.server
+import math
 import os
 import shutil
 import struct
@@ -192,9 +193,6 @@ class Page:
         self.driver.execute_cdp_cmd("Page.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": self.downloads})
 
-    # Whether compare_picture compares what the tab shows (else the canvas's picture alone).
-    compare_shown = True
-
     def close(self):
         self.driver.quit()
         self.server.shutdown()
@@ -247,7 +245,8 @@ class Page:
         left, top, css_width, ratio = place
         width, height, rgb = decode_png_rgb(png, "the tab's screenshot")
         scale = round(css_width * ratio) // 640
-        x0, y0 = round(round(left) * ratio), round(round(top) * ratio)  # the browser puts it at whole CSS pixels
+        # The browser puts the canvas at whole CSS pixels, a half rounded up.
+        x0, y0 = round(math.floor(left + 0.5) * ratio), round(math.floor(top + 0.5) * ratio)
         if scale < 1 or round(css_width * ratio) != 640 * scale or x0 + 640 * scale > width or y0 + 400 * scale > height:
             raise Failure(f"the tab shows the picture {css_width * ratio} screen pixels wide at ({x0}, {y0}) in "
                           f"{width} x {height}: no whole scale of 640 x 400 in view")
@@ -319,7 +318,7 @@ def compare_picture(page, shots, name, work):
     width, height, expected = read_png_rgb(os.path.join(shots, name, "screen.png"))
     if (width, height) != (640, 400):
         raise Failure(f"snapshot {name}: the headless runner's picture is {width} x {height}")
-    got = page.shown_rgb() if page.compare_shown else page.canvas_rgb()
+    got = page.shown_rgb()
     if got == expected:
         return
     differing = [i // 3 for i in range(0, len(expected), 3) if got[i:i + 3] != expected[i:i + 3]]

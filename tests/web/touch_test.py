@@ -294,11 +294,7 @@ def main():
                 page.driver.close()
                 page.driver.switch_to.window(game_tab)
                 page.emulate(390, 844)
-                # What the tab shows once brought back from the background differs from what its
-                # canvas holds (not yet understood): here the canvas's picture is compared.
-                page.compare_shown = False
                 play_by_touch(page, game[len(won):], game_shots, work, "the game after the tab came back")
-                page.compare_shown = True
                 bt.expect_bytes(page.storage_records(), game_records, "the records of the game that was hidden")
 
         step = "a held direction"
