@@ -4,15 +4,15 @@
     browser_test.py --karpo build/src/host/karpo --site build-web/site [--work DIR]
 
 Each key script in tests/web is played twice: by `karpo --headless` and by the test build's page in
-stepped mode (src/host/web/stepped_host.h), where the game waits at each step of the script for the test's key
-events. Every snapshot line compares the page's canvas with the runner's screen.png pixel for pixel,
-and the records the page downloads with its own button with the runner's karpo.dat byte for byte.
-Then: the records survive a reload; a file that is not a records file is refused and changes
-nothing; a records file loaded with the page's button comes back from its download and shows on the
-records screen as the desktop shows it; two pages open at once, saving different slots, keep both;
-keys typed into the page playing in real time reach the game; a save into a slot another page holds
-is refused as the desktop refuses a locked slot; entries of the storage that are not slots 1 to 9
-(a number written another way, a slot past 9, a value that is not a slot) are named once and
+stepped mode (src/host/web/stepped_host.h), where the game waits at each step of the script for the
+test's key events. Every snapshot line compares the page's canvas with the runner's screen.png pixel
+for pixel, and the records the page downloads with its own button with the runner's karpo.dat byte
+for byte. Then: the records survive a reload; a file that is not a records file is refused and
+changes nothing; a records file loaded with the page's button comes back from its download and shows
+on the records screen as the desktop shows it; two pages open at once, saving different slots, keep
+both; keys typed into the page playing in real time reach the game; a save into a slot another page
+holds is refused as the desktop refuses a locked slot; entries of the storage that are not slots 1
+to 9 (a number written another way, a slot past 9, a value that is not a slot) are named once and
 ignored; a slot's digits in upper case are read; a file larger than the records is refused by its
 size and changes nothing.
 """

@@ -101,7 +101,7 @@ function karpoApp(karpo) {  // eslint-disable-line no-unused-vars
     if (help && window.matchMedia("(min-width: 800px) and (min-height: 700px)").matches) help.open = true;
   });
 
-  // The game's time stops while the page is hidden (web_host.cpp); the status line says so.
+  // The game's time stops while the page is hidden (web_platform.h); the status line says so.
   let hiddenAt = null;
   document.addEventListener("visibilitychange", () => {
     if (!byId("status") || karpo.gameOver()) return;

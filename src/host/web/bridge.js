@@ -45,15 +45,14 @@
     startAgain: lifecycle.startAgain,
     storage: page.storage,
     fetchRecording: watch.fetchRecording,
-    replayChanged(state) {
-      watch.replayChanged(state);
+    replayChanged(state, words) {
+      watch.replayChanged(state, words);
       if (hooks) hooks.replayChanged(state);
     },
-    // A snapshot line's picture is shown (web_host.cpp); the test build keeps it.
+    // A snapshot line's picture is shown (web_platform.cpp); the test build keeps it.
     replaySnapshot(name) {
       if (hooks) hooks.replaySnapshot(name);
     },
-    replayFailed: watch.replayFailed,
 
     // ---- what the page's scripts give each other
     pressKey: page.pressKey,              // a key, as the keyboard gives it (touch.js, watch.js too)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/shared/key_repeat.h"
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 #include "host/web/web_keys.h"
 #include "host/web/web_page.h"
 #include "host/web/web_records.h"
@@ -97,11 +97,11 @@ EM_JS(int, karpo_storage_replace, (const char* keys, const char* entries), {
 });
 
 EM_ASYNC_JS(char*, karpo_fetch_recording, (int* size), { return await Module.karpo.fetchRecording(size); });
-EM_JS(void, karpo_replay_changed, (int watching, int paused, double speed, int ended), {
-  Module.karpo.replayChanged({watching : watching != 0, paused : paused != 0, speed, ended : ended != 0});
+EM_JS(void, karpo_replay_changed, (int watching, int paused, double speed, int ended, const char* words), {
+  Module.karpo.replayChanged({watching : watching != 0, paused : paused != 0, speed, ended : ended != 0},
+                             UTF8ToString(words));
 });
 EM_JS(void, karpo_replay_snapshot, (const char* name), { Module.karpo.replaySnapshot(UTF8ToString(name)); });
-EM_JS(void, karpo_replay_failed, (const char* message), { Module.karpo.replayFailed(UTF8ToString(message)); });
 
 // clang-format on
 

@@ -43,7 +43,8 @@ void karpo_toggle_scaling();
 // ---------------------------------------------------------------- the page around the game
 // The page's address: the value of `name` in it (into `out`; 0 when it has none).
 int karpo_query_value(const char* name, char* out, int capacity);
-// A line in the page's status.
+// A line in the page's status: the page's own news (records, recordings) and the game's words for
+// the player (a character it refused, a recording it cannot watch on).
 void karpo_status(const char* text);
 // Whether the game's name line takes typing now.
 void karpo_name_line(int shown);
@@ -74,9 +75,8 @@ int karpo_storage_replace(const char* keys, const char* entries);
 // The recording "?replay=URL" names, fetched: its bytes (malloc'd, the length in *size), or 0 when
 // the address names none or it could not be had (the page's status line says why).
 char* karpo_fetch_recording(int* size) KARPO_PAGE_WAITS(karpo_fetch_recording);
-// A recording watched: how it stands, a snapshot line's picture shown, a failure.
-void karpo_replay_changed(int watching, int paused, double speed, int ended);
+// A recording watched: how it stands, and the game's words for it; a snapshot line's picture shown.
+void karpo_replay_changed(int watching, int paused, double speed, int ended, const char* words);
 void karpo_replay_snapshot(const char* name);
-void karpo_replay_failed(const char* message);
 
 }  // extern "C"

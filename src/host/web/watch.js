@@ -9,25 +9,16 @@ function karpoWatch(karpo) {  // eslint-disable-line no-unused-vars
   const own = {};
   // The largest recording the game takes (web_replay.h).
   const largestRecording = () => Module._karpo_largest_recording();
-  let replayLine = "";
-
-  function speedText(speed) { return speed >= 1 ? speed + "x" : "1/" + (1 / speed) + "x"; }
 
   // A new game watches nothing until it is told to.
   own.gameStarted = function () {
     document.body.classList.remove("watching");
   };
-  own.replayChanged = function (state) {
+  // How the recording stands, and the game's words for it.
+  own.replayChanged = function (state, words) {
     document.body.classList.toggle("watching", state.watching);
-    if (state.watching) {
-      replayLine = "replay " + speedText(state.speed) + (state.paused ? ", paused" : "") +
-                   " (Space pause, + - speed, Esc stop)";
-    } else {
-      replayLine = "replay over: playing on";
-    }
-    karpo.status(replayLine);
+    karpo.status(words);
   };
-  own.replayFailed = (message) => karpo.status("The recording cannot be watched on: " + message);
 
   // "?replay=URL": fetched before the first game. The bytes in the game's memory (their length
   // at sizeAt), or 0 when there is none to watch.

@@ -17,8 +17,8 @@
 #include "host/web/stepped_host.h"
 #include "host/web/test_bridge.h"
 #endif
-#include "host/web/web_host.h"
 #include "host/web/web_page.h"
+#include "host/web/web_platform.h"
 #include "host/web/web_records.h"
 #include "host/web/web_replay.h"
 
@@ -59,35 +59,35 @@ int main() try {
     }
     karpo::GameSession session;
     session.keepRecordsIn(recordsCopy ? static_cast<karpo::RecordsStorage&>(*recordsCopy) : records);
-    karpo::WebHost host(session.display());
-    if (clock) host.host().clockAtGameStart(*clock);
+    karpo::WebPlatform platform(session.display());
+    if (clock) platform.realTime().clockAtGameStart(*clock);
 #if KARPO_PAGE_TESTS
     std::optional<karpo::SteppedHost> stepped;
-    if (steppedPlay) stepped.emplace(session.display(), host.host());
-    karpo::DisplayHost& played = stepped ? static_cast<karpo::DisplayHost&>(*stepped) : host.host();
+    if (steppedPlay) stepped.emplace(session.display(), platform.realTime());
+    karpo::DisplayHost& played = stepped ? static_cast<karpo::DisplayHost&>(*stepped) : platform.realTime();
 #else
-    karpo::DisplayHost& played = host.host();
+    karpo::DisplayHost& played = platform.realTime();
 #endif
     // Every game's keys are recorded, as --record writes them, for the page's "download recording".
     karpo::StringSink keys;
     const karpo::PageRecording pageRecording(keys);  // kept as the last game's once the recorder is done
     karpo::RecordingHost recorder(played, keys, "the recording");
     session.attach(&recorder);
-    karpo::setRunningHost(&host.host());
+    karpo::setRunningHost(&platform.realTime());
     const karpo::PageGame page(session, recordsCopy.has_value());
     std::optional<karpo::TextLines> lines;
     if (recording) {
       lines.emplace(std::move(*recording));
       // A recording's clock is its own: its clock line, or the headless runner's when it has none.
-      host.host().clockAtGameStart(karpo::kScriptClockWithoutClockLine);
-      host.host().watch(*lines);
+      platform.realTime().clockAtGameStart(karpo::kScriptClockWithoutClockLine);
+      platform.realTime().watch(*lines);
     }
     const karpo::GameEnd end = session.run();
     session.attach(&played);
     karpo::setRunningHost(nullptr);
     if (page.restartAsked()) continue;
     // The game has put a failure's message on the text layer; the page says it too.
-    host.host().presentNow();
+    platform.realTime().presentNow();
     karpo_game_ended(static_cast<int>(end.failed() ? karpo::Ended::failed : karpo::Ended::over),
                      end.failed() ? end.describe().c_str() : "");
     karpo::waitForPlayAgain();
