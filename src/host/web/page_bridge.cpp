@@ -12,6 +12,7 @@
 
 #include "host/shared/key_repeat.h"
 #include "host/shared/picture_layout.h"
+#include "host/shared/scripted_keys.h"
 #include "host/web/web_keys.h"
 #include "host/web/web_page.h"
 #include "host/web/web_records.h"
@@ -184,13 +185,17 @@ EMSCRIPTEN_KEEPALIVE const char* karpo_recording() {
 EMSCRIPTEN_KEEPALIVE int karpo_recording_size() { return static_cast<int>(recordingShown.size()); }
 
 // The largest recording the page takes, for the page to refuse a larger file before it reads it.
-EMSCRIPTEN_KEEPALIVE int karpo_largest_recording() { return karpo::kLargestPageRecording; }
+EMSCRIPTEN_KEEPALIVE int karpo_largest_recording() { return static_cast<int>(karpo::kLargestRecording); }
+
+// 1 once the running game's recording has reached the largest and stopped (the game goes on), for
+// the page to say so; else 0.
+EMSCRIPTEN_KEEPALIVE int karpo_recording_stopped() { return karpo::recordingStopped() ? 1 : 0; }
 
 // A recording to watch: "" when taken (the running game gives way to one that watches it), else why
 // not, nothing changed.
 EMSCRIPTEN_KEEPALIVE const char* karpo_watch(const char* bytes, int size) {
   static std::string said;
-  if (size > karpo::kLargestPageRecording) {
+  if (size < 0 || static_cast<std::size_t>(size) > karpo::kLargestRecording) {
     said = karpo::kRecordingTooLarge;
   } else {
     said = karpo::watchRecording(std::string(bytes, static_cast<std::size_t>(std::max(size, 0))));

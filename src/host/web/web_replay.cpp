@@ -13,24 +13,29 @@ namespace karpo {
 
 namespace {
 
-const StringSink* running = nullptr;  // the running game's recording
-std::string lastPlayed;               // the last game's
+const StringSink* running = nullptr;      // the running game's recording
+const RecordingHost* recorder = nullptr;  // and its recorder
+std::string lastPlayed;                   // the last game's
 std::optional<std::string> toWatch;
 
 // Why the page does not watch this recording, or nothing when it can.
 std::string refusal(const std::string& text) {
-  if (text.size() > static_cast<std::size_t>(kLargestPageRecording)) return kRecordingTooLarge;
+  if (text.size() > kLargestRecording) return kRecordingTooLarge;
   if (const std::optional<std::string> bad = firstBadLine(text)) return *bad;
   return {};
 }
 
 }  // namespace
 
-PageRecording::PageRecording(const StringSink& keys) { running = &keys; }
+PageRecording::PageRecording(const StringSink& keys, const RecordingHost& recorder) {
+  running = &keys;
+  karpo::recorder = &recorder;
+}
 
 PageRecording::~PageRecording() {
   lastPlayed = running->text();
   running = nullptr;
+  recorder = nullptr;
 }
 
 void fetchAddressedRecording() {
@@ -49,6 +54,8 @@ void fetchAddressedRecording() {
 std::optional<std::string> takeRecordingToWatch() { return std::exchange(toWatch, std::nullopt); }
 
 std::string recordingSoFar() { return running ? running->text() : lastPlayed; }
+
+bool recordingStopped() { return recorder != nullptr && recorder->stopped(); }
 
 std::string watchRecording(std::string text) {
   std::string said = refusal(text);

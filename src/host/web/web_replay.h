@@ -8,19 +8,18 @@
 #include <string>
 
 #include "host/shared/key_script_writer.h"
+#include "host/shared/recording_host.h"
 
 namespace karpo {
 
-// A recording larger than this is no recording of a game (some fifty thousand keys): the page's
-// memory holds it twice while it is checked, beside the game.
-inline constexpr int kLargestPageRecording = 1 << 20;
+// Why the page refuses a recording larger than kLargestRecording (scripted_keys.h).
 inline constexpr const char* kRecordingTooLarge = "it is too large for a recording";
 
 // While it lives, `keys` holds the running game's recording; after, what it holds is kept as the
 // last game's.
 class PageRecording {
  public:
-  explicit PageRecording(const StringSink& keys);
+  PageRecording(const StringSink& keys, const RecordingHost& recorder);
   ~PageRecording();
   PageRecording(const PageRecording&) = delete;
   PageRecording& operator=(const PageRecording&) = delete;
@@ -35,6 +34,10 @@ std::optional<std::string> takeRecordingToWatch();
 
 // The key script of the game running or last played.
 std::string recordingSoFar();
+
+// Whether the running game's recording has reached kLargestRecording and stopped (the game goes on),
+// for the page to say so.
+bool recordingStopped();
 
 // A recording to watch: "" when taken (the running game gives way to one that watches it, as a load
 // of records makes it), else why not, nothing changed.
