@@ -76,7 +76,7 @@ struct OptionRule {
 // Every option, in the order the usage lists them.
 // clang-format off
 constexpr OptionRule kOptionRules[] = {
-  {"--scale", "N", Room::window, "start at N times 640 x 400 (1 to 8; default 2)",
+  {"--scale", "N", Room::window, "start at N times 640 x 400 (1 to 8; default: as the window was left, or the largest that fits)",
    [](const Argument& a, Options& o, std::string& error) { return readScale(a, o.window, error); }},
   {"--fullscreen", nullptr, Room::window, "start on the whole screen",
    [](const Argument&, Options& o, std::string&) { return o.window.fullscreen = o.window.fullscreenGiven = true; }},
