@@ -317,7 +317,9 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl
           if (j > ns) break
           printf "%.3f %.3f\n", shown[j] - at, taken[i] - at
         }
-      }' "$dir/keys" "$dir/trace" >>"$work/latency.txt"
+        # The keys sent and those karpo took (besides the q that ends the turn): matched in order.
+        printf "%d %d\n", nx, nk - 1 >"/dev/stderr"
+      }' "$dir/keys" "$dir/trace" >>"$work/latency.txt" 2>>"$work/key-counts.txt"
   done
   if [ -s "$work/latency.txt" ]; then
     sort -g -k1,1 "$work/latency.txt" | awk '{ v[NR] = $1 } END {
@@ -325,6 +327,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl
         v[int(NR * 0.5) + 1], v[int(NR * 0.9) + 1], v[NR], NR }'
     sort -g -k2,2 "$work/latency.txt" | awk '{ v[NR] = $2 } END {
       printf "  of which the key waited for karpo to take it: p50 %.1f ms, p90 %.1f ms\n", v[int(NR * 0.5) + 1], v[int(NR * 0.9) + 1] }'
+    awk '{ sent += $1; taken += $2 } END {
+      printf "  keys the window received %d, keys karpo took %d%s\n", sent, taken, sent == taken ? "" : " (NOT the same: the pairs above are off)" }' "$work/key-counts.txt"
     awk '$1 == "s" || $1 == "p" { if (!first) first = $2; t[++n] = $2 }
       $1 == "k" { if (++keys == 2) k0 = $2; k1 = $2 }  # from the first cursor key on
       END { c = 0; for (i = 1; i <= n; ++i) if (t[i] >= k0 && t[i] <= k1) ++c
