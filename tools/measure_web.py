@@ -8,6 +8,10 @@ that draws the regions karpo drew, at the moments it drew them, the way a page m
 canvas of the picture's own size (640 x 400) shown by CSS at the size karpo's picture has on the
 page. Each pair in alternating turns (TURNS), the median with the least and greatest. Then game
 time against real time over a minute of play, and game time behind another tab.
+
+The pictures are watched from outside the site (WATCH_PICTURES, put into every page by the
+driver), so the site players get needs no measuring hook; only the compose figure uses the site's
+karpo_compose_ms, and is left out when the site has none.
 """
 import argparse
 import gzip
@@ -56,6 +60,24 @@ window.replay = function (log, shown) {
   next();
 };
 </script></body></html>"""
+
+
+# Put into every page before its own scripts (the plain page's too, so that both pay for it): the
+# moment of each picture the page puts into a canvas and its region, whatever the page's own hooks.
+WATCH_PICTURES = """(() => {
+  const seen = { first: null, count: 0, log: null };
+  window.measuredPictures = seen;
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, x, y, w, h) {
+    const t = performance.now();
+    if (seen.first === null) seen.first = t;
+    seen.count += 1;
+    if (seen.log) {
+      seen.log.push(arguments.length >= 7 ? [t, dx + x, dy + y, w, h] : [t, dx, dy, image.width, image.height]);
+    }
+    return put.apply(this, arguments);
+  };
+})();"""
 
 
 def descendants(root):
@@ -112,7 +134,11 @@ def spread(values):
 
 def compose_ms(js):
     """One picture's compose time on each path, the median of eleven turns of 100 pictures (a single
-    turn moves by a third from run to run on a busy machine)."""
+    turn moves by a third from run to run on a busy machine); None where the site has no
+    karpo_compose_ms."""
+    if not js("return typeof Module._karpo_compose_ms === 'function'"):
+        return None, None
+
     def median(path):
         turns = sorted(js(f"return Module._karpo_compose_ms({path}, 100) / 100") for _ in range(11))
         return turns[len(turns) // 2]
@@ -167,6 +193,7 @@ def main():
     driver = webdriver.Chrome(service=service, options=options)
     root = service.process.pid
     js = driver.execute_script
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH_PICTURES})
     try:
         # The first picture of a first visit on a slow link (1.6 Mbit/s, 150 ms), each build in turn.
         throttled = {}
@@ -179,11 +206,11 @@ def main():
             driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
                 "offline": False, "latency": 150, "downloadThroughput": 1600000 / 8, "uploadThroughput": 1600000 / 8})
             driver.get(url + "index.html")
-            while js("return !!(window.Module && Module.karpo) && Module.karpo.stats.firstPictureMs") is None:
+            while js("return measuredPictures.first") is None:
                 time.sleep(0.05)
             sent = js("return performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))"
                       ".reduce((n, e) => n + e.transferSize, 0)")
-            throttled[label] = (js("return Module.karpo.stats.firstPictureMs"), sent)
+            throttled[label] = (js("return measuredPictures.first"), sent)
             driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
                 "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
             driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
@@ -195,7 +222,7 @@ def main():
 
         def load_karpo(url):
             driver.get(url)
-            while js("return !!(window.Module && Module.karpo) && Module.karpo.stats.firstPictureMs") is None:
+            while js("return measuredPictures.first") is None:
                 time.sleep(0.05)
 
         # The blank page and the waiting records screen in turns: Chromium's own background work
@@ -208,7 +235,7 @@ def main():
             clear_storage()
             load_karpo(base + "index.html")
             if first is None:
-                first = js("return Module.karpo.stats.firstPictureMs")
+                first = js("return measuredPictures.first")
                 nav = js("const n = performance.getEntriesByType('navigation')[0]; return [n.responseEnd, n.domContentLoadedEventEnd];")
             time.sleep(4)  # past the title, at the records screen, waiting for a key
             idles.append(cpu_share(root, args.seconds))
@@ -218,7 +245,7 @@ def main():
         key = "document.dispatchEvent(new KeyboardEvent('keydown', {code: arguments[0], key: arguments[0]}));"
         type_ = ("const t = document.getElementById('typing'); t.dispatchEvent(new InputEvent('input', "
                  "{data: arguments[0], inputType: 'insertText'}));")
-        walk = """Module.karpo.stats.log = [];
+        walk = """measuredPictures.log = [];
               let n = 0;
               window.walker = setInterval(() => {
                 const code = (Math.floor(n++ / 12) % 2) ? 'ArrowLeft' : 'ArrowRight';
@@ -248,7 +275,7 @@ def main():
             time.sleep(4)
             start_walking()
             walks.append(cpu_share(root, args.seconds))
-            log = js("return Module.karpo.stats.log.slice()")
+            log = js("return measuredPictures.log.slice()")
             place = shown_place()
             if turn == 0:
                 plain_ms, simd_ms = compose_ms(js)
@@ -260,7 +287,7 @@ def main():
             plains.append(cpu_share(root, args.seconds))
         time.sleep(max(0, args.play - args.seconds))
         real, game = js("return [performance.now() - playStart[0], Module._karpo_game_time() - playStart[1]];")
-        screen = js("return Module.karpo.stats.pictures")
+        screen = js("return measuredPictures.count")
 
         # A background tab: another tab in front for a while, then back.
         js("window.hiddenSeen = false; document.addEventListener('visibilitychange', () => { if (document.hidden) hiddenSeen = true; });")
@@ -312,9 +339,12 @@ def main():
     print(f"    walking / plain: {statistics.median(walks) / statistics.median(plains):.2f} x   goal <= 1.0 x")
     if walking_before:
         print(f"  the same walk, the build given as --before {spread(walking_before)}   (walked after: {args.before})")
-    print(f"composing one picture in the page (median of 11 turns): plain path {plain_ms:.3f} ms, SIMD path {simd_ms:.3f} ms "
-          f"({plain_ms / simd_ms:.1f} x)")
-    if walking_before:
+    if plain_ms is None:
+        print("composing one picture in the page: not measured (the site has no karpo_compose_ms)")
+    else:
+        print(f"composing one picture in the page (median of 11 turns): plain path {plain_ms:.3f} ms, SIMD path "
+              f"{simd_ms:.3f} ms ({plain_ms / simd_ms:.1f} x)")
+    if walking_before and plain_before is not None:
         print(f"  the same, the build given as --before: plain path {plain_before:.3f} ms, SIMD path {simd_before:.3f} ms")
     print()
     print(f"game time against real time over {real / 1000:.1f} s of play: {game:.0f} ms / {real:.0f} ms = "
