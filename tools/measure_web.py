@@ -230,7 +230,7 @@ def main():
         blanks, idles, first, nav = [], [], None, None
         for _ in range(args.turns):
             driver.get(base + "blank.html")
-            time.sleep(2)
+            time.sleep(4)  # as long as karpo is given below: the page left behind has settled
             blanks.append(cpu_share(root, args.seconds))
             clear_storage()
             load_karpo(base + "index.html")
