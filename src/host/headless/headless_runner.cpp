@@ -1,10 +1,13 @@
 // karpo --headless: the game played from a key script with virtual time.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "host/desktop/exit_status.h"
+#include "host/desktop/file_output.h"
 #include "host/desktop/signals.h"
+#include "host/headless/headless_clip.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/headless_runner.h"
 #include "host/shared/key_script_reader.h"
@@ -26,16 +29,24 @@ int runHeadless(const HeadlessOptions& options) {
   ScriptLineReader script;
   std::string error;
   if (!script.open(options.keysFile, error)) {
-    tell("the key script cannot be read: " + error);
+    sayOnStderr("the key script cannot be read: " + error);
     return kExitUsage;
   }
   if (!options.snapshotDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.snapshotDir, ec);
     if (ec) {
-      tell("--snapshot " + options.snapshotDir + ": " + ec.message());
+      sayOnStderr("--snapshot " + options.snapshotDir + ": " + ec.message());
       return kExitUsage;
     }
+  }
+  std::optional<HeadlessClip> clip;
+  if (!options.gifFile.empty()) {
+    if (!canReplaceFile(options.gifFile, error)) {
+      sayOnStderr("--gif " + error);
+      return kExitFailure;
+    }
+    clip.emplace(options.gifFrom, options.gifTo);
   }
   const std::string scriptName = options.keysFile == "-" ? "standard input" : options.keysFile;
 
@@ -47,6 +58,7 @@ int runHeadless(const HeadlessOptions& options) {
   HeadlessHost host(session.game(), script, options.clock, options.snapshotDir, signals.fd(),
                     quitSignalRaised, options.clockGiven);
   session.attach(&host);
+  if (clip) host.recordClip(&*clip);
 
   int status;
   try {
@@ -55,11 +67,18 @@ int runHeadless(const HeadlessOptions& options) {
     status = kExitScriptEnded;
   } catch (const ScriptFailure& failure) {
     if (failure.snapshotFailure) {
-      tell(failure.message);
+      sayOnStderr(failure.message);
       status = kExitFailure;
     } else {
-      tell(scriptName + " " + failure.message);
+      sayOnStderr(scriptName + " " + failure.message);
       status = kExitUsage;
+    }
+  }
+  if (clip) {
+    const std::string gif = clip->finish(session.game().display, host.elapsedMs(), error);
+    if (gif.empty() || !replaceFile(options.gifFile, gif, error)) {
+      sayOnStderr("--gif " + (gif.empty() ? options.gifFile + ": " : "") + error);
+      status = kExitFailure;
     }
   }
   session.attach(nullptr);
