@@ -7,7 +7,7 @@
 #   MEASURE_KEYS_MILLIONS=N             keys of the memory figure (default 200)
 #   MEASURE_KEEP=1                      keep the work folder (traces, keys, logs) and say where
 #
-# Takes about 12 minutes; needs Xvfb, xdotool, a C compiler, sdl2-config and libXtst's headers
+# Takes about 13 minutes; needs Xvfb, xdotool, a C compiler, sdl2-config and libXtst's headers
 # (libxtst-dev) for the window figures, and skips what it cannot measure, saying so. It prints the
 # load average at the start and at the end (the machine's other work moves every figure) and:
 #   - the composer's full frame against a plain memcpy of its output, a floor step's partial
@@ -28,6 +28,8 @@
 #     key event, sent by bench/x_keys.c through XTest) to the first picture sent after karpo took
 #     that key (p50, p90, worst over every turn), and the part of it before karpo took the key;
 #   - KARPO_TIMING=1's start to first frame on each presenter, against the bare OpenGL program;
+#   - the window's surface at the records screen before, while and after a gamepad is plugged in
+#     (the window's test pad, KARPO_TEST_PAD);
 #   - CPU time of one complete headless game: the key script of a lock-step playthrough (written by
 #     karpo_playthrough_tests), replayed from a file;
 #   - the most resident memory (VmHWM) of a headless run on floor 1, and after 200 lines of
@@ -357,6 +359,27 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl
     first=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 3p)
     row "karpo $name: start to first frame" "${first:-?} ms (median of 5), $(ratio "${first:-0}" "${bare_first:-0}") the bare GL program"
   done
+
+  # A gamepad plugged in: the window's test pad (SDL's virtual joystick, KARPO_TEST_PAD) at the
+  # records screen. With a pad there SDL itself looks at the joysticks while it waits.
+  rm -rf "$work/pad" && mkdir -p "$work/pad" && mkfifo "$work/pad/pad.fifo"
+  (cd "$work/pad" && KARPO_TEST_PAD="$work/pad/pad.fifo" XDG_CONFIG_HOME="$work/config" exec "$karpo" --renderer software --scale 2 >/dev/null 2>"$work/pad.err") &
+  window_pid=$!
+  if wait_window "$window_pid"; then
+    exec 4>"$work/pad/pad.fifo"
+    sleep 3.5
+    row "karpo surface: records screen, no pad" "$(share_during "$window_pid" sleep 10) % of a core"
+    echo attach >&4
+    sleep 1
+    row "karpo surface: records screen, a pad plugged in" "$(share_during "$window_pid" sleep 10) % of a core"
+    echo detach >&4
+    sleep 1
+    row "karpo surface: records screen, the pad pulled out" "$(share_during "$window_pid" sleep 10) % of a core"
+    exec 4>&-
+  else
+    row "karpo surface with a pad" "not measured (no window appeared)"
+  fi
+  stop "$window_pid"; window_pid=
 else
   row "window figures" "not measured (Xvfb, xdotool, sdl2-config, libxtst-dev or a C compiler missing; see cc.log)"
 fi
