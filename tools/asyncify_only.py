@@ -48,7 +48,8 @@ def library(name):
     (std::function, std::invoke) stay in the analysis, as does anything named after the game."""
     if "karpo" in name or name.startswith("(anonymous namespace)::") or name in ("main", "__original_main"):
         return False
-    if name.startswith(("dynCall_", "legalstub$", "legalfunc$")) or re.search(r"std::__2::(__)?(function|invoke)", name):
+    if (name.startswith(("dynCall_", "legalstub$", "legalfunc$"))
+            or re.search(r"std::__2::(__)?(function|invoke)", name)):
         return False
     return True
 

@@ -5,10 +5,11 @@
 
 SITE holds index.html, karpo.js and karpo.wasm. Added beside them: the icons (the game's figure from
 ICON.pam, each pixel repeated a whole number of times, as the desktop icons are), karpo.webmanifest
-(MANIFEST, the site's own, its icons checked against those made), and sw.js, the service worker that keeps the site's files for offline play under a cache named by
-VERSION and a hash of the files, so that a new build is taken on the next visit. The page
-(INDEX.html, written into SITE) is stamped with the build, so that its requests name its own files. Then every file
-that compresses gets a .gz copy (zopfli, or gzip -9) and a .br copy (brotli, when installed).
+(MANIFEST, the site's own, its icons checked against those made), and sw.js, the service worker that
+keeps the site's files for offline play under a cache named by VERSION and a hash of the files, so
+that a new build is taken on the next visit. The page (INDEX.html, written into SITE) is stamped
+with the build, so that its requests name its own files. Then every file that compresses gets a .gz
+copy (zopfli, or gzip -9) and a .br copy (brotli, when installed).
 """
 import gzip
 import hashlib

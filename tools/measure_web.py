@@ -15,7 +15,6 @@ karpo_compose_ms, and is left out when the site has none.
 """
 import argparse
 import gzip
-import json
 import os
 import shutil
 import statistics
@@ -39,7 +38,9 @@ const canvas = document.getElementById('c');
 const ctx = canvas.getContext('2d', { alpha: false });
 const pictures = [0, 1].map((k) => {
   const d = new ImageData(640, 400);
-  for (let i = 0; i < d.data.length; i += 4) { d.data[i] = (i * 7 + k * 91) & 255; d.data[i + 1] = k * 200; d.data[i + 2] = 17 * k; d.data[i + 3] = 255; }
+  for (let i = 0; i < d.data.length; i += 4) {
+    d.data[i] = (i * 7 + k * 91) & 255; d.data[i + 1] = k * 200; d.data[i + 2] = 17 * k; d.data[i + 3] = 255;
+  }
   return d;
 });
 window.replay = function (log, shown) {
@@ -129,7 +130,8 @@ def cpu_share(root, seconds):
 
 def spread(values):
     """The median, least and greatest, as text."""
-    return f"{statistics.median(values):6.2f}   ({min(values):.2f}-{max(values):.2f}; {', '.join(f'{v:.2f}' for v in values)})"
+    each = ", ".join(f"{v:.2f}" for v in values)
+    return f"{statistics.median(values):6.2f}   ({min(values):.2f}-{max(values):.2f}; {each})"
 
 
 def compose_ms(js):
@@ -181,6 +183,7 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     root_url = f"http://127.0.0.1:{server.server_address[1]}/"
     base = root_url + "site/"
+    everything = {"origin": root_url.rstrip("/"), "storageTypes": "all"}  # the origin's storage cleared
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -202,23 +205,24 @@ def main():
             if url is None:
                 continue
             driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-            driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": root_url.rstrip("/"), "storageTypes": "all"})
+            driver.execute_cdp_cmd("Storage.clearDataForOrigin", everything)
             driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
                 "offline": False, "latency": 150, "downloadThroughput": 1600000 / 8, "uploadThroughput": 1600000 / 8})
             driver.get(url + "index.html")
             while js("return measuredPictures.first") is None:
                 time.sleep(0.05)
-            sent = js("return performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))"
+            sent = js("return performance.getEntriesByType('resource')"
+                      ".concat(performance.getEntriesByType('navigation'))"
                       ".reduce((n, e) => n + e.transferSize, 0)")
             throttled[label] = (js("return measuredPictures.first"), sent)
             driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
                 "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
             driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
             driver.get(base + "blank.html")
-            driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": root_url.rstrip("/"), "storageTypes": "all"})
+            driver.execute_cdp_cmd("Storage.clearDataForOrigin", everything)
 
         def clear_storage():
-            driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": root_url.rstrip("/"), "storageTypes": "all"})
+            driver.execute_cdp_cmd("Storage.clearDataForOrigin", everything)
 
         def load_karpo(url):
             driver.get(url)
@@ -236,7 +240,8 @@ def main():
             load_karpo(base + "index.html")
             if first is None:
                 first = js("return measuredPictures.first")
-                nav = js("const n = performance.getEntriesByType('navigation')[0]; return [n.responseEnd, n.domContentLoadedEventEnd];")
+                nav = js("const n = performance.getEntriesByType('navigation')[0];"
+                         " return [n.responseEnd, n.domContentLoadedEventEnd];")
             time.sleep(4)  # past the title, at the records screen, waiting for a key
             idles.append(cpu_share(root, args.seconds))
 
@@ -290,7 +295,8 @@ def main():
         screen = js("return measuredPictures.count")
 
         # A background tab: another tab in front for a while, then back.
-        js("window.hiddenSeen = false; document.addEventListener('visibilitychange', () => { if (document.hidden) hiddenSeen = true; });")
+        js("window.hiddenSeen = false;"
+           " document.addEventListener('visibilitychange', () => { if (document.hidden) hiddenSeen = true; });")
         game_before = js("return Module._karpo_game_time()")
         karpo_tab = driver.current_window_handle
         driver.switch_to.new_window("tab")
@@ -322,7 +328,8 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     print()
-    print(f"load: first frame {first:.0f} ms after navigation (site fetched {nav[0]:.0f} ms, page ready {nav[1]:.0f} ms)")
+    print(f"load: first frame {first:.0f} ms after navigation "
+          f"(site fetched {nav[0]:.0f} ms, page ready {nav[1]:.0f} ms)")
     for label, (ms, sent) in throttled.items():
         print(f"first visit on a 1.6 Mbit/s, 150 ms link ({label}): first picture {ms:.0f} ms, {sent} bytes sent")
     print()
@@ -334,8 +341,9 @@ def main():
     print(f"    idle - blank: {idle_over:+.2f} points   goal <= +0.1")
     print(f"  karpo walking on floor 1               {spread(walks)}")
     print(f"  plain page, the same regions and times {spread(plains)}")
-    print(f"    ({len(log)} regions in the last walk, {sum(r[3] * r[4] for r in log) / max(1, len(log)):.0f} pixels each on "
-          f"average; a 640 x 400 canvas shown at {place[0]:.0f} x {place[1]:.0f} CSS pixels, as karpo's picture was)")
+    print(f"    ({len(log)} regions in the last walk, "
+          f"{sum(r[3] * r[4] for r in log) / max(1, len(log)):.0f} pixels each on average; "
+          f"a 640 x 400 canvas shown at {place[0]:.0f} x {place[1]:.0f} CSS pixels, as karpo's picture was)")
     print(f"    walking / plain: {statistics.median(walks) / statistics.median(plains):.2f} x   goal <= 1.0 x")
     if walking_before:
         print(f"  the same walk, the build given as --before {spread(walking_before)}   (walked after: {args.before})")
@@ -345,7 +353,8 @@ def main():
         print(f"composing one picture in the page (median of 11 turns): plain path {plain_ms:.3f} ms, SIMD path "
               f"{simd_ms:.3f} ms ({plain_ms / simd_ms:.1f} x)")
     if walking_before and plain_before is not None:
-        print(f"  the same, the build given as --before: plain path {plain_before:.3f} ms, SIMD path {simd_before:.3f} ms")
+        print(f"  the same, the build given as --before: plain path {plain_before:.3f} ms, "
+              f"SIMD path {simd_before:.3f} ms")
     print()
     print(f"game time against real time over {real / 1000:.1f} s of play: {game:.0f} ms / {real:.0f} ms = "
           f"{100 * game / real:.2f} %   goal >= 99 %   ({screen} pictures drawn in all)")

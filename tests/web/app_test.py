@@ -23,7 +23,7 @@ import urllib.request
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.keys import Keys
 
-from browser_test import PLAY_CLOCK, Failure, Page, play, report_failure, run_native, test_command_line
+from browser_test import PLAY_CLOCK, Failure, Page, play, run_cases, run_native, test_command_line
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -93,7 +93,8 @@ def check_manifest(page, site):
 def visit(page, query):
     """The page in real time: its first picture drawn."""
     page.driver.get(page.base + "index.html?" + query)
-    page.until(lambda: page.js("return !!(window.Module && Module.karpo && Module.karpo.stats.firstPictureMs !== null)"),
+    page.until(lambda: page.js("return !!(window.Module && Module.karpo"
+                               " && Module.karpo.stats.firstPictureMs !== null)"),
                "the first picture")
 
 
@@ -134,28 +135,32 @@ def main():
     shots = run_native(karpo, os.path.join(HERE, "play.keys"), PLAY_CLOCK, native)
 
     page = Page(site, work, CuttableHandler)
-    step = "the first visit"
-    try:
+    first_build = None
+
+    def the_first_visit():
+        nonlocal first_build
         visit(page, f"clock={PLAY_CLOCK}")
         first_build = build_of(page)
-        got, hidden = page.js("return [Module.karpo.stats.wasmBytesReceived, document.getElementById('loading').hidden]")
+        got, hidden = page.js("return [Module.karpo.stats.wasmBytesReceived,"
+                              " document.getElementById('loading').hidden]")
         if got != os.path.getsize(os.path.join(site, "karpo.wasm")) or not hidden:
             raise Failure(f"the loading line counted {got} bytes of the wasm and is {'' if hidden else 'still '}shown")
         wait_for_worker(page)
 
-        step = "the manifest and the icons"
+    def the_manifest_and_the_icons():
         check_manifest(page, site)
 
-        step = "the picture's shape remembered"
+    def the_pictures_shape_remembered():
         page.press([Keys.F10])
         page.until(lambda: page.js("return localStorage.getItem('karpo.picture')") == "4:3 fit", "F10 kept in storage")
         visit(page, f"clock={PLAY_CLOCK}")
-        ratio = page.js("const s = document.getElementById('screen'); return parseFloat(s.style.height) / parseFloat(s.style.width)")
+        ratio = page.js("const s = document.getElementById('screen');"
+                        " return parseFloat(s.style.height) / parseFloat(s.style.width)")
         if abs(ratio - 0.75) > 0.01:
             raise Failure(f"after a reload the picture is {ratio:.3f} as high as wide, not 4:3's 0.75")
         page.js("localStorage.removeItem('karpo.picture')")
 
-        step = "a pause in the background"
+    def a_pause_in_the_background():
         tab = page.driver.current_window_handle
         page.driver.switch_to.new_window("tab")
         time.sleep(1)  # any time at all: the word is the same
@@ -165,7 +170,7 @@ def main():
         if "paused" not in said:
             raise Failure(f"after a time in the background the status line reads '{said}'")
 
-        step = "a whole game offline"
+    def a_whole_game_offline():
         page.driver.execute_cdp_cmd("Network.enable", {})
         page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
@@ -179,7 +184,7 @@ def main():
             raise Failure(f"offline the page is build {build_of(page)}, not {first_build}")
         play(page, os.path.join(HERE, "play.keys"), shots, work, "play.keys offline")
 
-        step = "a new build on the next visit"
+    def a_new_build_on_the_next_visit():
         page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
         CuttableHandler.cut = False
@@ -196,19 +201,27 @@ def main():
             raise Failure(f"the visit after a new build shows build {new_build} (the first was {first_build})")
         page.until(lambda: page.js("return caches.keys().then((k) => k.join(' '))") == "karpo-" + new_build,
                    f"the cache of build {new_build} alone")
-    except Failure as failure:
-        report_failure("app test", step, failure, page)
-        return 1
+
+    cases = [("the first visit", the_first_visit),
+             ("the manifest and the icons", the_manifest_and_the_icons),
+             ("the picture's shape remembered", the_pictures_shape_remembered),
+             ("a pause in the background", a_pause_in_the_background),
+             ("a whole game offline", a_whole_game_offline),
+             ("a new build on the next visit", a_new_build_on_the_next_visit)]
+    try:
+        status = run_cases("app test", cases, page)
     finally:
         CuttableHandler.cut = False
         page.close()
+    if status:
+        return status
+    # The site players get, on a page of its own.
     try:
         check_players_site(args.site, work)
     except Failure as failure:
-        print(f"app test: the site players get: {failure}", file=sys.stderr)
+        print(f"app test: the site players get: FAILED\napp test: the site players get: {failure}", file=sys.stderr)
         return 1
-    print("app test: passed (installable, compressed, remembered, paused, offline, a new build taken; "
-          "the site players get installable, compressed, without the test build's hooks)")
+    print("app test: the site players get: passed (installable, compressed, without the test build's hooks)")
     return 0
 
 

@@ -203,7 +203,8 @@ class Page:
 
     def open(self, query):
         self.driver.get(self.base + "index.html?" + query)
-        self.until(lambda: self.js("return window.karpoTest && (karpoTest.waiting !== null || karpoTest.ended !== null)"),
+        self.until(lambda: self.js("return window.karpoTest"
+                                   " && (karpoTest.waiting !== null || karpoTest.ended !== null)"),
                    "the game to start")
 
     def until(self, condition, what):
@@ -221,7 +222,8 @@ class Page:
             const rgb = new Uint8Array(640 * 400 * 3);
             for (let i = 0, j = 0; i < d.length; i += 4) { rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2]; }
             let s = '';
-            for (let i = 0; i < rgb.length; i += 0x8000) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+            for (let i = 0; i < rgb.length; i += 0x8000)
+              s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
             return btoa(s);""")
         return base64.b64decode(data)
 
@@ -248,7 +250,8 @@ class Page:
         scale = round(css_width * ratio) // 640
         # The browser puts the canvas at whole CSS pixels, a half rounded up.
         x0, y0 = round(math.floor(left + 0.5) * ratio), round(math.floor(top + 0.5) * ratio)
-        if scale < 1 or round(css_width * ratio) != 640 * scale or x0 + 640 * scale > width or y0 + 400 * scale > height:
+        if (scale < 1 or round(css_width * ratio) != 640 * scale
+                or x0 + 640 * scale > width or y0 + 400 * scale > height):
             raise Failure(f"the tab shows the picture {css_width * ratio} screen pixels wide at ({x0}, {y0}) in "
                           f"{width} x {height}: no whole scale of 640 x 400 in view")
         stride = width * 3
@@ -284,15 +287,16 @@ class Page:
             os.remove(os.path.join(self.downloads, old))
         self.driver.find_element(By.ID, button).click()
         path = os.path.join(self.downloads, name)
-        self.until(lambda: os.path.exists(path) and not any(n.endswith(".crdownload") for n in os.listdir(self.downloads)),
+        self.until(lambda: os.path.exists(path)
+                   and not any(n.endswith(".crdownload") for n in os.listdir(self.downloads)),
                    f"a finished download of {name}")
         with open(path, "rb") as f:
             return f.read()
 
     def choose_file(self, field, path, what):
         """The file at `path` chosen in the page's (hidden) file field `field`: the status line's word on it."""
-        self.js("document.getElementById('status').textContent = ''; document.getElementById(arguments[0]).hidden = false;",
-                field)
+        self.js("document.getElementById('status').textContent = '';"
+                " document.getElementById(arguments[0]).hidden = false;", field)
         self.driver.find_element(By.ID, field).send_keys(path)
         return self.until(self.status, what)
 
@@ -402,7 +406,8 @@ def play_in_real_time(page, script, shots, work):
 
 def expect_bytes(got, expected, what):
     if got != expected:
-        at = next((k for k in range(min(len(got), len(expected))) if got[k] != expected[k]), min(len(got), len(expected)))
+        shorter = min(len(got), len(expected))
+        at = next((k for k in range(shorter) if got[k] != expected[k]), shorter)
         raise Failure(f"{what}: {len(got)} bytes, the desktop's {len(expected)}; they part at byte {at}")
 
 
@@ -477,8 +482,10 @@ def main():
     shutil.rmtree(native, ignore_errors=True)
 
     page = Page(args.test_site, work)
-    try:
-        step = "a whole game"
+    desktop = first = fresh = other = records = second = slot = None
+
+    def a_whole_game():
+        nonlocal desktop
         shots = run_native(karpo, play_keys, PLAY_CLOCK, native)
         page.open(f"stepped&clock={PLAY_CLOCK}")
         play(page, play_keys, shots, work, "play.keys")
@@ -486,7 +493,8 @@ def main():
             desktop = f.read()
         expect_bytes(page.download_records(), desktop, "the records after the game")
 
-        step = "a reload"
+    def a_reload():
+        nonlocal desktop
         shots = run_native(karpo, reload_keys, RELOAD_CLOCK, native)
         page.open(f"stepped&clock={RELOAD_CLOCK}")
         play(page, reload_keys, shots, work, "reload.keys")
@@ -494,7 +502,7 @@ def main():
             desktop = f.read()
         expect_bytes(page.download_records(), desktop, "the records after a reload")
 
-        step = "loading a file that is not a records file"
+    def loading_a_file_that_is_not_a_records_file():
         not_records = os.path.join(work, "not-records.dat")
         with open(not_records, "wb") as f:
             f.write(b"<!DOCTYPE html>\n" * 8)
@@ -503,7 +511,8 @@ def main():
             raise Failure(f"a file that is not a records file was taken: {said}")
         expect_bytes(page.download_records(), desktop, "the records after a refused load")
 
-        step = "loading a records file"
+    def loading_a_records_file():
+        nonlocal other, records
         loaded = os.path.join(SOURCE, "fuzz", "corpus", "fuzz_records", "nine-players")
         with open(loaded, "rb") as f:
             records = f.read()
@@ -519,7 +528,8 @@ def main():
         with open(os.path.join(other, "karpo.dat"), "rb") as f:
             expect_bytes(page.download_records(), f.read(), "the loaded records after a game")
 
-        step = "two pages saving different slots"
+    def two_pages_saving_different_slots():
+        nonlocal desktop, first, second
         first_keys, second_keys = (os.path.join(HERE, f"two-pages-{x}.keys") for x in "ab")
         run_native(karpo, first_keys, RELOAD_CLOCK, other)
         shots = run_native(karpo, second_keys, RELOAD_CLOCK, other)
@@ -536,7 +546,8 @@ def main():
             desktop = f.read()
         expect_bytes(page.download_records(), desktop, "the records two pages saved")
 
-        step = "playing in real time"
+    def playing_in_real_time():
+        nonlocal fresh
         realtime_keys = os.path.join(HERE, "real-time.keys")
         fresh = os.path.join(work, "real-time")
         shutil.rmtree(fresh, ignore_errors=True)
@@ -551,7 +562,7 @@ def main():
         with open(os.path.join(fresh, "karpo.dat"), "rb") as f:
             expect_bytes(page.download_records(), f.read(), "the records of the game played in real time")
 
-        step = "a slot another page holds"
+    def a_slot_another_page_holds():
         locked_keys = os.path.join(HERE, "locked-slot.keys")
         result = run_native_with_slot_held(karpo, locked_keys, RELOAD_CLOCK, fresh, 1)
         said_natively = result.stderr.decode().removeprefix("karpo: ").split(" (")[0]
@@ -569,7 +580,8 @@ def main():
         with open(os.path.join(fresh, "karpo.dat"), "rb") as f:
             expect_bytes(page.download_records(), f.read(), "the records after a refused save")
 
-        step = "storage entries that are not slots"
+    def storage_entries_that_are_not_slots():
+        nonlocal slot
         strange = ["karpo.dat/1e9", "karpo.dat/1e6", "karpo.dat/3.0", "karpo.dat/0x2", "karpo.dat/10"]
         slot = records[128:256]
         page.js("""localStorage.clear();
@@ -583,7 +595,7 @@ def main():
             raise Failure(f"the page's line on the entries that are not slots: '{said}'")
         expect_bytes(page.download_records(), bytes(128) + slot, "the records beside entries that are not slots")
 
-        step = "a slot written in upper-case hexadecimal"
+    def a_slot_written_in_upper_case_hexadecimal():
         # The format's digits in either case are the slot's; the next save to it is the player's own.
         page.js("""localStorage.clear(); localStorage.setItem('karpo.dat/2', arguments[0]);""", slot.hex().upper())
         page.open(f"stepped&clock={RELOAD_CLOCK}")
@@ -591,7 +603,7 @@ def main():
             raise Failure(f"a slot in upper-case digits was named: '{page.status()}'")
         expect_bytes(page.download_records(), bytes(128) + slot, "the records of a slot in upper-case digits")
 
-        step = "loading a file larger than the records"
+    def loading_a_file_larger_than_the_records():
         # Refused by its size, before it is read into the game's memory (which could not hold it).
         large = os.path.join(work, "large.dat")
         with open(large, "wb") as f:
@@ -603,10 +615,11 @@ def main():
         if not page.js("return karpoTest.waiting !== null && karpoTest.ended === null"):
             raise Failure("the game did not go on after a file too large")
 
-        step = "Caps Lock"
+    def caps_lock():
         # A key that types nothing, pressed and let go with the lock on or off, as the keyboard reports it.
         caps = page.js("""const said = [];
-                          for (const [type, lock] of [['keydown', true], ['keyup', false], ['keyup', true], ['keydown', false]]) {
+                          const presses = [['keydown', true], ['keyup', false], ['keyup', true], ['keydown', false]];
+                          for (const [type, lock] of presses) {
                             document.dispatchEvent(new KeyboardEvent(type, { key: 'Shift', code: 'ShiftLeft',
                                                                              modifierCapsLock: lock }));
                             said.push(!document.getElementById('caps').hidden);
@@ -614,14 +627,22 @@ def main():
                           return said;""")
         if caps != [True, False, True, False]:
             raise Failure(f"the Caps Lock line shown as the lock went on, off, on, off: {caps}")
-    except Failure as failure:
-        report_failure("browser test", step, failure, page)
-        return 1
+
+    cases = [("a whole game", a_whole_game),
+             ("a reload", a_reload),
+             ("loading a file that is not a records file", loading_a_file_that_is_not_a_records_file),
+             ("loading a records file", loading_a_records_file),
+             ("two pages saving different slots", two_pages_saving_different_slots),
+             ("playing in real time", playing_in_real_time),
+             ("a slot another page holds", a_slot_another_page_holds),
+             ("storage entries that are not slots", storage_entries_that_are_not_slots),
+             ("a slot written in upper-case hexadecimal", a_slot_written_in_upper_case_hexadecimal),
+             ("loading a file larger than the records", loading_a_file_larger_than_the_records),
+             ("Caps Lock", caps_lock)]
+    try:
+        return run_cases("browser test", cases, page)
     finally:
         page.close()
-    print("browser test: passed (a whole game, a reload, a refused and an accepted load, two pages, real time, a held slot, "
-          "entries that are not slots, a slot in upper-case digits, a file too large, Caps Lock)")
-    return 0
 
 
 if __name__ == "__main__":

@@ -111,7 +111,7 @@ def main():
     bt.write_script(first, os.path.join(site, "first.keys"), clock=bt.PLAY_CLOCK)
     # A long look at the records screen, for real time.
     bt.write_script([("wait", "3000"), ("press", "0"), ("press", "9"), ("type", "Taro"), ("press", "enter"),
-                  ("wait", "3600000")], os.path.join(site, "long.keys"), clock=bt.PLAY_CLOCK)
+                     ("wait", "3600000")], os.path.join(site, "long.keys"), clock=bt.PLAY_CLOCK)
     # The largest recording the page takes, and one byte more.
     lines = b"clock 12:00:00.00\n" + b"wait 10\n" * (LARGEST // 8 - 4)
     largest = lines + b"#" * (LARGEST - len(lines) - len(b"\npress g")) + b"\npress g"
@@ -121,8 +121,10 @@ def main():
 
     page = ReplayPage(site, work, EndlessHandler)
     ahead, fast = 0, []
-    try:
-        step = "a game recorded in the page, while it runs"
+    registered = rest = stored = None
+
+    def a_game_recorded_in_the_page_while_it_runs():
+        nonlocal registered
         page.driver.get(page.base + "index.html")
         page.js("localStorage.clear()")
         registered = [line for line in play[:play.index(("press", "enter")) + 3] if line[0] != "snapshot"]
@@ -138,7 +140,8 @@ def main():
         bt.compare_picture(page, shots, "final", work)
         bt.expect_bytes(page.download_records(), records, "the records of the game recorded while it runs")
 
-        step = "a game recorded in the page, after it ended"
+    def a_game_recorded_in_the_page_after_it_ended():
+        nonlocal rest, stored
         rest = [("press", "9"), ("wait", "1"), ("press", "q"), ("wait", "1")]  # chosen, and q on the floor
         bt.play(page, bt.write_script(rest, os.path.join(work, "rest.keys")), None, work, "the rest of the game")
         page.until(lambda: page.js("return karpoTest.ended === 0"), "the end of the game after q")
@@ -149,7 +152,7 @@ def main():
         bt.expect_bytes(page.download_records(), records, "the records of the game recorded to its end")
         stored = records
 
-        step = "a window's recording watched in stepped play"
+    def a_windows_recording_watched_in_stepped_play():
         shots, _ = replay_natively(karpo, os.path.join(site, "whole.keys"), os.path.join(work, "whole"))
         page.open("stepped&replay=whole.keys")
         if not page.status().startswith("replay 1x"):
@@ -160,7 +163,8 @@ def main():
         compare_snapshots(page, shots, [a for c, a in play if c == "snapshot"], work)
         bt.expect_bytes(page.download_records(), stored, "the stored records after watching")
 
-        step = "play again after watching"
+    def play_again_after_watching():
+        nonlocal stored
         page.driver.find_element(By.ID, "again").click()
         page.until(lambda: page.js("return karpoTest.games === 2 && karpoTest.waiting !== null"), "the next game")
         bt.play(page, bt.write_script(registered + rest, os.path.join(work, "again.keys")), None, work, "again")
@@ -173,7 +177,7 @@ def main():
             raise bt.Failure("the game after watching still watched")
         stored = records
 
-        step = "a recording that ends"
+    def a_recording_that_ends():
         shots, _ = replay_natively(karpo, os.path.join(site, "first.keys"), os.path.join(work, "first"))
         page.open("stepped")  # a game running, which gives way to the recording chosen
         said = page.watch_file(os.path.join(site, "first.keys"))
@@ -187,12 +191,13 @@ def main():
         before = page.js("return karpoTest.waiting")
         page.press(["q"])
         page.js("karpoTest.go(1)")
-        page.until(lambda: page.js("return karpoTest.waiting !== null || karpoTest.ended !== null"), "the q to be taken")
+        page.until(lambda: page.js("return karpoTest.waiting !== null || karpoTest.ended !== null"),
+                   "the q to be taken")
         if page.js("return karpoTest.lastKeys") != 1:
             raise bt.Failure(f"a key after the recording's end did not reach the game (at {before})")
         bt.expect_bytes(page.download_records(), stored, "the stored records after watching on")
 
-        step = "a recording with a bad line"
+    def a_recording_with_a_bad_line():
         bad = os.path.join(work, "bad.keys")
         with open(bad, "w", encoding="utf-8") as f:
             f.write("clock 12:00:00.00\nwait 10\njump high\npress q\n")
@@ -203,12 +208,12 @@ def main():
         if page.js("return karpoTest.games") != 1 or page.js("return karpoTest.replay") is not None:
             raise bt.Failure("a refused recording changed the game")
 
-        step = "a recording of another site"
+    def a_recording_of_another_site():
         page.open("stepped&replay=" + page.base.replace("127.0.0.1", "localhost") + "whole.keys")
         if "not on this site" not in page.status() or page.js("return karpoTest.replay") is not None:
             raise bt.Failure(f"a recording of another site: '{page.status()}'")
 
-        step = "the largest recording"
+    def the_largest_recording():
         page.open("stepped&replay=largest.keys")
         if not page.status().startswith("replay 1x"):
             raise bt.Failure(f"the largest recording was not taken: '{page.status()}'")
@@ -216,7 +221,7 @@ def main():
         if "too large" not in page.status() or page.js("return karpoTest.replay") is not None:
             raise bt.Failure(f"a recording over the limit: '{page.status()}'")
 
-        step = "a recording that never ends"
+    def a_recording_that_never_ends():
         # Refused once it passes the limit: the page reads no further. (The page's own reading: the
         # service worker, which would keep what it fetches, is let go first.)
         page.driver.execute_async_script("""const done = arguments[0];
@@ -226,7 +231,8 @@ def main():
         if "too large" not in page.status() or page.js("return karpoTest.replay") is not None:
             raise bt.Failure(f"a recording that never ends: '{page.status()}'")
 
-        step = "speed and pause in real time"
+    def speed_and_pause_in_real_time():
+        nonlocal ahead
         page.driver.get(page.base + "index.html?replay=long.keys")
         page.until(lambda: page.js("return !!(window.karpoTest && karpoTest.replay && karpoTest.replay.watching)"),
                    "the recording to play")
@@ -279,16 +285,25 @@ def main():
         buttons["stop"].click()
         page.until(lambda: page.status() == "replay over: playing on", "the replay stopped by touch")
         page.js("Module.karpo.showControls(false)")
-    except bt.Failure as failure:
-        bt.report_failure("replay test", step, failure, page)
-        return 1
+
+    cases = [("a game recorded in the page, while it runs", a_game_recorded_in_the_page_while_it_runs),
+             ("a game recorded in the page, after it ended", a_game_recorded_in_the_page_after_it_ended),
+             ("a window's recording watched in stepped play", a_windows_recording_watched_in_stepped_play),
+             ("play again after watching", play_again_after_watching),
+             ("a recording that ends", a_recording_that_ends),
+             ("a recording with a bad line", a_recording_with_a_bad_line),
+             ("a recording of another site", a_recording_of_another_site),
+             ("the largest recording", the_largest_recording),
+             ("a recording that never ends", a_recording_that_never_ends),
+             ("speed and pause in real time", speed_and_pause_in_real_time)]
+    try:
+        status = bt.run_cases("replay test", cases, page)
     finally:
         page.close()
-    print("replay test: passed (recorded in the page while running and after the end, a window's recording "
-          "watched, play again after it, a recording that ends, a bad line, another site, the largest, an endless one, "
-          "speed and pause: "
-          f"at 1x game time at most {ahead:.0f} ms ahead of the page's clock, at 4x {fast[0]:.0f} ms in "
-          f"{fast[1]:.0f} ms of it)")
+    if status:
+        return status
+    print(f"replay test: at 1x game time at most {ahead:.0f} ms ahead of the page's clock, at 4x "
+          f"{fast[0]:.0f} ms in {fast[1]:.0f} ms of it")
     return 0
 
 
