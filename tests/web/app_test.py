@@ -135,6 +135,7 @@ def main():
     shots = run_native(karpo, os.path.join(HERE, "play.keys"), PLAY_CLOCK, native)
 
     page = Page(site, work, CuttableHandler)
+    # What a case leaves for the cases after it.
     first_build = None
 
     def the_first_visit():
@@ -202,6 +203,7 @@ def main():
         page.until(lambda: page.js("return caches.keys().then((k) => k.join(' '))") == "karpo-" + new_build,
                    f"the cache of build {new_build} alone")
 
+    # The cases in order, on one page.
     cases = [("the first visit", the_first_visit),
              ("the manifest and the icons", the_manifest_and_the_icons),
              ("the picture's shape remembered", the_pictures_shape_remembered),

@@ -482,6 +482,7 @@ def main():
     shutil.rmtree(native, ignore_errors=True)
 
     page = Page(args.test_site, work)
+    # What a case leaves for the cases after it.
     desktop = first = fresh = other = records = second = slot = None
 
     def a_whole_game():
@@ -628,6 +629,7 @@ def main():
         if caps != [True, False, True, False]:
             raise Failure(f"the Caps Lock line shown as the lock went on, off, on, off: {caps}")
 
+    # The cases in order, on one page.
     cases = [("a whole game", a_whole_game),
              ("a reload", a_reload),
              ("loading a file that is not a records file", loading_a_file_that_is_not_a_records_file),

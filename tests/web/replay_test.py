@@ -121,6 +121,7 @@ def main():
 
     page = ReplayPage(site, work, EndlessHandler)
     ahead, fast = 0, []
+    # What a case leaves for the cases after it.
     registered = rest = stored = None
 
     def a_game_recorded_in_the_page_while_it_runs():
@@ -286,6 +287,7 @@ def main():
         page.until(lambda: page.status() == "replay over: playing on", "the replay stopped by touch")
         page.js("Module.karpo.showControls(false)")
 
+    # The cases in order, on one page.
     cases = [("a game recorded in the page, while it runs", a_game_recorded_in_the_page_while_it_runs),
              ("a game recorded in the page, after it ended", a_game_recorded_in_the_page_after_it_ended),
              ("a window's recording watched in stepped play", a_windows_recording_watched_in_stepped_play),
