@@ -64,7 +64,7 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${packages[@]}" "${test_packages[@]}" "${release_packages[@]}"
-    echo "== the habits: format, shell scripts, JavaScript, clang-tidy" >&2
+    echo "== the habits: format, shell scripts, JavaScript, clang-tidy, Python" >&2
     tools/check_habits.sh
     echo "== the test suite" >&2
     build build -DKARPO_WERROR=ON
