@@ -7,14 +7,20 @@ The loading line counts the wasm's bytes and gives way to the first picture; the
 icons pass Chromium's installability check; the files come compressed; the
 page, once opened, plays a whole game with the network cut (pixel for pixel as the headless runner);
 a new build's files are taken on the next visit and the old build's cache is dropped; F10's shape is
-remembered across a reload; the status line says when the page was paused in the background.
+remembered across a reload; the status line says when the page was paused in the background; the
+service worker keeps the build's own files alone (a recording of "?replay=", even one refused as
+too large, comes from the network each time) and keeps the page as the page whatever other address
+of the site the tab opens.
 """
+import json
 import os
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import time
+import urllib.parse
 import urllib.request
 
 from selenium.common.exceptions import WebDriverException
@@ -87,6 +93,53 @@ def check_manifest(page, site):
                     raise Failure(f"{name} for Accept-Encoding '{accept}' is not the file it should be")
 
 
+def build_files(page, site):
+    """The addresses of the build's own files, as the service worker names them."""
+    with open(os.path.join(site, "sw.js"), encoding="utf-8") as f:
+        listed = re.search(r"^const kFiles = (\[.*\]);", f.read(), re.M)
+    if not listed:
+        raise Failure("the site's sw.js lists no files")
+    return {urllib.parse.urljoin(page.base, name) for name in json.loads(listed.group(1))}
+
+
+def kept_addresses(page):
+    return set(page.js("""return caches.keys()
+        .then((names) => Promise.all(names.map((n) => caches.open(n).then((c) => c.keys()))))
+        .then((lists) => lists.flat().map((r) => r.url))"""))
+
+
+def check_recordings_unkept(page, site):
+    """A recording named by "?replay=" comes from the network every time, and is never kept: not
+    when it is refused as too large, not when the site replaces it."""
+    largest = page.js("return Module._karpo_largest_recording()")
+    with open(os.path.join(site, "large.keys"), "w") as f:
+        f.write("wait 1\n" * (largest // 7 + 1000))
+    visit(page, f"clock={PLAY_CLOCK}&replay=large.keys")
+    said = page.until(page.status, "a word on the recording in the address")
+    if "too large" not in said:
+        raise Failure(f"a recording of {os.path.getsize(os.path.join(site, 'large.keys'))} bytes in the address: '{said}'")
+    fetch = "return fetch('watched.keys', {cache: 'no-store'}).then((r) => r.text())"
+    for text in ("clock 12:00:00.00\nwait 100\n", "clock 13:00:00.00\nwait 200\n"):
+        with open(os.path.join(site, "watched.keys"), "w") as f:
+            f.write(text)
+        got = page.js(fetch)
+        if got != text:
+            raise Failure(f"watched.keys, replaced on the site by {text!r}, is fetched as {got!r}")
+    extra = kept_addresses(page) - build_files(page, site)
+    if extra:
+        raise Failure(f"the service worker keeps what is not the build's: {sorted(extra)}")
+
+
+def check_page_kept(page, site):
+    """Other addresses of the site opened in the tab (the manifest, a folder, an icon, a missing
+    file) leave the page kept for offline play the page."""
+    for name in ("karpo.webmanifest", "icons/", "icons", "icons/karpo-48.png", "no-such-file.html"):
+        page.driver.get(page.base + name)
+    kept = page.js("return caches.match('index.html').then((r) => r ? r.text() : '')")
+    if '<meta name="karpo-build"' not in kept:
+        raise Failure(f"after other addresses of the site the page kept for offline play begins {kept[:80]!r}")
+
+
 def visit(page, query):
     """The page in real time: its first picture drawn."""
     page.driver.get(page.base + "index.html?" + query)
@@ -142,6 +195,12 @@ def main():
         if "paused" not in said:
             raise Failure(f"after a time in the background the status line reads '{said}'")
 
+        step = "recordings from the network, never kept"
+        check_recordings_unkept(page, site)
+
+        step = "the page kept as the page"
+        check_page_kept(page, site)
+
         step = "a whole game offline"
         page.driver.execute_cdp_cmd("Network.enable", {})
         page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
@@ -178,7 +237,8 @@ def main():
     finally:
         CuttableHandler.cut = False
         page.close()
-    print("app test: passed (installable, compressed, remembered, paused, offline, a new build taken)")
+    print("app test: passed (installable, compressed, remembered, paused, recordings unkept, the page kept, offline, "
+          "a new build taken)")
     return 0
 
 
