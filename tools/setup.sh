@@ -100,7 +100,7 @@ case "${1:-}" in
     build_web
     port=${2:-8000}
     echo "karpo in the browser: http://127.0.0.1:$port/ (the site is build-web/site; Ctrl+C stops)" >&2
-    exec python3 tools/serve_site.py --port "$port" build-web/site
+    exec /usr/bin/python3 tools/serve_site.py --port "$port" build-web/site
     ;;
   release)
     install_missing "${packages[@]}" "${release_packages[@]}"

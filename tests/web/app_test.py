@@ -16,9 +16,11 @@ import json
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import sys
+import threading
 import time
 import urllib.parse
 import urllib.request
@@ -34,17 +36,81 @@ sys.path.insert(0, os.path.join(SOURCE, "tools"))
 import serve_site  # noqa: E402
 
 
-class CuttableHandler(serve_site.SiteHandler):
-    """The site's server, or, while `cut`, a network that drops every request."""
-    quiet = True
-    cut = False
+class CuttableNetwork:
+    """The site served by tools/serve_site.py behind a network that can be cut: while cut, every
+    connection, those open included, is dropped unanswered."""
 
-    def handle_one_request(self):
-        if CuttableHandler.cut:
-            self.close_connection = True
-            self.rfile.readline()
-            return
-        super().handle_one_request()
+    def __init__(self, site):
+        self.server = serve_site.serve(site, quiet=True)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.server_address = self.listener.getsockname()
+        self.cut = False
+        self.lock = threading.Lock()
+        self.open = set()
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            if self.cut:
+                client.close()
+                continue
+            pair = (client, socket.create_connection(self.server.server_address[:2]))
+            with self.lock:
+                self.open.update(pair)
+            done = threading.Barrier(2, action=lambda pair=pair: self.drop(pair))
+            for a, b in (pair, pair[::-1]):
+                threading.Thread(target=self.relay, args=(a, b, done), daemon=True).start()
+
+    @staticmethod
+    def relay(a, b, done):
+        try:
+            while data := a.recv(1 << 16):
+                b.sendall(data)
+            b.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+        done.wait()
+
+    def drop(self, sockets):
+        with self.lock:
+            for s in sockets:
+                self.open.discard(s)
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                s.close()
+
+    def set_cut(self, cut):
+        self.cut = cut
+        if cut:
+            with self.lock:
+                for s in self.open:
+                    try:
+                        s.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+
+    def shutdown(self):
+        self.listener.close()
+        self.set_cut(True)
+        self.server.shutdown()
+
+
+class AppPage(Page):
+    """The page served as a player's server serves it, over a network that can be cut."""
+
+    def __init__(self, site, work):
+        super().__init__(site, work)
+        self.server.shutdown()
+        self.server.server_close()
+        self.server = CuttableNetwork(site)
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}/"
 
 
 def build_of(page):
@@ -163,7 +229,7 @@ def main():
     shutil.rmtree(native, ignore_errors=True)
     shots = run_native(karpo, os.path.join(HERE, "play.keys"), PLAY_CLOCK, native)
 
-    page = Page(site, work, CuttableHandler)
+    page = AppPage(site, work)
     step = "the first visit"
     try:
         visit(page, f"clock={PLAY_CLOCK}")
@@ -205,7 +271,7 @@ def main():
         page.driver.execute_cdp_cmd("Network.enable", {})
         page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-        CuttableHandler.cut = True
+        page.server.set_cut(True)
         page.js("localStorage.clear()")
         try:
             page.open(f"stepped&clock={PLAY_CLOCK}")
@@ -218,7 +284,7 @@ def main():
         step = "a new build on the next visit"
         page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-        CuttableHandler.cut = False
+        page.server.set_cut(False)
         with open(os.path.join(site, "karpo.js"), "a") as f:
             f.write("\n// another build\n")
         subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_site.py"), site, "9.9.9", icon,
@@ -235,7 +301,6 @@ def main():
         report_failure("app test", step, failure, page)
         return 1
     finally:
-        CuttableHandler.cut = False
         page.close()
     print("app test: passed (installable, compressed, remembered, paused, recordings unkept, the page kept, offline, "
           "a new build taken)")
