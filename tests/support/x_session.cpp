@@ -301,6 +301,16 @@ Picture readPicture(const fs::path& file) {
   return parsePpm(runCommand("convert '" + file.string() + "' -depth 8 ppm:- 2>/dev/null"));
 }
 
+int frameCount(const fs::path& file) {
+  return std::atoi(
+      runCommand("identify -format '%n\\n' '" + file.string() + "' 2>/dev/null | head -n 1").c_str());
+}
+
+Picture readLastFrame(const fs::path& file) {
+  return parsePpm(
+      runCommand("convert '" + file.string() + "' -coalesce -delete 0--2 -depth 8 ppm:- 2>/dev/null"));
+}
+
 namespace {
 
 // The screen pixel that shows source pixel i (of `length`) most purely when the picture is `size`

@@ -65,6 +65,10 @@ struct Picture {
 // The whole X screen, or a picture file of any format imagemagick reads.
 Picture screenshot();
 Picture readPicture(const std::filesystem::path& file);
+// How many frames an animated file (a GIF) holds, and the last picture it shows: every frame laid
+// over those before it as the file says (0 and an empty picture when it cannot be read).
+int frameCount(const std::filesystem::path& file);
+Picture readLastFrame(const std::filesystem::path& file);
 
 // The 640 x 400 game picture sampled from a screenshot: one pixel from the middle of each source
 // pixel's place, the picture width x height on the screen with its top-left corner at (left, top).

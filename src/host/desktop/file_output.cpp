@@ -88,6 +88,23 @@ bool replaceFile(const std::filesystem::path& path, std::string_view content, st
   return written;
 }
 
+bool canReplaceFile(const std::filesystem::path& path, std::string& error) {
+  std::error_code failed;
+  if (std::filesystem::is_directory(path, failed)) {
+    error = path.string() + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  std::filesystem::path temporary;
+  const int fd = openTemporary(path, temporary);
+  if (fd < 0) {
+    error = path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(temporary.c_str());
+  return true;
+}
+
 std::optional<std::filesystem::path> writeNewFile(const std::filesystem::path& dir,
                                                   const std::function<std::string(int)>& name,
                                                   std::string_view content, std::string& error) {

@@ -20,6 +20,10 @@ namespace karpo {
 bool replaceFile(const std::filesystem::path& path, std::string_view content, std::string& error,
                  int mode = -1);
 
+// Whether replaceFile could write `path` now (a temporary file is made beside it and removed): for
+// an output written at the end of a long run, refused before the run. False with "PATH: reason".
+bool canReplaceFile(const std::filesystem::path& path, std::string& error);
+
 // Writes `content` as a new file in `dir` under the first of name(1), name(2), ... (up to 1000) that
 // no file has, the name taken and the file made in one step: a finished temporary file is linked to
 // the name, which fails when the name is taken, so two programs saving at once never take the same

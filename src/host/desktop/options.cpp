@@ -1,6 +1,7 @@
 // The command line of karpo.
 #include "host/desktop/options.h"
 
+#include <charconv>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,19 @@ bool readClock(const Argument& a, HeadlessOptions& headless, std::string& error)
   return true;
 }
 
+// --from, --to: whole milliseconds of game time, 0 or more.
+bool readGameMs(const Argument& a, std::int64_t& out, std::string& error) {
+  const std::string_view v = a.value;
+  std::int64_t ms = 0;
+  const auto [end, failed] = std::from_chars(v.data(), v.data() + v.size(), ms);
+  if (failed != std::errc() || end != v.data() + v.size() || ms < 0 || v.starts_with('+')) {
+    error = a.name + " wants milliseconds of game time (a whole number, 0 or more), not '" + a.value + "'";
+    return false;
+  }
+  out = ms;
+  return true;
+}
+
 // Which runs an option is for: the window's, the headless runner's, both, or neither (the program
 // answers it without running the game, or it chooses the run).
 enum class Room { window, headless, both, program };
@@ -76,7 +90,7 @@ struct OptionRule {
 // Every option, in the order the usage lists them.
 // clang-format off
 constexpr OptionRule kOptionRules[] = {
-  {"--scale", "N", Room::window, "start at N times 640 x 400 (1 to 8; default 2)",
+  {"--scale", "N", Room::window, "start at N times 640 x 400 (1 to 8; default: as the window was left, or the largest that fits)",
    [](const Argument& a, Options& o, std::string& error) { return readScale(a, o.window, error); }},
   {"--fullscreen", nullptr, Room::window, "start on the whole screen",
    [](const Argument&, Options& o, std::string&) { return o.window.fullscreen = o.window.fullscreenGiven = true; }},
@@ -118,6 +132,15 @@ constexpr OptionRule kOptionRules[] = {
    [](const Argument& a, Options& o, std::string& error) { return readClock(a, o.headlessRun, error); }},
   {"--snapshot", "DIR", Room::headless, "where snapshots are written (made if missing)",
    [](const Argument& a, Options& o, std::string&) { o.headlessRun.snapshotDir = a.value; return true; }},
+  {"--gif", "OUT.gif", Room::headless,
+   "write a moving picture of what the window would show (GIF,\n"
+   "the frames timed by game time)",
+   [](const Argument& a, Options& o, std::string&) { o.headlessRun.gifFile = a.value; return true; }},
+  {"--from", "MS", Room::headless, "the moving picture starts MS milliseconds into the game",
+   [](const Argument& a, Options& o, std::string& error) { return readGameMs(a, o.headlessRun.gifFrom, error); }},
+  {"--to", "MS", Room::headless, "and ends there (default: where the run ends)",
+   [](const Argument& a, Options& o, std::string& error) {
+     return readGameMs(a, o.headlessRun.gifTo.emplace(), error); }},
   {"--headless", nullptr, Room::program, nullptr,
    [](const Argument&, Options& o, std::string&) { return o.headless = true; }},
   {"--help", nullptr, Room::program, nullptr,
@@ -200,7 +223,8 @@ std::string makeUsage() {
          "options given here hold for this run only.\n"
          "In the game: cursor keys walk; 0 registers a name, 1-9 choose a player; 1 2 3 throw\n"
          "Gu Choki Pa, g goes on; q quits (saving the player's totals); F10 the 4:3 picture,\n"
-         "Shift+F10 fit or whole scales, F11 or Alt+Enter full screen, F12 saves a picture.\n"
+         "Shift+F10 fit or whole scales, F11 or Alt+Enter full screen, F12 saves a picture,\n"
+         "Shift+F12 starts and stops a moving picture (GIF) of the window.\n"
          "\n"
          "Without a window (--headless):\n" +
          headlessHelp +
@@ -290,6 +314,16 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   }
   if (!options.headless && !headlessOption.empty()) {
     error = headlessOption + " needs --headless";
+    return std::nullopt;
+  }
+  const HeadlessOptions& run = options.headlessRun;
+  for (const char* cut : {"--from", "--to"})
+    if (seen.count(cut) != 0 && run.gifFile.empty()) {
+      error = std::string(cut) + " needs --gif";
+      return std::nullopt;
+    }
+  if (run.gifTo && *run.gifTo <= run.gifFrom) {
+    error = "--to " + std::to_string(*run.gifTo) + " must come after --from " + std::to_string(run.gifFrom);
     return std::nullopt;
   }
   return options;

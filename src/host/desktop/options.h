@@ -1,6 +1,7 @@
 // The command line of karpo.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,9 @@ struct HeadlessOptions {
   TimeOfDay clock = kScriptClockWithoutClockLine;  // --clock HH:MM:SS.CC, or the script's clock line
   bool clockGiven = false;                         // --clock was given: it wins over the script's clock line
   std::string snapshotDir;                         // --snapshot DIR; empty: no snapshots
+  std::string gifFile;                             // --gif OUT.gif: a moving picture of the run
+  std::int64_t gifFrom = 0;                        // --from MS: the clip's first moment of game time
+  std::optional<std::int64_t> gifTo;               // --to MS: its end; none: the end of the run
 };
 
 struct Options {

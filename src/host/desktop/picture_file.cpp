@@ -16,14 +16,18 @@ std::string composedPng(const Display& display, const TextCursorMark& cursor, st
   return encodePng(picture.data(), kPageWidth, kPageHeight, error);
 }
 
-std::optional<SavedPicture> savePicture(const Display& display, const TextCursorMark& cursor,
-                                        const std::filesystem::path& dir, std::string& error) {
+std::string pictureStem() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char stem[64];
   std::strftime(stem, sizeof stem, "karpo-%Y%m%d-%H%M%S", &local);
-  return savePictureNamed(display, cursor, dir, stem, error);
+  return stem;
+}
+
+std::optional<SavedPicture> savePicture(const Display& display, const TextCursorMark& cursor,
+                                        const std::filesystem::path& dir, std::string& error) {
+  return savePictureNamed(display, cursor, dir, pictureStem(), error);
 }
 
 std::optional<SavedPicture> savePictureNamed(const Display& display, const TextCursorMark& cursor,
@@ -31,10 +35,14 @@ std::optional<SavedPicture> savePictureNamed(const Display& display, const TextC
                                              std::string& error) {
   const std::string png = composedPng(display, cursor, error);
   if (png.empty()) return std::nullopt;
-  const auto name = [&stem](int n) {
-    return std::string(stem) + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
-  };
-  const std::optional<std::filesystem::path> file = writeNewFile(dir, name, png, error);
+  return saveNewPicture(dir, stem, ".png", png, error);
+}
+
+std::optional<SavedPicture> saveNewPicture(const std::filesystem::path& dir, const std::string& stem,
+                                           const std::string& extension, std::string_view bytes,
+                                           std::string& error) {
+  const auto name = [&](int n) { return stem + (n == 1 ? "" : "-" + std::to_string(n)) + extension; };
+  const std::optional<std::filesystem::path> file = writeNewFile(dir, name, bytes, error);
   if (!file) return std::nullopt;
   SavedPicture saved{file->stem().string(), file->string()};
   std::error_code failed;

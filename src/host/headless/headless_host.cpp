@@ -71,6 +71,7 @@ void HeadlessHost::fetchKeys(Display& display) {
 }
 
 void HeadlessHost::letTimePass(Display& display, int milliseconds) {
+  if (clip_ != nullptr) clip_->timePasses(display, now_, milliseconds);
   if (milliseconds > 0) now_ += milliseconds;
   quitSignalled(display);
 }

@@ -8,6 +8,7 @@
 
 #include "core/game.h"
 #include "display/display.h"
+#include "host/headless/headless_clip.h"
 #include "host/shared/key_script_reader.h"
 #include "host/shared/scripted_keys.h"
 
@@ -33,6 +34,8 @@ class HeadlessHost : public DisplayHost, private ScriptedKeys::Host, private Scr
   TimeOfDay timeOfDay() override;
 
   std::int64_t elapsedMs() const { return now_; }
+  // --gif: every pass of game time goes into `clip` with the picture shown through it.
+  void recordClip(HeadlessClip* clip) { clip_ = clip; }
   // Writes snapshot `name` now and announces it on standard output; when standard output cannot be
   // written any more, says so on standard error and asks the game to quit in order.
   void snapshot(const std::string& name);
@@ -55,6 +58,7 @@ class HeadlessHost : public DisplayHost, private ScriptedKeys::Host, private Scr
   bool announcing_ = true;  // standard output still takes the announcements
   bool clockFixed_;
   ScriptedKeys keys_;
+  HeadlessClip* clip_ = nullptr;
 };
 
 }  // namespace karpo

@@ -1,10 +1,13 @@
 // karpo --headless: the game played from a key script with virtual time.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "host/desktop/exit_status.h"
+#include "host/desktop/file_output.h"
 #include "host/desktop/signals.h"
+#include "host/headless/headless_clip.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/headless_runner.h"
 #include "host/shared/key_script_reader.h"
@@ -37,6 +40,14 @@ int runHeadless(const HeadlessOptions& options) {
       return kExitUsage;
     }
   }
+  std::optional<HeadlessClip> clip;
+  if (!options.gifFile.empty()) {
+    if (!canReplaceFile(options.gifFile, error)) {
+      tell("--gif " + error);
+      return kExitFailure;
+    }
+    clip.emplace(options.gifFrom, options.gifTo);
+  }
   const std::string scriptName = options.keysFile == "-" ? "standard input" : options.keysFile;
 
   QuitSignals signals;
@@ -47,6 +58,7 @@ int runHeadless(const HeadlessOptions& options) {
   HeadlessHost host(session.game(), script, options.clock, options.snapshotDir, signals.fd(),
                     quitSignalRaised, options.clockGiven);
   session.attach(&host);
+  if (clip) host.recordClip(&*clip);
 
   int status;
   try {
@@ -60,6 +72,13 @@ int runHeadless(const HeadlessOptions& options) {
     } else {
       tell(scriptName + " " + failure.message);
       status = kExitUsage;
+    }
+  }
+  if (clip) {
+    const std::string gif = clip->finish(session.game().display, host.elapsedMs(), error);
+    if (gif.empty() || !replaceFile(options.gifFile, gif, error)) {
+      tell("--gif " + (gif.empty() ? options.gifFile + ": " : "") + error);
+      status = kExitFailure;
     }
   }
   session.attach(nullptr);

@@ -43,7 +43,7 @@ KeyPress mapHostKey(HostKey key, KeyModifiers modifiers, bool repeat) {
       if (!repeat) press.command = WindowCommand::toggleFullscreen;
       return press;
     case code(functionKey(12)):
-      if (!repeat) press.command = WindowCommand::savePicture;
+      if (!repeat) press.command = modifiers.shift ? WindowCommand::toggleClip : WindowCommand::savePicture;
       return press;
     case code(HostKey::up): press.key = KeyText::special(kCodeUp); break;
     case code(HostKey::down): press.key = KeyText::special(kCodeDown); break;

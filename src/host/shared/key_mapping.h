@@ -15,8 +15,8 @@
 // The keypad with num lock off walks like the cursor keys (8 2 6 4) and gives Home, End, PageUp,
 // PageDown, Insert and Delete on 7 1 9 3 0 and "."; with num lock on it types digits.
 //
-// F10, Shift+F10, F11, Alt+Enter and F12 belong to the host (picture shape, scaling fit or whole,
-// full screen, saving the picture) and never reach the game.
+// F10, Shift+F10, F11, Alt+Enter, F12 and Shift+F12 belong to the host (picture shape, scaling fit
+// or whole, full screen, saving the picture, a moving picture) and never reach the game.
 #pragma once
 
 #include <optional>
@@ -57,7 +57,7 @@ inline constexpr HostKey keypadDigit(int n) {
   return static_cast<HostKey>(static_cast<int>(HostKey::keypad0) + n);
 }
 
-enum class WindowCommand { none, toggleFullscreen, toggleAspect, toggleScaling, savePicture };
+enum class WindowCommand { none, toggleFullscreen, toggleAspect, toggleScaling, savePicture, toggleClip };
 
 // The modifiers held with a key press.
 struct KeyModifiers {

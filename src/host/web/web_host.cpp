@@ -127,6 +127,7 @@ void WebHost::command(WindowCommand command) {
     case WindowCommand::toggleScaling: karpo_toggle_scaling(); break;
     case WindowCommand::none:
     case WindowCommand::savePicture:  // F12 stays the browser's: its own tools can save the picture
+    case WindowCommand::toggleClip:   // and record the screen
       break;
   }
 }

@@ -58,6 +58,7 @@ SdlHost::SdlHost(Display& display, std::unique_ptr<SdlScreen> screen)
 }
 
 SdlHost::~SdlHost() {
+  if (clip_) toggleClip();  // a moving picture still recorded when the window closes is kept
   wakeUp_.reset();
   sayKeyTimes();
   screen_.reset();
@@ -164,6 +165,7 @@ void SdlHost::present(const std::uint32_t* frame, const std::vector<PictureRect>
   const double startMs = firstTimed ? steadyMilliseconds() : 0;
   screen_->show(frame, changed, whole);
   screen_->present();
+  if (clip_) clip_->presented(frame, changed, whole, now());
   if (keyTakenMs_) {
     keyLatencies_.push_back(steadyMilliseconds() - *keyTakenMs_);
     keyTakenMs_.reset();
@@ -182,6 +184,25 @@ void SdlHost::present(const std::uint32_t* frame, const std::vector<PictureRect>
 void SdlHost::takePicture() {
   std::string error;
   told(savePicture(host_.display(), host_.cursor(), picturesDir_, error), error);
+}
+
+void SdlHost::toggleClip() {
+  if (!clip_) {
+    clip_.emplace(host_.display());
+    host_.redrawWhole();  // its first frame: the whole picture, at the next present
+    showNotice("karpo: recording a moving picture (Shift+F12 stops)");
+    return;
+  }
+  std::string error;
+  const std::optional<SavedPicture> saved = clip_->save(picturesDir_, now(), error);
+  clip_.reset();
+  if (!saved) {
+    tell("cannot save the moving picture: " + error);
+    showNotice("karpo: cannot save the moving picture");
+    return;
+  }
+  tell("saved the moving picture as " + saved->path);
+  showNotice("karpo: saved " + saved->path);
 }
 
 void SdlHost::told(const std::optional<SavedPicture>& saved, const std::string& error) {
@@ -226,8 +247,9 @@ void SdlHost::noteCapsLock() {
 
 void SdlHost::retitle() {
   if (noticeEndsMs_) return;  // the notice's turn ends with the plain title
-  const std::string title =
-      std::string(kWindowTitle) + replayTitle_ + (capsLock_ ? " - Caps Lock is on" : "");
+  const std::string title = std::string(kWindowTitle) + replayTitle_ +
+                            (capsLock_ ? " - Caps Lock is on" : "") +
+                            (clip_ ? " - recording a moving picture (Shift+F12 stops)" : "");
   SDL_SetWindowTitle(screen_->window(), title.c_str());
 }
 

@@ -9,7 +9,7 @@
 // pace, when to present, when keys reach the game and the cursor's blink. The window gives it SDL's
 // clock-free part: the events, a wait for the next one, the picture shown, whether it is minimized;
 // and keeps what only a window has: full screen, the picture's shape and scaling, the remembered
-// settings, F12's pictures and the title's notices.
+// settings, F12's pictures, Shift+F12's moving pictures and the title's notices.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,7 @@
 #include "host/window/sdl_screen.h"
 #include "host/window/settings.h"
 #include "host/window/signal_wake_up.h"
+#include "host/window/window_clip.h"
 
 namespace karpo {
 
@@ -98,6 +99,8 @@ class SdlHost : public RealTimePlatform {
   void handle(const SDL_Event& event);
   void handleWindowEvent(Uint8 what);
   void takePicture();
+  // Shift+F12: a moving picture starts, or the one recorded is saved.
+  void toggleClip();
   // Says where a picture went (stderr and the title), or why it did not.
   void told(const std::optional<SavedPicture>& saved, const std::string& error);
   // The window's title tells for a while where the picture went.
@@ -134,6 +137,7 @@ class SdlHost : public RealTimePlatform {
   std::string replayTitle_;             // how a replay stands, for the title
   bool capsLock_ = false;               // on: "g" and "q" come as "G" and "Q", which the game ignores
   bool picturesAtSnapshotLines_ = false;
+  std::optional<WindowClip> clip_;  // Shift+F12's moving picture while it is recorded
 
   SettingsFile* settings_ = nullptr;
   WindowSize runSize_;              // the window's size as the run opened it, or as last remembered

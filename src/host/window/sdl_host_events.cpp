@@ -82,6 +82,7 @@ void SdlHost::command(WindowCommand command) {
         takePicture();
       }
       return;
+    case WindowCommand::toggleClip: toggleClip(); return;
   }
 }
 

@@ -108,6 +108,31 @@ TEST(Options, HeadlessOptionsAreTakenInAnyOrder) {
   EXPECT_EQ(o->headlessRun.keysFile, "-");
   EXPECT_EQ(clockText(o->headlessRun.clock), "12:00:00.00");
   EXPECT_EQ(o->headlessRun.snapshotDir, "");
+  EXPECT_EQ(o->headlessRun.gifFile, "");
+}
+
+TEST(Options, AMovingPictureOfAPartOfTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::int64_t from;
+    std::optional<std::int64_t> to;
+  };
+  for (const Case& c :
+       {Case{{"--gif", "a.gif"}, 0, std::nullopt},
+        Case{{"--gif=a.gif", "--from", "1500"}, 1500, std::nullopt},
+        Case{{"--to=20000", "--gif", "a.gif"}, 0, 20000},
+        Case{{"--gif", "a.gif", "--from", "0", "--to", "1"}, 0, 1},
+        Case{{"--gif", "a.gif", "--from", "30000", "--to", "9000000000"}, 30000, 9000000000}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "--headless");
+    std::string error;
+    auto o = parse(args, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->headlessRun.gifFile, "a.gif");
+    EXPECT_EQ(o->headlessRun.gifFrom, c.from);
+    EXPECT_EQ(o->headlessRun.gifTo, c.to);
+  }
 }
 
 TEST(Options, UsageErrorsGiveAReason) {
@@ -152,6 +177,26 @@ TEST(Options, UsageErrorsGiveAReason) {
       {{"--desktop=yes"}, "--desktop takes no value"},
       {{"-h", "--help"}, "--help is given twice"},
       {{"-hh"}, "unexpected argument '-hh'"},
+      {{"--gif", "a.gif"}, "--gif needs --headless"},
+      {{"--headless", "--gif"}, "--gif needs a value"},
+      {{"--headless", "--from", "10"}, "--from needs --gif"},
+      {{"--headless", "--snapshot", "d", "--to", "10"}, "--to needs --gif"},
+      {{"--headless", "--gif", "a.gif", "--from", "5000", "--to", "4000"},
+       "--to 4000 must come after --from 5000"},
+      {{"--headless", "--gif", "a.gif", "--from", "5000", "--to", "5000"},
+       "--to 5000 must come after --from 5000"},
+      {{"--headless", "--gif", "a.gif", "--to", "0"}, "--to 0 must come after --from 0"},
+      {{"--headless", "--gif", "a.gif", "--from", "-5"},
+       "--from wants milliseconds of game time (a whole number, 0 or more), not '-5'"},
+      {{"--headless", "--gif", "a.gif", "--to", "+5"},
+       "--to wants milliseconds of game time (a whole number, 0 or more), not '+5'"},
+      {{"--headless", "--gif", "a.gif", "--from", "1.5"},
+       "--from wants milliseconds of game time (a whole number, 0 or more), not '1.5'"},
+      {{"--headless", "--gif", "a.gif", "--to", "soon"},
+       "--to wants milliseconds of game time (a whole number, 0 or more), not 'soon'"},
+      {{"--headless", "--gif", "a.gif", "--from", "99999999999999999999"},
+       "--from wants milliseconds of game time (a whole number, 0 or more), not '99999999999999999999'"},
+      {{"--headless", "--gif", "a.gif", "--from", "1", "--from", "2"}, "--from is given twice"},
   };
   for (const Case& c : cases) {
     std::string trace;
@@ -197,7 +242,9 @@ TEST(CommandLine, AUsageErrorGivesTheReasonAndWhereTheUsageIsOnStandardErrorWith
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--frobnicate"},
                                                {"--keys", "keys.txt"},
                                                {"--headless", "--scale", "2"},
-                                               {"--headless", "--clock", "12:00"}}) {
+                                               {"--headless", "--clock", "12:00"},
+                                               {"--gif", "clip.gif", "--keys", "keys.txt"},
+                                               {"--headless", "--gif", "clip.gif", "--to", "-1"}}) {
     SCOPED_TRACE(args[0]);
     test::RunResult run = test::runKarpo(args, dir.path());
     EXPECT_EQ(run.status, 2);
@@ -207,6 +254,7 @@ TEST(CommandLine, AUsageErrorGivesTheReasonAndWhereTheUsageIsOnStandardErrorWith
     EXPECT_EQ(run.err, "karpo: " + error + "\ntry 'karpo --help'\n");
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "karpo.dat"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "clip.gif"));
 }
 
 }  // namespace

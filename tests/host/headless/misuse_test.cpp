@@ -193,5 +193,37 @@ TEST_F(Misuse, AnUnwritableAnswerToHelpOrVersionIsAFailure) {
   }
 }
 
+// A moving picture that cannot be written is refused before the game starts, with the reason and
+// status 1; one whose run ends before --from is not written, and says so.
+TEST_F(Misuse, AnUnwritableMovingPictureIsAFailure) {
+  fs::create_directory(dir_.path() / "folder");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    bool played;  // the game ran (its records file was made)
+  };
+  const Case cases[] = {
+      {{"--gif", "missing/clip.gif"}, "karpo: --gif missing/clip.gif: No such file or directory\n", false},
+      {{"--gif", "folder"}, "karpo: --gif folder: Is a directory\n", false},
+      {{"--gif", "clip.gif", "--from", "60000"},
+       "karpo: --gif clip.gif: the run ended 3000 ms into the game, before --from 60000\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    fs::remove(dir_.path() / "karpo.dat");
+    const test::RunResult run =
+        test::runScript("wait 3000\npress 0\npress 1\ntype Ann\npress enter\npress q\n", dir_.path(), c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(fs::exists(dir_.path() / "karpo.dat"), c.played);
+    EXPECT_FALSE(fs::exists(dir_.path() / "clip.gif"));
+    EXPECT_TRUE(fs::is_directory(dir_.path() / "folder"));
+  }
+  // Nothing of the temporary files is left behind.
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
 }  // namespace
 }  // namespace karpo

@@ -72,6 +72,8 @@ TEST(KeyPresses, WindowCommandsDoNotRepeat) {
       {SDLK_RETURN, KMOD_RALT, WindowCommand::toggleFullscreen},
       {SDLK_KP_ENTER, KMOD_LALT, WindowCommand::toggleFullscreen},
       {SDLK_F12, KMOD_NONE, WindowCommand::savePicture},
+      {SDLK_F12, KMOD_LSHIFT, WindowCommand::toggleClip},
+      {SDLK_F12, KMOD_RSHIFT, WindowCommand::toggleClip},
       {SDLK_RETURN, KMOD_NONE, WindowCommand::none},
       {SDLK_F9, KMOD_NONE, WindowCommand::none},
   };
