@@ -130,6 +130,7 @@ run_tests() {
   mkdir -p "$ci"
   local start=$SECONDS
   echo "== the test command's steps, side by side (each one's output in $ci/STEP.log)" >&2
+  export NODE_PATH=/usr/share/nodejs  # for emscripten's tools, in every step
   # Configured first, each build folder once, so that clang-tidy finds the compile databases.
   step configure-desktop "" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARPO_WERROR=ON
   # One sanitized build, with clang, for the suite and the fuzz targets: the game's libraries
