@@ -117,7 +117,8 @@ sanitized() {  # the environment of the sanitized build's runs
 }
 
 browser_test() {  # browser_test NAME: tests/web/NAME.py against the desktop's headless runner
-  /usr/bin/python3 "tests/web/$1.py" --karpo build/karpo --site build-web/site --work "$ci/$1"
+  mkdir -p "$ci/$1"
+  /usr/bin/python3 "tests/web/$1.py" --karpo build/karpo --site build-web/site --work "$PWD/$ci/$1"
 }
 
 releases() {
