@@ -15,7 +15,7 @@
 #include "display/composer.h"
 #include "display/display.h"
 #include "host/desktop/options.h"
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 #include "host/window/presenter.h"
 
 namespace karpo {
@@ -24,16 +24,15 @@ inline constexpr const char* kWindowTitle = "karpo";
 
 class SdlScreen {
  public:
-  // Opens the window centred at the options' scale (smaller when the desktop is too small for it).
-  // SDL's video must be running. Nothing, with the reason in `error`, when it cannot be opened.
+  // Opens the window centred at the options' scale (smaller when the desktop is too small for it),
+  // as the player left it, or on a first run the largest that fits; once it is shown and the window
+  // manager has told its frame, the window is made to fit the desktop with the frame, centred with
+  // it. SDL's video must be running. Nothing, with the reason in `error`, when it cannot be opened.
   static std::unique_ptr<SdlScreen> open(const WindowOptions& options, std::string& error);
   ~SdlScreen();
   SdlScreen(const SdlScreen&) = delete;
   SdlScreen& operator=(const SdlScreen&) = delete;
 
-  // Composes the display's whole picture into the kept frame, the typed line's cursor over it, and
-  // draws all of the window; present() then shows it.
-  void render(const Display& display, const TextCursorMark& cursor = {});
   // Draws the rectangles `changed` of `frame` (a kept 640 x 400 picture that stays as it is until
   // the next show), or with `whole` all of the window; present() then shows it.
   void show(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole);
@@ -47,7 +46,8 @@ class SdlScreen {
   void toggleFullscreen();
   bool fullscreen() const;
   // F10: the other shape. In a window the window takes the new shape at the same scale when that
-  // fits the desktop, and the next toggle gives back exactly the window there was before.
+  // fits the desktop (else it stays as it is), and the next toggle gives back exactly the window
+  // there was before: toggled any number of times, the window of the first shape is the player's.
   void toggleAspect();
   Aspect aspect() const { return aspect_; }
   void toggleScaling();
@@ -62,7 +62,7 @@ class SdlScreen {
   // The largest whole scale of the picture the window holds, whatever the scaling: its scale as the
   // settings remember it.
   int wholeScale() const;
-  // What the back buffer holds now (after render, before present), as 0xAARRGGBB rows.
+  // What the back buffer holds now (after show, before present), as 0xAARRGGBB rows.
   bool readBack(std::vector<std::uint32_t>& pixels, int& width, int& height) const;
 
   SDL_Window* window() const { return window_; }
@@ -76,14 +76,16 @@ class SdlScreen {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
-  std::vector<std::uint32_t> frame_;      // the picture render() composes, 640 x 400 (black at first)
+  std::vector<std::uint32_t> frame_;      // black, 640 x 400: the picture until the first show()
   const std::uint32_t* shown_ = nullptr;  // the picture the window shows: frame_, or show()'s
   Aspect aspect_ = Aspect::square;
   Scaling scaling_ = Scaling::fit;
   SDL_Rect windowed_{};  // where the window was before it went full screen
-  // The window before an aspect toggle resized it, and the size that toggle gave it: the next
-  // toggle puts the window back while it still has that size.
-  std::optional<SDL_Rect> beforeAspect_;
+  // The window the player had before the aspect toggles, in its shape, and the size the last toggle
+  // left: while the window keeps that size, a toggle back to the player's shape gives their window
+  // back, and one to the other shape sizes the window from theirs.
+  std::optional<SDL_Rect> chosen_;
+  Aspect chosenAspect_ = Aspect::square;
   SDL_Point aspectSize_{};
 };
 
