@@ -77,7 +77,8 @@ def main():
                 pass  # not taken up (past the server's limit and its backlog)
         time.sleep(2)
         threads, rss_kb, sockets = figures(server.pid)
-        print(f"  {len(idle):4} idle connections, 2 s:   {threads:5} threads {rss_kb / 1024:7.1f} MB {sockets:5} sockets")
+        print(f"  {len(idle):4} idle connections, 2 s:   {threads:5} threads {rss_kb / 1024:7.1f} MB "
+              f"{sockets:5} sockets")
         waited, status = answer_wait(port, 120)
         print(f"  a request meanwhile:          answered {status} after {waited:.2f} s")
         time.sleep(1)

@@ -121,17 +121,15 @@ browser_test() {  # browser_test NAME: tests/web/NAME.py against the desktop's h
   /usr/bin/python3 "tests/web/$1.py" --karpo build/karpo --site build-web/site --work "$PWD/$ci/$1"
 }
 
-releases() {
-  tools/release.sh
-  tools/release_check.sh
-}
-
 run_tests() {
   rm -rf "$ci"
   mkdir -p "$ci"
   local start=$SECONDS
   echo "== the test command's steps, side by side (each one's output in $ci/STEP.log)" >&2
   export NODE_PATH=/usr/share/nodejs  # for emscripten's tools, in every step
+  # The compiling steps run at the lowest priority: the suites and the browser tests, which run
+  # while the other builds go on, keep the processors they need, however many steps compile.
+  local low=(nice -n 19)
   # Configured first, each build folder once, so that clang-tidy finds the compile databases.
   step configure-desktop "" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARPO_WERROR=ON
   # One sanitized build, with clang, for the suite and the fuzz targets: the game's libraries
@@ -141,22 +139,23 @@ run_tests() {
   step configure-web "" configure_web -DKARPO_WERROR=ON
   step configure-fuzz "" fuzz/run.sh --configure
   # The habits: format, shell scripts, JavaScript, clang-tidy over the three builds' sources.
-  step habits "configure-desktop configure-web configure-fuzz" tools/check_habits.sh
-  step desktop-build "configure-desktop" cmake --build build -j "$jobs"
+  step habits "configure-desktop configure-web configure-fuzz" "${low[@]}" tools/check_habits.sh
+  step desktop-build "configure-desktop" "${low[@]}" cmake --build build -j "$jobs"
   step desktop-suite "desktop-build" ctest --test-dir build --output-on-failure -j "$jobs"
-  step sanitize-build "configure-sanitize" cmake --build build-sanitize -j "$jobs"
+  step sanitize-build "configure-sanitize" "${low[@]}" cmake --build build-sanitize -j "$jobs"
   step sanitize-suite "sanitize-build" sanitized ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
   # The fuzz targets, 10 seconds each, from the same build.
   step fuzz "sanitize-build" env KARPO_FUZZ_BUILD="$PWD/build-sanitize" KARPO_FUZZ_JOBS="$jobs" fuzz/run.sh 10
   # The browser build, played in headless Chromium against the headless runner.
-  step web-build "configure-web" cmake --build build-web -j "$jobs"
+  step web-build "configure-web" "${low[@]}" cmake --build build-web -j "$jobs"
   local test
   for test in browser_test touch_test app_test replay_test; do
     step "$test" "web-build desktop-build" browser_test "$test"
   done
   step serve-test "" /usr/bin/python3 tests/web/serve_test.py
   # The releases: the Debian package and the site's archive, built, installed and removed.
-  step releases "web-build" releases
+  step release-build "web-build" "${low[@]}" tools/release.sh
+  step release-check "release-build" tools/release_check.sh
   wait
 
   local name failed=()

@@ -183,7 +183,8 @@ def check_recordings_unkept(page, site):
     visit(page, f"clock={PLAY_CLOCK}&replay=large.keys")
     said = page.until(page.status, "a word on the recording in the address")
     if "too large" not in said:
-        raise Failure(f"a recording of {os.path.getsize(os.path.join(site, 'large.keys'))} bytes in the address: '{said}'")
+        size = os.path.getsize(os.path.join(site, "large.keys"))
+        raise Failure(f"a recording of {size} bytes in the address: '{said}'")
     fetch = "return fetch('watched.keys', {cache: 'no-store'}).then((r) => r.text())"
     for text in ("clock 12:00:00.00\nwait 100\n", "clock 13:00:00.00\nwait 200\n"):
         with open(os.path.join(site, "watched.keys"), "w") as f:
