@@ -127,8 +127,8 @@ run_tests() {
   local start=$SECONDS
   echo "== the test command's steps, side by side (each one's output in $ci/STEP.log)" >&2
   export NODE_PATH=/usr/share/nodejs  # for emscripten's tools, in every step
-  # The compiling steps run at the lowest priority: the suites and the browser tests, which run
-  # while the other builds go on, keep the processors they need, however many steps compile.
+  # The compiling steps that nothing waits for (clang-tidy, the Debian package's build) run at the
+  # lowest priority, so the suites and the browser tests that run beside them keep their processors.
   local low=(nice -n 19)
   # Configured first, each build folder once, so that clang-tidy finds the compile databases.
   step configure-desktop "" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARPO_WERROR=ON
@@ -140,14 +140,14 @@ run_tests() {
   step configure-fuzz "" fuzz/run.sh --configure
   # The habits: format, shell scripts, JavaScript, clang-tidy over the three builds' sources.
   step habits "configure-desktop configure-web configure-fuzz" "${low[@]}" tools/check_habits.sh
-  step desktop-build "configure-desktop" "${low[@]}" cmake --build build -j "$jobs"
+  step desktop-build "configure-desktop" cmake --build build -j "$jobs"
   step desktop-suite "desktop-build" ctest --test-dir build --output-on-failure -j "$jobs"
-  step sanitize-build "configure-sanitize" "${low[@]}" cmake --build build-sanitize -j "$jobs"
+  step sanitize-build "configure-sanitize" cmake --build build-sanitize -j "$jobs"
   step sanitize-suite "sanitize-build" sanitized ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
   # The fuzz targets, 10 seconds each, from the same build.
   step fuzz "sanitize-build" env KARPO_FUZZ_BUILD="$PWD/build-sanitize" KARPO_FUZZ_JOBS="$jobs" fuzz/run.sh 10
   # The browser build, played in headless Chromium against the headless runner.
-  step web-build "configure-web" "${low[@]}" cmake --build build-web -j "$jobs"
+  step web-build "configure-web" cmake --build build-web -j "$jobs"
   local test
   for test in browser_test touch_test app_test replay_test; do
     step "$test" "web-build desktop-build" browser_test "$test"
