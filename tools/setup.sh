@@ -32,7 +32,7 @@ web_packages=(
 )
 test_packages=(
   "${web_packages[@]}"
-  xvfb xauth xdotool x11-utils openbox
+  xvfb xauth xdotool libxtst-dev x11-utils openbox
   imagemagick python3-pil
   clang-14 libclang-rt-14-dev
   chromium chromium-driver python3-selenium
