@@ -8,7 +8,8 @@
 #           scripts inside the .html pages under src/ and tests/
 #   tidy    clang-tidy 14 with the checks of .clang-tidy over every source of the desktop build
 #           (build/compile_commands.json), of the browser build (build-web/, emscripten's) and of
-#           the fuzz targets (build-fuzz/), each configured first (afresh when it was before)
+#           the fuzz targets (build-fuzz/), each configured first when it has no compile database
+#           or one older than a CMake file
 #   python  Debian's flake8 (.flake8) over the Python of tools/ and tests/
 #
 # Each finding is printed as FILE:LINE with the command that mends or explains it; the status is 1
@@ -130,22 +131,22 @@ emscripten_args() {
   echo "-extra-arg=-Wno-unused-command-line-argument"
 }
 
-# A build directory configured: afresh as it was when it has been before (its own settings kept),
-# else by the command given.
+# A build directory configured by the command given when it has no compile database; configured
+# afresh, its own settings kept, when a CMake file changed since its compile database was written
+# (a source added, moved or removed would be missed or linted from where it no longer is).
 configure() {
   local dir=$1
   shift
-  if [ -f "$dir/CMakeCache.txt" ]; then
-    NODE_PATH=/usr/share/nodejs quietly cmake -S . -B "$dir"
-  else
+  if [ ! -f "$dir/compile_commands.json" ]; then
     quietly "$@"
+  elif [ -n "$(find src tests fuzz bench tools CMakeLists.txt \( -name CMakeLists.txt -o -name '*.cmake' \) \
+                 -newer "$dir/compile_commands.json" -print -quit)" ]; then
+    NODE_PATH=/usr/share/nodejs quietly cmake -S . -B "$dir"
   fi
 }
 
 check_tidy() {
   local fuzz_build=${KARPO_FUZZ_BUILD:-$root/build-fuzz}
-  # Each configured afresh: a compile database from before a source was added, moved or removed
-  # would lint what is no longer built.
   configure build cmake -S . -B build -DKARPO_WERROR=ON || return 1
   configure build-web env NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web \
     -DCMAKE_BUILD_TYPE=Release -DKARPO_WERROR=ON || return 1
