@@ -420,19 +420,19 @@ def report_failure(label, step, failure, page):
 
 def run_cases(label, cases, page):
     """Runs `cases`, (name, function) pairs, in order on one page, each named with passed or FAILED as
-    it ends. A failure is reported with what the page logged, and the cases after it are named as not
-    run: each plays on from what the ones before left (the records, the pages open). The exit
-    status: 0 when every case passed, 1 otherwise."""
+    it ends. A failure is reported with what the page logged (`page`, or a function that gives the
+    page in front), and the cases after it are named as not run: each plays on from what the ones
+    before left (the records, the pages open). The exit status: 0 when every case passed, 1 otherwise."""
     for i, (name, case) in enumerate(cases):
         try:
             case()
         except Failure as failure:
             print(f"{label}: {name}: FAILED", file=sys.stderr)
-            report_failure(label, name, failure, page)
+            report_failure(label, name, failure, page() if callable(page) else page)
         except Exception:  # the driver's own exceptions, a fault of the test: the case still named
             print(f"{label}: {name}: FAILED", file=sys.stderr)
             traceback.print_exc()
-            report_failure(label, name, "the test stopped", page)
+            report_failure(label, name, "the test stopped", page() if callable(page) else page)
         else:
             print(f"{label}: {name}: passed")
             continue
