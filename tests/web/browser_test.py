@@ -440,7 +440,7 @@ def run_cases(label, cases, page):
         if rest:
             print(f"{label}: not run after it: {'; '.join(rest)}", file=sys.stderr)
         return 1
-    print(f"{label}: passed ({len(cases)} cases)")
+    print(f"{label}: passed ({len(cases)} case{'' if len(cases) == 1 else 's'})")
     return 0
 
 
