@@ -9,7 +9,8 @@
 namespace karpo {
 
 std::string replayWords(const ReplayState& state) {
-  if (!state.watching) return "replay over: playing on";
+  if (state.quit) return replayQuitWords();
+  if (!state.watching) return state.kept ? "replay over: playing on" : "replay over: playing on, not saved";
   char speed[16];
   if (state.speed >= 1) {
     std::snprintf(speed, sizeof speed, "%gx", state.speed);
@@ -19,6 +20,17 @@ std::string replayWords(const ReplayState& state) {
   return std::string("replay ") + speed + (state.paused ? ", paused" : "") +
          " (Space pause, + - speed, Esc stop)";
 }
+
+std::string notSavedWords() {
+  return "a watched game plays against a copy of the records and is not saved; "
+         "karpo --replay FILE --records karpo.dat plays one on in your own records";
+}
+
+std::string replayQuitWords() {
+  return "replay over: the recorded game quit here (a key or the close button ends it)";
+}
+
+std::string resumedWords() { return "the game goes on where it was"; }
 
 std::string refusedTextWords(std::string_view characters) {
   return printable(characters) + " cannot be typed in a name";

@@ -10,8 +10,19 @@ namespace karpo {
 struct ReplayState;
 
 // How a recording watched stands: "replay 2x, paused (Space pause, + - speed, Esc stop)", and
-// "replay over: playing on" once it has ended.
+// once it has ended "replay over: playing on" (against the player's own records) or "replay over:
+// playing on, not saved" (against a copy of them).
 std::string replayWords(const ReplayState& state);
+
+// Said once when the player's keys take over a watched game that plays against a copy: that it is
+// not saved, and how to keep such a game.
+std::string notSavedWords();
+
+// A recording that ended with the game's own quit: the picture stays until the viewer closes it.
+std::string replayQuitWords();
+
+// A game that ended before its time is back where it was.
+std::string resumedWords();
 
 // Typed characters no name can hold: "ë cannot be typed in a name".
 std::string refusedTextWords(std::string_view characters);

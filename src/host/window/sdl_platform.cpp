@@ -113,6 +113,12 @@ void SdlPlatform::holdPicture(int milliseconds) {
   host_.holdPicture(milliseconds);
 }
 
+void SdlPlatform::holdLastPicture() {
+  if (hangUps_.raised()) return;
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYMAPCHANGED);
+  host_.holdLastPicture();
+}
+
 // ---------------------------------------------------------------- the real-time host's platform
 
 void SdlPlatform::waitForEvent(std::optional<double> untilMs) {

@@ -64,6 +64,9 @@ class SdlPlatform : public RealTimePlatform {
   // Keeps the picture in view until a key is pressed, the window is closed or this much real time
   // has passed. Used after a records failure, once the game is over.
   void holdPicture(int milliseconds);
+  // A recording's game quit by its own keys: its last picture stays, the replay said to be over,
+  // until a key is pressed or the window is closed.
+  void holdLastPicture();
 
   // While a recording is watched, a picture is taken at each of its snapshot lines, named as the
   // line names it (KARPO_REPLAY_PICTURES=1: pictures at the same moments as the headless runner's

@@ -196,7 +196,12 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
       pointAtWindow();
       ASSERT_TRUE(test::xdotool(w.keys));
     }
-    // The recording ends with its own "q": the window ends with it.
+    // The recording ends with its own "q": the window stays, the replay said to be over, until the
+    // viewer closes it.
+    ASSERT_TRUE(test::eventually(
+        [&] { return test::windowTitle(window).find("replay over") != std::string::npos; }, 30000))
+        << w.how << ": " << test::windowTitle(window);
+    ASSERT_TRUE(test::pressCloseButton(window));
     ASSERT_TRUE(program->endsWith(0)) << w.how;
     for (const std::string& name : names) {
       const fs::path shot = watched.path() / (name + ".png");
@@ -238,6 +243,55 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
   ASSERT_TRUE(test::xdotool("key q"));
   ASSERT_TRUE(program->endsWith(0));
   EXPECT_EQ(test::readFile(watched.path() / "mine.dat"), test::readFile(played.path() / "karpo.dat"));
+}
+
+// A game closed mid-floor with the close button: the records hold what "q" there writes, and
+// --resume plays the game on where it was (the picture F12 takes after it is the headless runner's
+// at the same game time); "q" then leaves the records a game played through at once leaves.
+TEST_F(RecordReplay, AClosedGameGoesOnWhereItWasWithResume) {
+  start({});
+  ASSERT_TRUE(test::xdotool("key --delay 150 0 1"));
+  ASSERT_TRUE(test::xdotool("type --delay 80 Ann"));
+  ASSERT_TRUE(test::xdotool("key --delay 150 Return 1"));
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key --delay 60 Right Right Right Down Down"));
+  ASSERT_TRUE(test::xdotool("sleep 0.3"));
+  ASSERT_TRUE(test::pressCloseButton(window));
+  ASSERT_TRUE(program->endsWith(0));
+  EXPECT_NE(program->errorOutput().find("karpo --resume"), std::string::npos) << program->errorOutput();
+  const std::string kept = test::readFile(played.path() / "karpo.resume");
+  ASSERT_NE(kept.find("press right"), std::string::npos) << kept;
+  {
+    test::TempDir there;
+    const auto run = test::runScript(kept + "press q\n", there.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::readFile(played.path() / "karpo.dat"), test::readFile(there.path() / "karpo.dat"))
+        << "the close saved other totals than q";
+  }
+
+  // A new start says the game can go on; --resume goes on with it, recorded whole with --record.
+  start({"--resume", "--record", "whole.keys"});
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key --delay 60 Left Down F12"));
+  ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_TRUE(program->endsWith(0));
+  EXPECT_FALSE(fs::exists(played.path() / "karpo.resume")) << "a game quit by its keys left its resume";
+  const std::string whole = test::readFile(played.path() / "whole.keys");
+  ASSERT_EQ(whole.rfind(kept, 0), 0u) << "the resumed game's recording does not begin as the kept one\n"
+                                      << whole << "\n---\n"
+                                      << kept;
+
+  test::writeFile(replayed.path() / "whole.keys", whole);
+  const auto run =
+      test::runKarpo({"--headless", "--keys", "whole.keys", "--snapshot", "snapshots"}, replayed.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string name = savedPictures().at(0);
+  const fs::path shot = test::snapshotPath(replayed.path(), name);
+  ASSERT_TRUE(fs::exists(shot / "screen.png")) << whole;
+  const test::PictureDifference difference = test::comparePictures(
+      test::readPicture(played.path() / (name + ".png")), test::readPicture(shot / "screen.png"));
+  EXPECT_EQ(difference.count, 0) << "first " << difference.first << "\n" << whole;
+  // The totals are the whole game's, counted once.
+  EXPECT_EQ(test::readFile(replayed.path() / "karpo.dat"), test::readFile(played.path() / "karpo.dat"));
 }
 
 bool showsBattle(const Picture& p) {
