@@ -155,7 +155,8 @@ def main():
         page.run_steps("karpoTest.replay && karpoTest.replay.ended", "the end of the recording")
         page.until(lambda: page.js("return karpoTest.waiting !== null"), "a step after the recording's end")
         compare_snapshots(page, shots, [a for c, a in first if c == "snapshot"], work)
-        if page.status() != "replay over: playing on":
+        # Played on against a copy of the records: said to be not saved.
+        if not page.status().startswith(("replay over: playing on, not saved", "a watched game")):
             raise bt.Failure(f"the status line after a recording ended: '{page.status()}'")
         before = page.js("return karpoTest.waiting")
         page.press(["q"])
@@ -222,7 +223,7 @@ def main():
         if page.game_time() <= held:
             raise bt.Failure("game time did not go on after the pause")
         buttons["stop"].click()
-        page.until(lambda: page.status() == "replay over: playing on", "the replay stopped by touch")
+        page.until(lambda: "not saved" in page.status(), "the replay stopped by touch")
         page.js("Module.karpo.showControls(false)")
     except bt.Failure as failure:
         bt.report_failure("replay test", step, failure, page)
