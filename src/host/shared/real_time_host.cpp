@@ -90,6 +90,9 @@ void RealTimeHost::fetchKeys(Display& display) {
       return;
     }
     stopWatching();
+    // The picture at the recording's end is in view, whatever its last keys do next (a quit
+    // clears the screen before it would be shown).
+    presentNow();
     return;
   }
   if (replay_.ended && !polledAfterReplay_) {

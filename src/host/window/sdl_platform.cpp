@@ -15,6 +15,9 @@ namespace karpo {
 
 namespace {
 
+// How long a caption that hides the picture's foot stays.
+constexpr double kCaptionMs = 4000;
+
 // Unless SDL_VIDEODRIVER names a driver, only the ones that show a real window are tried: SDL
 // would otherwise fall back to its offscreen driver and play on, unseen, with no display at all.
 // Wayland needs its runtime directory (without it the library complains on stderr, to no use).
@@ -122,8 +125,9 @@ void SdlPlatform::holdLastPicture() {
 // ---------------------------------------------------------------- the real-time host's platform
 
 void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
-  // The title's notice has its own moment to end.
+  // The title's notice has its own moment to end, and so has the caption.
   if (noticeEndsMs_ && (!untilMs || *noticeEndsMs_ < *untilMs)) untilMs = noticeEndsMs_;
+  if (captionEndsMs_ && (!untilMs || *captionEndsMs_ < *untilMs)) untilMs = captionEndsMs_;
   // So has a pad's held direction its next repeat.
   if (const std::optional<double> repeat = input_.nextRepeat(); repeat && (!untilMs || *repeat < *untilMs))
     untilMs = repeat;
@@ -136,6 +140,7 @@ void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
   if (got == 1) woken_ = event;
   pumpedAtMs_ = now();
   endNoticeIfDue();
+  endCaptionIfDue();
 }
 
 bool SdlPlatform::hidden() { return (SDL_GetWindowFlags(screen_->window()) & SDL_WINDOW_MINIMIZED) != 0; }
@@ -267,11 +272,32 @@ void SdlPlatform::told(const std::optional<SavedPicture>& saved, const std::stri
 void SdlPlatform::showReplay(const ReplayState& state) {
   replayTitle_ = " - " + replayWords(state);
   retitle();
+  // The title is out of sight in full screen: the caption says it too.
+  replayCaption_ = state.watching || state.quit ? replayWords(state) : "";
+  caption(replayWords(state), !replayCaption_.empty());
 }
 
 void SdlPlatform::showNotice(const std::string& words) {
   sayOnStderr(words);
   titleNotice("karpo: " + words);
+  caption(words, false);
+}
+
+void SdlPlatform::caption(const std::string& words, bool lasting) {
+  screen_->setCaption(words);
+  captionEndsMs_.reset();
+  if (!lasting || !screen_->captionBesidePicture()) captionEndsMs_ = now() + kCaptionMs;
+  screen_->redraw();
+  screen_->present();
+}
+
+void SdlPlatform::endCaptionIfDue() {
+  if (!captionEndsMs_ || now() < *captionEndsMs_) return;
+  captionEndsMs_.reset();
+  screen_->setCaption(replayCaption_);
+  if (!replayCaption_.empty() && !screen_->captionBesidePicture()) screen_->setCaption("");
+  screen_->redraw();
+  screen_->present();
 }
 
 void SdlPlatform::padPointsAt(int slot) {

@@ -245,6 +245,39 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
   EXPECT_EQ(test::readFile(watched.path() / "mine.dat"), test::readFile(played.path() / "karpo.dat"));
 }
 
+// A recording that ends with its game's own quit, watched on the whole screen: the window stays on
+// its last picture, the headless runner's at the quit, with the replay said to be over in the black
+// below the picture (where a full screen shows it), until the viewer closes it.
+TEST_F(RecordReplay, AWatchedRecordingsOwnQuitKeepsItsLastPictureWithItsWordsBelow) {
+  const std::string upToQuit = "clock 12:00:00.00\nwait 3500\npress 2\nwait 1500\n";
+  const Picture last = headlessPicture(upToQuit);
+  test::writeFile(played.path() / "quits.keys", upToQuit + "press q\n");
+  start({"--replay", "quits.keys", "--fullscreen", "--scaling", "integer"});
+  ASSERT_TRUE(test::eventually(
+      [&] { return test::windowTitle(window).find("recorded game quit") != std::string::npos; }, 30000))
+      << test::windowTitle(window);
+  const WindowProgram::Geometry g = program->geometry(window);
+  const PictureLayout place = layoutPicture(g.width, g.height, Aspect::square, Scaling::integer);
+  ASSERT_GT(g.height - place.y - place.height, 48) << "no band below the picture";
+  test::PictureDifference difference;
+  EXPECT_TRUE(test::eventually([&] {
+    difference = test::comparePictures(
+        test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.width, place.height),
+        last);
+    return difference.count == 0;
+  })) << difference.count
+      << " pixels differ, first " << difference.first;
+  // The words stand on their dark grey line in the band below.
+  const Picture screen = test::screenshot();
+  int line = 0;
+  for (int y = place.y + place.height; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) line += screen.at(g.x + x, g.y + y) == 0x303030 ? 1 : 0;
+  EXPECT_GT(line, 5000) << "no words below the picture";
+  EXPECT_FALSE(program->wait(500).has_value()) << "the window closed at the recording's quit";
+  ASSERT_TRUE(test::pressCloseButton(window));
+  EXPECT_TRUE(program->endsWith(0));
+}
+
 // A game closed mid-floor with the close button: the records hold what "q" there writes, and
 // --resume plays the game on where it was (the picture F12 takes after it is the headless runner's
 // at the same game time); "q" then leaves the records a game played through at once leaves.
