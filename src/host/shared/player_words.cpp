@@ -26,9 +26,7 @@ std::string notSavedWords() {
          "karpo --replay FILE --records karpo.dat plays one on in your own records";
 }
 
-std::string replayQuitWords() {
-  return "replay over: the recorded game quit here (a key or the close button ends it)";
-}
+std::string replayQuitWords() { return "replay over: the recorded game quit here"; }
 
 std::string resumedWords() { return "the game goes on where it was"; }
 

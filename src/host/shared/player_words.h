@@ -18,7 +18,8 @@ std::string replayWords(const ReplayState& state);
 // not saved, and how to keep such a game.
 std::string notSavedWords();
 
-// A recording that ended with the game's own quit: the picture stays until the viewer closes it.
+// A recording that ended with the game's own quit: its last picture stays until the viewer leaves
+// (the window) or starts a game (the page).
 std::string replayQuitWords();
 
 // A game that ended before its time is back where it was.

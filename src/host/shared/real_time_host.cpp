@@ -128,11 +128,15 @@ void RealTimeHost::holdPicture(int milliseconds) {
   wait(Until::held, platform_.now() + milliseconds);
 }
 
-void RealTimeHost::holdLastPicture() {
+void RealTimeHost::replayQuit() {
   ReplayState over = replay_;
   over.watching = over.paused = false;
   over.ended = over.quit = true;
   changeReplay(over);
+}
+
+void RealTimeHost::holdLastPicture() {
+  replayQuit();
   keys_.clear();
   const std::uint64_t quits = quits_;
   // What the game drew on its way out (its quit clears the screen) is never shown: the kept frame

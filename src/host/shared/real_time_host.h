@@ -157,10 +157,13 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   // Keeps the picture in view, presenting it when needed, until a key comes, a quit is asked for or
   // this much real time has passed. Keys that came before are dropped. After the game is over.
   void holdPicture(int milliseconds);
-  // The recording watched has ended and the game has not polled for a key since: what ended the
-  // game was the recording's own keys.
-  bool endedByRecording() const { return replay_.ended && !polledAfterReplay_; }
-  // A watched recording's game quit by its own keys: the last picture it showed stays in view, with
+  // A recording is watched, or has ended and the game has not polled for a key since: what ended
+  // the game was the recording's own keys.
+  bool endedByRecording() const { return replay_.watching || (replay_.ended && !polledAfterReplay_); }
+  // A watched recording's game quit by its own keys: the replay is said to be over, its last picture
+  // (shown at the recording's end) left as it is.
+  void replayQuit();
+  // The same, and the last picture it showed stays in view, with
   // the replay said to be over, until the viewer presses a key or closes the window.
   void holdLastPicture();
   // Every key that came so far, in order, whatever its moment: for a host that hands keys over by

@@ -202,8 +202,10 @@ int runWindow(const WindowOptions& given) {
   // A recording that is not whole is a failure too, though the game itself ended well.
   const bool recorded = !game->recorder() || game->recorder()->finish();
   if (resumeFile) {
-    // A game that ended by its own keys, or whose recording is not whole, has nothing to go on with.
-    if (end.failed() || endedByKeys || !recorded || game->recorder()->stopped()) {
+    // A game that ended by its own keys, before a player was chosen, or whose recording is not
+    // whole, has nothing to go on with.
+    if (end.failed() || endedByKeys || !session.game().playerChosen || !recorded ||
+        game->recorder()->stopped()) {
       std::error_code ec;
       std::filesystem::remove(resumePath, ec);
     } else {

@@ -538,8 +538,7 @@ TEST(ReplayWords, SayHowTheReplayStands) {
       {{true, false, 0.25, false}, "replay 1/4x (Space pause, + - speed, Esc stop)"},
       {{false, false, 1, true, true}, "replay over: playing on"},
       {{false, false, 1, true, false}, "replay over: playing on, not saved"},
-      {{false, false, 1, true, false, true},
-       "replay over: the recorded game quit here (a key or the close button ends it)"},
+      {{false, false, 1, true, false, true}, "replay over: the recorded game quit here"},
   };
   // clang-format on
   for (const Case& c : cases) EXPECT_EQ(replayWords(c.state), c.words);
