@@ -22,8 +22,38 @@ namespace fs = std::filesystem;
 using test::Picture;
 using test::WindowProgram;
 
+bool showsBattle(const Picture& p) {
+  // "★ Janken Game ★" in cyan on row 3.
+  for (int y = 32; y < 48; ++y)
+    for (int x = 96; x < 320; ++x)
+      if (p.at(x, y) == 0x00FFFF) return true;
+  return false;
+}
+
 class RecordReplay : public test::XTest {
  protected:
+  // On a floor: rounds the corridor until an enemy is met (right along the top, down, left, up;
+  // each part a key held for 1.5 s, the keyboard's repeat walking the figure, the first repeat
+  // late), then throws gu and goes on until the battle is over and the floor is back.
+  void playABattle() {
+    const char* legs[] = {"Right", "Down", "Left", "Up"};
+    bool met = false;
+    for (int leg = 0; leg < 8 && !met; ++leg) {
+      for (int part = 0; part < 5 && !met; ++part) {
+        ASSERT_TRUE(
+            test::xdotool(std::string("keydown ") + legs[leg % 4] + " sleep 1.5 keyup " + legs[leg % 4]));
+        met = showsBattle(windowPicture());
+      }
+    }
+    ASSERT_TRUE(met) << "no enemy was met";
+    bool over = false;
+    for (int i = 0; i < 20 && !over; ++i) {
+      ASSERT_TRUE(test::xdotool("key --delay 150 1 g"));
+      over = !showsBattle(windowPicture());
+    }
+    ASSERT_TRUE(over) << "the battle never ended";
+  }
+
   void start(const std::vector<std::string>& args) {
     program = std::make_unique<WindowProgram>(args, played.path());
     window = program->waitForWindow();
@@ -282,11 +312,16 @@ TEST_F(RecordReplay, AWatchedRecordingsOwnQuitKeepsItsLastPictureWithItsWordsBel
 // --resume plays the game on where it was (the picture F12 takes after it is the headless runner's
 // at the same game time); "q" then leaves the records a game played through at once leaves.
 TEST_F(RecordReplay, AClosedGameGoesOnWhereItWasWithResume) {
+  // The same chance at every run: the enemies start their wandering alike.
+  setenv("KARPO_CLOCK", "12:00:00.00", 1);
   start({});
+  unsetenv("KARPO_CLOCK");
   ASSERT_TRUE(test::xdotool("key --delay 150 0 1"));
   ASSERT_TRUE(test::xdotool("type --delay 80 Ann"));
   ASSERT_TRUE(test::xdotool("key --delay 150 Return 1"));
-  ASSERT_TRUE(test::xdotool("sleep 0.5 key --delay 60 Right Right Right Down Down"));
+  // A battle decided first: totals counted twice would show.
+  ASSERT_NO_FATAL_FAILURE(playABattle());
+  ASSERT_TRUE(test::xdotool("sleep 0.3 key --delay 60 Right Right Down"));
   ASSERT_TRUE(test::xdotool("sleep 0.3"));
   ASSERT_TRUE(test::pressCloseButton(window));
   ASSERT_TRUE(program->endsWith(0));
@@ -303,7 +338,7 @@ TEST_F(RecordReplay, AClosedGameGoesOnWhereItWasWithResume) {
 
   // A new start says the game can go on; --resume goes on with it, recorded whole with --record.
   start({"--resume", "--record", "whole.keys"});
-  ASSERT_TRUE(test::xdotool("sleep 0.5 key --delay 60 Left Down F12"));
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key --delay 60 Left Up F12"));
   ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
   ASSERT_TRUE(test::xdotool("key q"));
   ASSERT_TRUE(program->endsWith(0));
@@ -327,39 +362,13 @@ TEST_F(RecordReplay, AClosedGameGoesOnWhereItWasWithResume) {
   EXPECT_EQ(test::readFile(replayed.path() / "karpo.dat"), test::readFile(played.path() / "karpo.dat"));
 }
 
-bool showsBattle(const Picture& p) {
-  // "★ Janken Game ★" in cyan on row 3.
-  for (int y = 32; y < 48; ++y)
-    for (int x = 96; x < 320; ++x)
-      if (p.at(x, y) == 0x00FFFF) return true;
-  return false;
-}
-
 TEST_F(RecordReplay, ABattleReplaysThrowForThrow) {
   // The same chance at every run: the enemies start their wandering alike.
   setenv("KARPO_CLOCK", "12:00:00.00", 1);
   start({"--record", "game.keys"});
   unsetenv("KARPO_CLOCK");
   ASSERT_TRUE(test::xdotool("sleep 0.5 key 1"));  // slot 1, never written
-  // Round the corridor until an enemy is met: right along the top, down, left, up; each part a
-  // key held for 1.5 s, the keyboard's repeat walking the figure (the first repeat comes late).
-  const char* legs[] = {"Right", "Down", "Left", "Up"};
-  bool met = false;
-  for (int leg = 0; leg < 8 && !met; ++leg) {
-    for (int part = 0; part < 5 && !met; ++part) {
-      ASSERT_TRUE(
-          test::xdotool(std::string("keydown ") + legs[leg % 4] + " sleep 1.5 keyup " + legs[leg % 4]));
-      met = showsBattle(windowPicture());
-    }
-  }
-  ASSERT_TRUE(met) << "no enemy was met";
-  // Gu and go on, until the battle is over and the floor is back.
-  bool over = false;
-  for (int i = 0; i < 20 && !over; ++i) {
-    ASSERT_TRUE(test::xdotool("key --delay 150 1 g"));
-    over = !showsBattle(windowPicture());
-  }
-  ASSERT_TRUE(over) << "the battle never ended";
+  ASSERT_NO_FATAL_FAILURE(playABattle());
   ASSERT_TRUE(test::xdotool("sleep 0.3 key F12"));
   ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
   ASSERT_TRUE(test::xdotool("key q"));
