@@ -312,13 +312,18 @@ TEST_F(RecordReplay, AWatchedRecordingsOwnQuitKeepsItsLastPictureWithItsWordsBel
 // --resume plays the game on where it was (the picture F12 takes after it is the headless runner's
 // at the same game time); "q" then leaves the records a game played through at once leaves.
 TEST_F(RecordReplay, AClosedGameGoesOnWhereItWasWithResume) {
+  // Ann is registered in a game of her own, so the game closed begins with her record as it was.
+  start({});
+  ASSERT_TRUE(test::xdotool("key --delay 150 0 1"));
+  ASSERT_TRUE(test::xdotool("type --delay 80 Ann"));
+  ASSERT_TRUE(test::xdotool("key --delay 150 Return 1"));
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key q"));
+  ASSERT_TRUE(program->endsWith(0));
   // The same chance at every run: the enemies start their wandering alike.
   setenv("KARPO_CLOCK", "12:00:00.00", 1);
   start({});
   unsetenv("KARPO_CLOCK");
-  ASSERT_TRUE(test::xdotool("key --delay 150 0 1"));
-  ASSERT_TRUE(test::xdotool("type --delay 80 Ann"));
-  ASSERT_TRUE(test::xdotool("key --delay 150 Return 1"));
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key 1"));
   // A battle decided first: totals counted twice would show.
   ASSERT_NO_FATAL_FAILURE(playABattle());
   ASSERT_TRUE(test::xdotool("sleep 0.3 key --delay 60 Right Right Down"));
