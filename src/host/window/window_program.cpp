@@ -127,6 +127,12 @@ int runWindow(const WindowOptions& given) {
   // there, unseen, up to where it ended.
   const std::filesystem::path resumePath = resumeFileOf(recordsPath);
   const bool ownGame = options.replayFile.empty();
+  // The two recordings of one game in one file would be written over each other.
+  if (ownGame && !options.recordFile.empty() && namesSameFile(options.recordFile, resumePath.string())) {
+    sayOnStderr("--record " + options.recordFile + " names the file the game is kept in for --resume, " +
+                resumePath.string() + "; record into another file");
+    return kExitUsage;
+  }
   if (ownGame && options.resume) {
     recording = readRecording(resumePath.string(), error);
     if (recording) {
