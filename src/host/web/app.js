@@ -98,7 +98,35 @@
     // The how-to-play is open where there is room for it, folded away on a phone.
     const help = byId("help");
     if (help && window.matchMedia("(min-width: 800px) and (min-height: 700px)").matches) help.open = true;
+    if (help) keepPictureWhileReading(help);
   });
+
+  // Opened by the player, the how-to-play folds out under the picture: the picture keeps the place
+  // it has with the how-to-play folded (measured again when the page changes size) and the page
+  // scrolls to the text.
+  function keepPictureWhileReading(help) {
+    const root = document.documentElement;
+    const stage = byId("stage");
+    function placeFolded() {
+      root.classList.remove("reading");
+      help.classList.add("measuring");
+      const height = stage.clientHeight;
+      help.classList.remove("measuring");
+      root.style.setProperty("--stage-height", height + "px");
+      root.classList.add("reading");
+    }
+    help.querySelector("summary").addEventListener("click", () => {
+      if (help.open) root.classList.remove("reading");
+      else placeFolded();
+    });
+    help.addEventListener("toggle", () => {
+      if (!help.open) root.classList.remove("reading");
+      else if (root.classList.contains("reading")) help.scrollIntoView({ block: "nearest" });
+    });
+    window.addEventListener("resize", () => {
+      if (root.classList.contains("reading")) placeFolded();
+    });
+  }
 
   // The game's time stops while the page is hidden (web_host.cpp); the status line says so.
   let hiddenAt = null;
