@@ -88,6 +88,7 @@ case "${1:-}" in
     build_web -DKARPO_WERROR=ON
     /usr/bin/python3 tests/web/browser_test.py --karpo build/karpo --site build-web/site
     /usr/bin/python3 tests/web/touch_test.py --karpo build/karpo --site build-web/site
+    /usr/bin/python3 tests/web/pad_test.py --karpo build/karpo --site build-web/site
     /usr/bin/python3 tests/web/app_test.py --karpo build/karpo --site build-web/site
     /usr/bin/python3 tests/web/replay_test.py --karpo build/karpo --site build-web/site
 

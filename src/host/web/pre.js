@@ -263,6 +263,7 @@
     document.addEventListener("keydown", noteCapsLock, true);
     document.addEventListener("keydown", (e) => {
       if (e.isComposing || e.keyCode === 229) return;  // the input method's own keys
+      if (e.target.id === "controls-lines") return;     // the player's keys being written
       if (karpo.realKey) karpo.realKey(e);
       const whose = karpo.pressKey(e.code, { alt: e.altKey, shift: e.shiftKey,
                                              numLock: e.getModifierState("NumLock"), repeat: e.repeat });

@@ -7,6 +7,10 @@
 #include "host/shared/player_words.h"
 #include "host/web/web_keys.h"
 #include "host/web/web_page.h"
+#include "host/web/web_replay.h"
+
+#include <string_view>
+#include <utility>
 
 // ---------------------------------------------------------------- the page's side (web/pre.js)
 // clang-format off
@@ -14,11 +18,14 @@
 // The oldest event the page has taken and the game not: 1 and its fields, or 0 when there is none.
 // A key press has its key (karpo_page_key's answer) in `key`; typed text has 0 there and the text in
 // `text`.
+// A pad's state comes in the same queue: 2 while it is the oldest, for karpo_next_pad_event to take.
 EM_JS(int, karpo_next_event,
       (int* key, char* text, int textCapacity, int* alt, int* shift, int* numLock, int* repeat, double* arrived),
       {
-        const e = Module.karpo.events.shift();
+        const e = Module.karpo.events[0];
         if (!e) return 0;
+        if (e.pad !== undefined) return 2;
+        Module.karpo.events.shift();
         HEAP32[key >> 2] = e.key || 0;
         stringToUTF8(e.text || "", text, textCapacity);
         HEAP32[alt >> 2] = e.alt ? 1 : 0;
@@ -28,6 +35,18 @@ EM_JS(int, karpo_next_event,
         HEAPF64[arrived >> 3] = e.t;
         return 1;
       });
+
+// The oldest event, a pad's (gamepad.js): the pad's number, its buttons pressed (bit n the standard
+// layout's button n; -1: the pad is gone) and its four axes.
+EM_JS(void, karpo_next_pad_event, (int* pad, int* buttons, double* axes, double* arrived), {
+  const e = Module.karpo.events.shift();
+  HEAP32[pad >> 2] = e.pad;
+  HEAP32[buttons >> 2] = e.buttons;
+  for (let i = 0; i < 4; ++i) HEAPF64[(axes >> 3) + i] = e.axes[i] || 0;
+  HEAPF64[arrived >> 3] = e.t;
+});
+// The pads read now, when one is connected and the game is on screen; what changed is queued.
+EM_JS(void, karpo_read_pads, (), { Module.karpo.readPads(); });
 
 // Sleeps until an event comes (a key, the tab hidden or shown again), or this long at most (less
 // than 0: no limit).
@@ -86,6 +105,15 @@ namespace karpo {
 
 namespace {
 
+Controls pageControls;           // the page's settings'
+WebPlatform* playing = nullptr;  // the running game's platform
+
+std::string_view trimmedSetting(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
 std::uint32_t toRgba(std::uint32_t argb) {
   // 0xAARRGGBB to the canvas's bytes R, G, B, A (a little-endian word 0xAABBGGRR).
   return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
@@ -94,29 +122,75 @@ std::uint32_t toRgba(std::uint32_t argb) {
 }  // namespace
 
 WebPlatform::WebPlatform(Display& display)
-    : rgba_(static_cast<std::size_t>(kPagePixels) * 4), host_(display, *this) {}
+    : rgba_(static_cast<std::size_t>(kPagePixels) * 4), host_(display, *this) {
+  input_.setControls(pageControls);
+  playing = this;
+}
+
+WebPlatform::~WebPlatform() {
+  if (playing == this) playing = nullptr;
+}
+
+void WebPlatform::setControls(const Controls& controls) {
+  pageControls = controls;
+  if (playing != nullptr) playing->input_.setControls(controls);
+}
 
 double WebPlatform::now() { return emscripten_get_now(); }
 
 std::vector<PlatformEvent> WebPlatform::takeEvents() {
   std::vector<PlatformEvent> events;
+  karpo_read_pads();
   char text[256];
   int key = 0, alt = 0, shift = 0, numLock = 0, repeat = 0;
   double arrived = 0;
-  while (karpo_next_event(&key, text, sizeof text, &alt, &shift, &numLock, &repeat, &arrived) != 0) {
-    if (key == 0) {
-      events.push_back(PlatformEvent::typed(text, arrived));
-      continue;
+  for (int got;
+       (got = karpo_next_event(&key, text, sizeof text, &alt, &shift, &numLock, &repeat, &arrived)) != 0;) {
+    PlayerInput::Out out;
+    if (got == 2) {
+      int pad = 0, buttons = 0;
+      double axes[PadState::kAxes] = {};
+      karpo_next_pad_event(&pad, &buttons, axes, &arrived);
+      if (buttons < 0) {
+        input_.padRemoved(pad);
+        continue;
+      }
+      PadState state;
+      for (int b = 0; b < kPadButtons; ++b) state.buttons[b] = (buttons >> b & 1) != 0;
+      for (int a = 0; a < PadState::kAxes; ++a) state.axes[a] = axes[a];
+      input_.padChanged(pad, state, arrived, out);
+    } else if (key == 0) {
+      input_.typed(text, keyboardAsIs(), arrived, out);
+    } else {
+      input_.pressed(static_cast<HostKey>(key), {alt != 0, shift != 0, numLock != 0}, repeat != 0,
+                     keyboardAsIs(), arrived, out);
     }
-    const KeyPress press =
-        mapHostKey(static_cast<HostKey>(key), {alt != 0, shift != 0, numLock != 0}, repeat != 0);
-    if (press.key) events.push_back(PlatformEvent::pressed(*press.key, arrived));
-    command(press.command);
+    take(out, events);
   }
+  // A pad's held direction repeats at its own moments, as a held key's repeats come as events.
+  if (input_.nextRepeat()) {
+    PlayerInput::Out out;
+    input_.repeatsDue(now(), out);
+    take(out, events);
+  }
+  sayIfRecordingStopped();
   return events;
 }
 
+void WebPlatform::take(PlayerInput::Out& out, std::vector<PlatformEvent>& events) {
+  for (PlatformEvent& event : out.events) events.push_back(std::move(event));
+  for (const ViewCommand c : out.commands) command(c);
+  if (out.pointedSlot) padPointsAt(*out.pointedSlot);
+}
+
+void WebPlatform::padPointsAt(int slot) {
+  karpo_show_notice(padPointsAtWords(slot, input_.controls()).c_str());
+}
+
 void WebPlatform::waitForEvent(std::optional<double> untilMs) {
+  // A pad's held direction has its next repeat.
+  if (const std::optional<double> repeat = input_.nextRepeat(); repeat && (!untilMs || *repeat < *untilMs))
+    untilMs = repeat;
   karpo_sleep_until_event(untilMs ? millisecondsUntil(*untilMs, now()) : -1.0);
 }
 
@@ -184,6 +258,43 @@ EMSCRIPTEN_KEEPALIVE void karpo_layout(int width, int height, int fourThree, int
 // (it comes as text). The page queues the number, and the game takes it back in takeEvents.
 EMSCRIPTEN_KEEPALIVE int karpo_page_key(const char* code) {
   return static_cast<int>(karpo::hostKeyOfCode(code));
+}
+
+// The player's keys and pad buttons: the page's settings' lines (`key.ACTION = KEY`, `pad.BUTTON =
+// ACTION`, one a line), read as karpo.conf's are, for this game and the next. The answer: a sentence a
+// line for each line not taken (not understood, or a key given to two actions), "" when all are.
+EMSCRIPTEN_KEEPALIVE const char* karpo_set_controls(const char* lines) {
+  static std::string said;
+  said.clear();
+  karpo::Controls controls;
+  std::string_view text(lines);
+  int number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = karpo::trimmedSetting(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos ||
+        controls.takeLine(karpo::trimmedSetting(line.substr(0, eq)),
+                          karpo::trimmedSetting(line.substr(eq + 1))) != karpo::Controls::Line::taken)
+      said +=
+          "line " + std::to_string(number) + " is not understood and is ignored: " + std::string(line) + "\n";
+  }
+  for (const std::string& refused : controls.settle()) said += refused + "\n";
+  karpo::WebPlatform::setControls(controls);
+  return said.c_str();
+}
+
+// The names the settings' lines take, for the page's settings panel: the actions, then the pad's
+// buttons, each list joined by ", " and the two by a new line.
+EMSCRIPTEN_KEEPALIVE const char* karpo_control_names() {
+  static std::string names;
+  names = karpo::actionNames() + "\n";
+  for (int b = 0; b < karpo::kPadButtons; ++b)
+    names += std::string(b ? ", " : "") + std::string(karpo::padButtonName(static_cast<karpo::PadButton>(b)));
+  return names.c_str();
 }
 
 // Whether the browser keeps this key too (its function keys), though it is the game's: `key` as

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "host/shared/scripted_keys.h"
@@ -26,6 +27,7 @@ const RecordingHost* recorder = nullptr;  // and its recorder
 std::string lastPlayed;                   // the last game's
 std::string recordingShown;               // what karpo_recording() last gave
 std::optional<std::string> toWatch;
+bool stopSaid = false;  // by the running game's recording
 
 constexpr const char* kTooLarge = "it is too large for a recording";
 
@@ -41,6 +43,7 @@ std::string refusal(const std::string& text) {
 PageRecording::PageRecording(const StringSink& keys, const RecordingHost& recorder) {
   running = &keys;
   karpo::recorder = &recorder;
+  stopSaid = false;
 }
 
 PageRecording::~PageRecording() {
@@ -60,6 +63,14 @@ void fetchAddressedRecording() {
     return;
   }
   toWatch = std::move(text);
+}
+
+void sayIfRecordingStopped() {
+  if (stopSaid || recorder == nullptr || !recorder->stopped()) return;
+  stopSaid = true;
+  sayOnPage(("The recording has reached its largest size (" + std::to_string(kLargestRecording >> 20) +
+             " MiB): the rest of this game is not recorded. The game goes on.")
+                .c_str());
 }
 
 std::optional<std::string> takeRecordingToWatch() { return std::exchange(toWatch, std::nullopt); }

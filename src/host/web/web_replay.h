@@ -10,8 +10,8 @@
 //   karpo_largest_recording()                   kLargestRecording (scripted_keys.h), for the page
 //                                               to refuse a larger file before it reads it
 //   karpo_recording_stopped()                   1 once the running game's recording has reached
-//                                               kLargestRecording and stopped (the game goes on),
-//                                               for the page to say so; else 0
+//                                               kLargestRecording and stopped (the game goes on);
+//                                               else 0
 #pragma once
 
 #include <optional>
@@ -35,6 +35,10 @@ class PageRecording {
 // "?replay=URL": the recording is fetched before the first game, which watches it when every line
 // is understood; the page's status line says why not otherwise.
 void fetchAddressedRecording();
+
+// Once the running game's recording has stopped at its largest size, the page's status line says so,
+// once in the game (the game goes on). Called as the page's events are taken.
+void sayIfRecordingStopped();
 
 // The recording the next game watches, once.
 std::optional<std::string> takeRecordingToWatch();
