@@ -134,7 +134,7 @@ def main():
     walk = [("press", "9"), ("wait", "1"), ("press", "right 5"), ("snapshot", "walked"), ("wait", "1")]
     walk_shots, _ = tt.native(karpo, registered + walk + quit_lines, work, "pad-walk")
 
-    page = tt.TouchPage(os.path.abspath(args.site), work)
+    page = tt.TouchPage(args.test_site, work)
     step = "the page"
     try:
         step = "a game with the pad"

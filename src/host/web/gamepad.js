@@ -5,11 +5,12 @@
 // Nothing is read while no pad is connected or while the page is hidden. With a pad connected the
 // page reads it four times a second while nothing on it is held, so a screen that waits for a key
 // still sleeps between reads, and at every frame while something is held; the game reads it too each
-// time it takes its events (a screen that runs polls often).
+// time it takes its events (a screen that runs polls often). A part of Module.karpo (bridge.js),
+// `karpo` here.
 
-(function () {
+function karpoGamepad(karpo) {  // eslint-disable-line no-unused-vars
   "use strict";
-  const karpo = Module.karpo;
+  const own = {};
   const kIdleReadMs = 250;  // nothing held
   const kHeldReadMs = 16;   // something held
   const kButtons = 17;      // the standard layout's
@@ -29,10 +30,10 @@
   }
   function give(event) {
     karpo.events.push(event);
-    if (karpo.wake) karpo.wake();
+    karpo.wake();
   }
 
-  karpo.readPads = function () {
+  own.readPads = function () {
     if (!connected || document.hidden) return;
     held = false;
     for (const pad of gamepads()) {
@@ -57,7 +58,7 @@
     if (!connected || document.hidden) return;
     timer = setTimeout(() => {
       timer = 0;
-      karpo.readPads();
+      own.readPads();
       schedule();
     }, held ? kHeldReadMs : kIdleReadMs);
   }
@@ -66,7 +67,7 @@
   }
   window.addEventListener("gamepadconnected", () => {
     count();
-    karpo.readPads();
+    own.readPads();
     schedule();
   });
   window.addEventListener("gamepaddisconnected", (e) => {
@@ -79,4 +80,5 @@
     schedule();
   });
   document.addEventListener("visibilitychange", schedule);
-})();
+  return own;
+}

@@ -14,12 +14,14 @@
 // the game is on screen, handed over as the standard layout's numbers) reach the game through the
 // player's controls (host/shared/player_input.h), the page's settings' key and pad lines.
 //
-// The page's address may have "?stepped": then the game runs in virtual time (stepped_host.h).
+// The test build's page may have "?stepped" in its address: then the game runs in virtual time
+// (stepped_host.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/display.h"
@@ -66,5 +68,10 @@ class WebPlatform : public RealTimePlatform {
   RealTimeHost host_;
   PlayerInput input_;
 };
+
+// The page's settings' key and pad lines (`key.ACTION = KEY`, `pad.BUTTON = ACTION`, one a line),
+// read as karpo.conf's are, given to this game and the next: a sentence a line for each line not
+// taken (not understood, or a key given to two actions), "" when all are.
+std::string takeControlLines(std::string_view lines);
 
 }  // namespace karpo
