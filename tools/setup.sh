@@ -91,6 +91,7 @@ case "${1:-}" in
     /usr/bin/python3 tests/web/pad_test.py --karpo build/karpo --site build-web/site
     /usr/bin/python3 tests/web/app_test.py --karpo build/karpo --site build-web/site
     /usr/bin/python3 tests/web/replay_test.py --karpo build/karpo --site build-web/site
+    /usr/bin/python3 tests/web/held_key_test.py --karpo build/karpo --site build-web/site
 
     echo "== the releases: the Debian package and the site's archive, installed and removed" >&2
     tools/release.sh
