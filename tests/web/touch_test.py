@@ -62,6 +62,19 @@ LAYOUT = """
         faults.push(`${b.textContent} covers the picture`);
     }
     return [faults, canvas.width, canvas.height];"""
+# Every control shown, the page's own buttons and "How to play" among them: a finger's size, its label whole.
+FINGER_SIZED = """
+    const faults = [];
+    for (const b of document.querySelectorAll('button, summary')) {
+      const r = b.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;
+      const label = b.getAttribute('aria-label') || b.textContent.trim();
+      if (r.width < 44 || r.height < 44) faults.push(`"${label}" is ${r.width.toFixed(1)} x ${r.height.toFixed(1)}`);
+      if (b.scrollWidth > b.clientWidth || b.scrollHeight > b.clientHeight)
+        faults.push(`"${label}" is cut (${b.scrollWidth} x ${b.scrollHeight} in ${b.clientWidth} x ${b.clientHeight})`);
+    }
+    return faults;"""
+PICTURE_WIDTH = "return document.getElementById('screen').getBoundingClientRect().width"
 
 
 class TouchPage(bt.Page):
@@ -194,6 +207,39 @@ def check_layout(page, label):
     return width, height
 
 
+def check_sizes(page):
+    """At a small phone, a large one, one turned and a tablet: every control a finger's size with its whole
+    label, and the picture as wide with "How to play" open as with it folded. The picture sizes, to say."""
+    sizes = []
+    for width, height in ((320, 568), (390, 844), (844, 390), (768, 1024)):
+        label = f"at {width} x {height}"
+        page.emulate(width, height)
+        page.open(f"stepped&clock={CLOCK}")
+        page.js("karpoTest.go(3000)")
+        page.until(lambda: page.js("return karpoTest.waiting === 3000"), f"the records screen {label}")
+        check_layout(page, label)
+        faults = page.js(FINGER_SIZED)
+        if faults:
+            raise bt.Failure(f"{label}: " + "; ".join(faults))
+        folded = page.js(PICTURE_WIDTH)
+        if page.js("return document.getElementById('help').open"):
+            raise bt.Failure(f"{label}: \"How to play\" is open on a touch screen before it is asked for")
+        summary = page.js("const r = document.querySelector('#help summary').getBoundingClientRect();"
+                          "return [r.left + r.width / 2, r.top + r.height / 2];")
+        page.tap(summary)
+        page.until(lambda: page.js("return document.getElementById('help').open"), f"\"How to play\" open {label}")
+        # The picture is laid out again a frame after its place changes.
+        page.js("return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))")
+        opened = page.js(PICTURE_WIDTH)
+        if opened < folded - 0.5:
+            raise bt.Failure(f"{label}: \"How to play\" shrinks the picture from {folded:.0f} to {opened:.0f} px wide")
+        if not page.js("const r = document.querySelector('#help p').getBoundingClientRect();"
+                       " return r.top < innerHeight"):
+            raise bt.Failure(f"{label}: \"How to play\" opened out of view")
+        sizes.append(f"{width} x {height}: {folded:.0f}")
+    return sizes
+
+
 def wait_new_game(page, games):
     page.until(lambda: page.js("return karpoTest.games > arguments[0] && karpoTest.waiting !== null", games),
                "a new game's first step")
@@ -213,11 +259,13 @@ class Cases:
         self.game_shots, self.game_records = native(karpo, self.game, work, "game")
         self.won_shots, self.won_records = native(karpo, self.won + quit_lines, work, "won")
         self.sizes = []
+        self.widths = []
 
     def named(self):
         """The cases, each with its name."""
-        return ([(f"a game by touch at {w} x {h}", functools.partial(self.game_by_touch, w, h))
-                 for w, h in ((390, 844), (844, 390))]
+        return ([("every control at each size", self.every_control_at_each_size)]
+                + [(f"a game by touch at {w} x {h}", functools.partial(self.game_by_touch, w, h))
+                   for w, h in ((390, 844), (844, 390))]
                 + [("play again after q", self.play_again),
                    ("a refused load", self.refused_load),
                    ("an accepted load", self.accepted_load)]
@@ -227,6 +275,11 @@ class Cases:
                    ("the name line", self.name_line),
                    ("a real key", self.real_key),
                    ("a desktop with a keyboard", self.desktop_with_keyboard)])
+
+    def every_control_at_each_size(self):
+        self.page.open_blank()
+        self.page.js("localStorage.clear()")
+        self.widths = check_sizes(self.page)
 
     def game_by_touch(self, width, height):
         page = self.page
@@ -389,7 +442,8 @@ def main():
         page.close()
     if status == 0:
         shown = ", ".join(f"{w:.0f} x {h:.0f}" for w, h in cases.sizes)
-        print(f"touch test: the picture by touch at {shown}")
+        print(f"touch test: the picture by touch at {shown}; its width with \"How to play\" open "
+              f"{', '.join(cases.widths)}")
     return status
 
 

@@ -25,6 +25,7 @@ struct WindowOptions {
   RendererChoice renderer = RendererChoice::automatic;  // --renderer
   std::string recordFile;                               // --record FILE: write the keys taken as a key script
   std::string replayFile;                               // --replay FILE: watch a key script play
+  bool resume = false;      // --resume: the game a closed window or a signal ended goes on where it was
   std::string recordsFile;  // --records FILE; empty: karpo.dat here, or the desktop's
   bool desktop = false;     // --desktop: records and pictures in the desktop's places
   // Which settings the command line gave: those win over the remembered ones for this run.
