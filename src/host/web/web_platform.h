@@ -72,6 +72,6 @@ class WebPlatform : public RealTimePlatform {
 // The page's settings' key and pad lines (`key.ACTION = KEY`, `pad.BUTTON = ACTION`, one a line),
 // read as karpo.conf's are, given to this game and the next: a sentence a line for each line not
 // taken (not understood, or a key given to two actions), "" when all are.
-std::string takeControlLines(std::string_view lines);
+std::string takeControlLines(std::string_view text);
 
 }  // namespace karpo
