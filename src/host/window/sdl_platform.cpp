@@ -55,6 +55,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::open(Display& display, const WindowOpt
 SdlPlatform::SdlPlatform(Display& display, std::unique_ptr<SdlScreen> screen)
     : screen_(std::move(screen)),
       host_(display, *this, screen_->refreshRate()),
+      xWait_(screen_->window()),
       wakeUp_(std::make_unique<SignalWakeUp>(hangUps_.fd())) {
   display.attachHost(&game_);
   noteCapsLock();
@@ -114,13 +115,26 @@ void SdlPlatform::holdPicture(int milliseconds) {
 void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
   // The title's notice has its own moment to end.
   if (noticeEndsMs_ && (!untilMs || *noticeEndsMs_ < *untilMs)) untilMs = noticeEndsMs_;
-  // The event that ended the wait is kept for takeEvents. Either way SDL has just read the display's
-  // connection (it came with the event, or nothing came until the moment), so takeEvents need not
-  // read it again.
-  SDL_Event event;
-  const int got =
-      untilMs ? SDL_WaitEventTimeout(&event, millisecondsUntil(*untilMs, now())) : SDL_WaitEvent(&event);
-  if (got == 1) woken_ = event;
+  if (untilMs && xWait_.ok()) {
+    // A wait with an end (the rest of a pass, mostly ended by its time): SDL reads the connection
+    // only when something came; a wait that ran out found nothing to read. SDL's reading also keeps
+    // the screen saver away, which a game left alone on a floor needs now and then. A sleep until
+    // an event is SDL's own: it wakes only when there is something to read.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
+        xWait_.sleep(millisecondsUntil(*untilMs, now()), hangUps_.raised() ? -1 : hangUps_.fd()) ||
+        now() - sdlReadMs_ >= kUpkeepReadMs) {
+      SDL_PumpEvents();
+      sdlReadMs_ = now();
+    }
+  } else {
+    // The event that ended the wait is kept for takeEvents. Either way SDL has just read the
+    // display's connection (it came with the event, or nothing came until the moment), so
+    // takeEvents need not read it again.
+    SDL_Event event;
+    const int got =
+        untilMs ? SDL_WaitEventTimeout(&event, millisecondsUntil(*untilMs, now())) : SDL_WaitEvent(&event);
+    if (got == 1) woken_ = event;
+  }
   pumpedAtMs_ = now();
   endNoticeIfDue();
 }

@@ -31,6 +31,7 @@
 #include "host/window/settings.h"
 #include "host/window/signal_wake_up.h"
 #include "host/window/window_clip.h"
+#include "host/window/x_connection_wait.h"
 
 namespace karpo {
 
@@ -136,6 +137,9 @@ class SdlPlatform : public RealTimePlatform {
   std::unique_ptr<SdlScreen> screen_;
   RealTimeHost host_;
   Game game_{*this};
+  XConnectionWait xWait_;                      // off X11: SDL's own wait
+  static constexpr double kUpkeepReadMs = 1000;  // SDL reads the connection at least this often
+  double sdlReadMs_ = 0;                         // when SDL last read it after a sleep of ours
   std::optional<SDL_Event> woken_;             // the event that ended the last wait, not yet handled
   static constexpr double kPollingReadMs = 8;  // half a pass of the floor's loop
   double pumpedAtMs_ = -kPollingReadMs;        // when SDL last read the display's connection
