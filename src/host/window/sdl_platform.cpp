@@ -56,7 +56,9 @@ SdlPlatform::SdlPlatform(Display& display, std::unique_ptr<SdlScreen> screen)
     : screen_(std::move(screen)),
       host_(display, *this, screen_->refreshRate()),
       xWait_(screen_->window()),
-      wakeUp_(std::make_unique<SignalWakeUp>(hangUps_.fd())) {
+      wakeUp_(std::make_unique<SignalWakeUp>(hangUps_.fd())),
+      pads_(std::make_unique<SdlPads>()),
+      testPad_(TestPad::fromEnvironment()) {
   display.attachHost(&game_);
   noteCapsLock();
 }
@@ -64,6 +66,8 @@ SdlPlatform::SdlPlatform(Display& display, std::unique_ptr<SdlScreen> screen)
 SdlPlatform::~SdlPlatform() {
   if (clip_) saveClip();  // a moving picture still recorded when the window closes is kept
   wakeUp_.reset();
+  testPad_.reset();
+  pads_.reset();
   sayKeyTimes();
   screen_.reset();
   SDL_Quit();
@@ -115,11 +119,15 @@ void SdlPlatform::holdPicture(int milliseconds) {
 void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
   // The title's notice has its own moment to end.
   if (noticeEndsMs_ && (!untilMs || *noticeEndsMs_ < *untilMs)) untilMs = noticeEndsMs_;
-  if (untilMs && xWait_.ok()) {
+  // So has a pad's held direction its next repeat.
+  if (const std::optional<double> repeat = input_.nextRepeat(); repeat && (!untilMs || *repeat < *untilMs))
+    untilMs = repeat;
+  if (untilMs && xWait_.ok() && SDL_NumJoysticks() <= 0) {
     // A wait with an end (the rest of a pass, mostly ended by its time): SDL reads the connection
     // only when something came; a wait that ran out found nothing to read. SDL's reading also keeps
-    // the screen saver away, which a game left alone on a floor needs now and then. A sleep until
-    // an event is SDL's own: it wakes only when there is something to read.
+    // the screen saver away and finds a pad plugged in, which a game left alone on a floor needs now
+    // and then. A sleep until an event, and any wait while a pad is there (whose events come from
+    // no connection of the display), is SDL's own.
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
         xWait_.sleep(millisecondsUntil(*untilMs, now()), hangUps_.raised() ? -1 : hangUps_.fd()) ||
         now() - sdlReadMs_ >= kUpkeepReadMs) {
@@ -273,6 +281,15 @@ void SdlPlatform::showReplay(const ReplayState& state) {
 void SdlPlatform::showNotice(const std::string& words) {
   sayOnStderr(words);
   titleNotice("karpo: " + words);
+}
+
+void SdlPlatform::padPointsAt(int slot) {
+  // The records screen's choice by the pad: its digit comes with the button that chooses.
+  std::string chooses;
+  for (int b = 0; b < kPadButtons && chooses.empty(); ++b)
+    if (input_.controls().actionOfButton(static_cast<PadButton>(b)) == Action::slotChoose)
+      chooses = " (" + std::string(padButtonName(static_cast<PadButton>(b))) + " chooses it)";
+  titleNotice("karpo: the pad points at slot " + std::to_string(slot) + chooses);
 }
 
 void SdlPlatform::noteCapsLock() {

@@ -33,6 +33,8 @@ std::string_view trim(std::string_view s) {
 
 // One `key = value` line into the settings; false when it is not understood.
 bool takeLine(std::string_view key, std::string_view value, WindowSettings& settings) {
+  if (const Controls::Line line = settings.controls.takeLine(key, value); line != Controls::Line::notMine)
+    return line == Controls::Line::taken;
   if (key == "scale") {
     const std::optional<int> scale = parseScale(value);
     if (!scale) return false;
@@ -81,6 +83,7 @@ WindowSettings parseSettings(std::string_view text, std::vector<int>& ignored) {
         !takeLine(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), settings))
       ignored.push_back(number);
   }
+  settings.controlsRefused = settings.controls.settle();
   return settings;
 }
 
@@ -111,8 +114,6 @@ constexpr std::size_t kLargestFile = 64 * 1024;
 // How long a change waits for another window that is writing the file at the same moment.
 constexpr int kLockWaitMs = 2000;
 constexpr int kLockRetryMs = 1;
-// How much of an ignored line the warning shows.
-constexpr std::size_t kExcerptBytes = 40;
 constexpr std::size_t kLineNumbersShown = 5;
 
 std::string reason(int error) { return std::strerror(error); }
@@ -265,11 +266,10 @@ WindowSettings SettingsFile::load() {
     std::string_view first = file.text;
     for (int n = 1; n < ignored.front(); ++n) first.remove_prefix(first.find('\n') + 1);
     first = trim(first.substr(0, first.find('\n')));
-    std::string excerpt(first.substr(0, kExcerptBytes));
-    if (first.size() > kExcerptBytes) excerpt += "...";
     sayOnStderr(path_.string() + ": ignored what is not understood (line" + (ignored.size() == 1 ? "" : "s") +
-                " " + lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt + "\")");
+                " " + lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt(first) + "\")");
   }
+  for (const std::string& refused : remembered_.controlsRefused) sayOnStderr(path_.string() + ": " + refused);
   return remembered_;
 }
 
