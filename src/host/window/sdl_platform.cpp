@@ -129,8 +129,7 @@ void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
     // and then. A sleep until an event, and any wait while a pad is there (whose events come from
     // no connection of the display), is SDL's own.
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
-        xWait_.sleep(millisecondsUntil(*untilMs, now()), hangUps_.raised() ? -1 : hangUps_.fd()) ||
-        now() - sdlReadMs_ >= kUpkeepReadMs) {
+        xWait_.sleep(millisecondsUntil(*untilMs, now())) || now() - sdlReadMs_ >= kUpkeepReadMs) {
       SDL_PumpEvents();
       sdlReadMs_ = now();
     }
