@@ -2,41 +2,27 @@
 // a key script (`karpo --headless --keys` replays it); "watch a recording" and "?replay=URL" (a file
 // of the same site) play one as the window's --replay does, against a copy of the records
 // (web_replay.h). While it plays the status line says how it stands, and Space, "+", "-" and Esc (the
-// touch buttons beside the status line too) steer it.
+// touch buttons beside the status line too) steer it. A part of Module.karpo (bridge.js), `karpo` here.
 
-(function () {
+function karpoWatch(karpo) {  // eslint-disable-line no-unused-vars
   "use strict";
-  const karpo = Module.karpo;
-  const test = window.karpoTest;
+  const own = {};
   // The largest recording the game takes (web_replay.h).
   const largestRecording = () => Module._karpo_largest_recording();
-  test.replay = null;         // how the recording watched stands, as the game last said
-  // The pictures at the snapshot lines of a recording watched, by name, in stepped play (for the
-  // browser tests).
-  test.snapshots = new URLSearchParams(location.search).has("stepped") ? {} : null;
 
   // A new game watches nothing until it is told to.
-  const started = karpo.gameStarted;
-  karpo.gameStarted = function () {
-    started();
-    test.replay = null;
+  own.gameStarted = function () {
     document.body.classList.remove("watching");
   };
   // How the recording stands, and the game's words for it.
-  karpo.replayChanged = function (state, words) {
-    test.replay = state;
+  own.replayChanged = function (state, words) {
     document.body.classList.toggle("watching", state.watching);
     karpo.status(words);
-  };
-  karpo.replaySnapshot = function (name) {
-    if (!test.snapshots) return;
-    const picture = karpo.picture;
-    test.snapshots[name] = picture.getContext("2d").getImageData(0, 0, picture.width, picture.height);
   };
 
   // "?replay=URL": fetched before the first game. The bytes in the game's memory (their length
   // at sizeAt), or 0 when there is none to watch.
-  karpo.fetchRecording = async function (sizeAt) {
+  own.fetchRecording = async function (sizeAt) {
     const named = new URLSearchParams(location.search).get("replay");
     if (named === null) return 0;
     const refuse = (why) => {
@@ -56,7 +42,27 @@
       if (!response.ok) return refuse("the site answers " + response.status);
       if (Number(response.headers.get("Content-Length")) > largestRecording())
         return refuse("it is too large for a recording");
-      bytes = new Uint8Array(await response.arrayBuffer());
+      // Read up to the limit and no further, whatever the length said (a compressed answer's length
+      // is not its text's).
+      const reader = response.body.getReader();
+      const parts = [];
+      let got = 0;
+      for (;;) {
+        const part = await reader.read();
+        if (part.done) break;
+        got += part.value.length;
+        if (got > largestRecording()) {
+          reader.cancel().catch(() => {});
+          return refuse("it is too large for a recording");
+        }
+        parts.push(part.value);
+      }
+      bytes = new Uint8Array(got);
+      let at = 0;
+      for (const part of parts) {
+        bytes.set(part, at);
+        at += part.length;
+      }
     } catch (e) {
       return refuse("it could not be fetched");
     }
@@ -127,4 +133,5 @@
       });
     }
   });
-})();
+  return own;
+}
