@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "host/shared/controls.h"
 #include "host/shared/printable.h"
 #include "host/shared/real_time_host.h"
 
@@ -26,6 +27,15 @@ std::string refusedTextWords(std::string_view characters) {
 
 std::string replayFailedWords(std::string_view why) {
   return "the recording cannot be watched on: " + std::string(why);
+}
+
+std::string padPointsAtWords(int slot, const Controls& controls) {
+  // The records screen's choice by the pad: its digit comes with the button that chooses.
+  std::string chooses;
+  for (int b = 0; b < kPadButtons && chooses.empty(); ++b)
+    if (controls.actionOfButton(static_cast<PadButton>(b)) == Action::slotChoose)
+      chooses = " (" + std::string(padButtonName(static_cast<PadButton>(b))) + " chooses it)";
+  return "the pad points at slot " + std::to_string(slot) + chooses;
 }
 
 }  // namespace karpo

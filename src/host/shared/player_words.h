@@ -8,6 +8,7 @@
 namespace karpo {
 
 struct ReplayState;
+class Controls;
 
 // How a recording watched stands: "replay 2x, paused (Space pause, + - speed, Esc stop)", and
 // "replay over: playing on" once it has ended.
@@ -18,5 +19,9 @@ std::string refusedTextWords(std::string_view characters);
 
 // A recording that could not be read on: "the recording cannot be watched on: " and why.
 std::string replayFailedWords(std::string_view why);
+
+// The slot a pad points at on the records screen: "the pad points at slot 3 (right-trigger chooses
+// it)", the button the player's controls give the choice.
+std::string padPointsAtWords(int slot, const Controls& controls);
 
 }  // namespace karpo

@@ -283,12 +283,7 @@ void SdlPlatform::showNotice(const std::string& words) {
 }
 
 void SdlPlatform::padPointsAt(int slot) {
-  // The records screen's choice by the pad: its digit comes with the button that chooses.
-  std::string chooses;
-  for (int b = 0; b < kPadButtons && chooses.empty(); ++b)
-    if (input_.controls().actionOfButton(static_cast<PadButton>(b)) == Action::slotChoose)
-      chooses = " (" + std::string(padButtonName(static_cast<PadButton>(b))) + " chooses it)";
-  titleNotice("karpo: the pad points at slot " + std::to_string(slot) + chooses);
+  titleNotice("karpo: " + padPointsAtWords(slot, input_.controls()));
 }
 
 void SdlPlatform::noteCapsLock() {
