@@ -10,6 +10,7 @@
 #include "host/desktop/exit_status.h"
 #include "host/desktop/file_output.h"
 #include "host/desktop/options_paths.h"
+#include "host/desktop/share_link.h"
 #include "host/shared/clock_text.h"
 #include "host/shared/printable.h"
 #include "host/shared/real_time.h"
@@ -33,10 +34,23 @@ constexpr int kFailureShownMs = 5000;
 // A recording larger than this is no recording of a game.
 constexpr std::uintmax_t kLargestRecording = 64 << 20;
 
-// The key script to watch, read whole and every line understood before the window opens. Nothing,
-// with the reason, when it cannot be read or a line is not understood (that line named).
+// The key script to watch, read whole and every line understood before the window opens: from the
+// file of that name, or when there is none, from the link or fragment `path` is. Nothing, with the
+// reason, when it cannot be read or a line is not understood (that line named).
 std::optional<std::string> readRecording(const std::string& path, std::string& error) {
   std::error_code ec;
+  if (looksLikeLink(path) && !std::filesystem::exists(path, ec)) {
+    std::optional<std::string> text = recordingInLink(path, error);
+    if (!text) {
+      error = "--replay: the link is refused: " + error;
+      return std::nullopt;
+    }
+    if (const std::optional<std::string> bad = firstBadLine(*text)) {
+      error = "--replay: the link's recording is refused: " + *bad;
+      return std::nullopt;
+    }
+    return text;
+  }
   if (!std::filesystem::is_regular_file(path, ec)) {
     error = "--replay " + path + ": not a key script file";
     return std::nullopt;
