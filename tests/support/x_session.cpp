@@ -1,6 +1,7 @@
 // The window tests' X server and tools; see x_session.h.
 #include "support/x_session.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -177,6 +178,21 @@ struct X11 {
       symbol<decltype(&XDefaultRootWindow)>(library, "XDefaultRootWindow");
   const decltype(&XSync) sync = symbol<decltype(&XSync)>(library, "XSync");
   const decltype(&XCloseDisplay) closeDisplay = symbol<decltype(&XCloseDisplay)>(library, "XCloseDisplay");
+  const decltype(&XCreateSimpleWindow) createSimpleWindow =
+      symbol<decltype(&XCreateSimpleWindow)>(library, "XCreateSimpleWindow");
+  const decltype(&XMapWindow) mapWindow = symbol<decltype(&XMapWindow)>(library, "XMapWindow");
+  const decltype(&XUnmapWindow) unmapWindow = symbol<decltype(&XUnmapWindow)>(library, "XUnmapWindow");
+  const decltype(&XDestroyWindow) destroyWindow =
+      symbol<decltype(&XDestroyWindow)>(library, "XDestroyWindow");
+  const decltype(&XGetWindowProperty) getWindowProperty =
+      symbol<decltype(&XGetWindowProperty)>(library, "XGetWindowProperty");
+  const decltype(&XGetWindowAttributes) getWindowAttributes =
+      symbol<decltype(&XGetWindowAttributes)>(library, "XGetWindowAttributes");
+  const decltype(&XTranslateCoordinates) translateCoordinates =
+      symbol<decltype(&XTranslateCoordinates)>(library, "XTranslateCoordinates");
+  const decltype(&XSetErrorHandler) setErrorHandler =
+      symbol<decltype(&XSetErrorHandler)>(library, "XSetErrorHandler");
+  const decltype(&XFree) free = symbol<decltype(&XFree)>(library, "XFree");
 
   X11() = default;
   ~X11() {
@@ -187,9 +203,30 @@ struct X11 {
 
   bool ok() const {
     return openDisplay && internAtom && sendEvent && stringToKeysym && keysymToKeycode && rootWindow &&
-           sync && closeDisplay;
+           sync && closeDisplay && createSimpleWindow && mapWindow && unmapWindow && destroyWindow &&
+           getWindowProperty && getWindowAttributes && translateCoordinates && setErrorHandler && free;
+  }
+
+  // The frame's extents a window manager set on `window` (left, right, top, bottom), or nothing.
+  std::optional<std::vector<long>> frameExtents(::Display* display, ::Window window) const {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::vector<long>> extents;
+    if (getWindowProperty(display, window, internAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                          XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 4 && data != nullptr) {
+      const long* values = reinterpret_cast<const long*>(data);  // 32-bit items come as longs
+      extents.emplace(values, values + 4);
+    }
+    if (data != nullptr) free(data);
+    return extents;
   }
 };
+
+// A window that goes away while it is being read gives an error, not the end of the test program.
+int ignoreXError(::Display*, XErrorEvent*) { return 0; }
 
 // `send` on a connection of its own to the display: what it returns, or false when libX11 or the
 // display cannot be reached. Closing the connection flushes what was sent.
@@ -259,6 +296,95 @@ bool pressKeys(unsigned long window, const std::string& keysym, bool shift, int 
     x11.sync(display, False);
     return sent;
   });
+}
+
+std::optional<FramedWindow> framedWindow(unsigned long window) {
+  std::optional<FramedWindow> framed;
+  sendOnDisplay([&](const X11& x11, ::Display* display) {
+    const XErrorHandler before = x11.setErrorHandler(ignoreXError);
+    XWindowAttributes attributes{};
+    ::Window child = 0;
+    int x = 0, y = 0;
+    const std::optional<std::vector<long>> extents = x11.frameExtents(display, window);
+    if (extents && x11.getWindowAttributes(display, window, &attributes) != 0 &&
+        attributes.map_state == IsViewable &&
+        x11.translateCoordinates(display, window, x11.rootWindow(display), 0, 0, &x, &y, &child) != 0) {
+      const std::vector<long>& e = *extents;
+      framed = FramedWindow{x,
+                            y,
+                            attributes.width,
+                            attributes.height,
+                            static_cast<int>(e[0]),
+                            static_cast<int>(e[1]),
+                            static_cast<int>(e[2]),
+                            static_cast<int>(e[3])};
+    }
+    x11.sync(display, False);
+    x11.setErrorHandler(before);
+    return true;
+  });
+  return framed;
+}
+
+// ---------------------------------------------------------------- the window manager
+
+WindowManager::WindowManager(const std::string& display) {
+  if (!haveProgram("openbox")) {
+    failure_ = "openbox is needed by the window tests (tools/setup.sh test installs it)";
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, 0);
+    ::dup2(devNull, 1);
+    ::dup2(devNull, 2);
+    const char* const config = "/etc/xdg/openbox/rc.xml";
+    if (::access(config, R_OK) == 0)
+      ::execlp("openbox", "openbox", "--sm-disable", "--config-file", config, static_cast<char*>(nullptr));
+    ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Ready when a window given to it gets its frame. A window mapped while openbox is still starting
+  // can go unseen, so the probe is mapped again each second until it is managed.
+  const X11 x11;
+  ::Display* connection = x11.ok() ? x11.openDisplay(display.c_str()) : nullptr;
+  if (connection == nullptr) {
+    failure_ = "cannot reach the X server " + display + " to see openbox start";
+    return;
+  }
+  const ::Window probe =
+      x11.createSimpleWindow(connection, x11.rootWindow(connection), 0, 0, 64, 64, 0, 0, 0);
+  bool managed = false, gone = false;
+  for (int waited = 0; waited <= 20000 && !managed && !gone; waited += 50) {
+    if (waited % 1000 == 0) {
+      x11.unmapWindow(connection, probe);
+      x11.mapWindow(connection, probe);
+    }
+    x11.sync(connection, False);
+    managed = x11.frameExtents(connection, probe).has_value();
+    int raw = 0;
+    gone = ::waitpid(pid_, &raw, WNOHANG) == pid_;
+    if (!managed && !gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  x11.destroyWindow(connection, probe);
+  x11.closeDisplay(connection);
+  if (gone) {
+    pid_ = -1;
+    failure_ = "openbox ended as it started";
+  } else if (!managed) {
+    failure_ = "openbox gave no window a frame within 20 s";
+  }
+}
+
+WindowManager::~WindowManager() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status;
+    ::waitpid(pid_, &status, 0);
+  }
 }
 
 void xdotoolInBackground(const std::string& arguments) {

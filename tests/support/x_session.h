@@ -6,7 +6,8 @@
 //
 // The server is `Xvfb :N -screen 0 1600x1000x24 -nolisten tcp -noreset`, N a free display number (Xvfb
 // picks it and tells it through -displayfd), started once per test program and ready when
-// xdpyinfo answers. No window manager runs: keys go to the window under the pointer.
+// xdpyinfo answers. No window manager runs: keys go to the window under the pointer. A test that
+// needs one starts a WindowManager (openbox) on a server of its own.
 #pragma once
 
 #include <sys/types.h>
@@ -44,6 +45,31 @@ class XServer {
   std::string display_;
   std::string failure_;
 };
+
+// A window manager on an X server of the tests: openbox with its own default settings (not the
+// user's), for the test that starts it. The constructor waits until it manages windows (a window
+// it is given gets a frame); failure() says why it does not.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& display);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool ready() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string failure_;
+};
+
+// A window as it is on the screen (DISPLAY's), and the frame its window manager drew around it
+// (_NET_FRAME_EXTENTS): nothing while the window is not mapped, or its frame has not been told.
+struct FramedWindow {
+  int x = 0, y = 0, width = 0, height = 0;  // the window inside the frame, on the screen
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+std::optional<FramedWindow> framedWindow(unsigned long window);
 
 class XTest : public ::testing::Test {
  protected:

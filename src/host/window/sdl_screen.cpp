@@ -6,10 +6,15 @@
 
 #include "display/composer.h"
 #include "host/desktop/icon.h"
+#include "host/window/window_frame.h"
 
 namespace karpo {
 
 namespace {
+
+// How long a window manager may take to tell the new window's frame: it does so as it maps the
+// window, so this is waited for only on a machine too busy to answer.
+constexpr int kFramePatienceMs = 3000;
 
 // The usable desktop of the display the window will open on (0 x 0 when unknown).
 void usableDesktop(int& width, int& height) {
@@ -39,7 +44,7 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
     std::fprintf(stderr, "karpo: scale %d does not fit the desktop (%d x %d); using scale %d\n",
                  options.scale, usableWidth, usableHeight, scale);
   // The window as the player left it, or on a first run the largest that fits; first without its
-  // frame, which is known once the window is there.
+  // frame, which is known once the window is shown.
   const auto sized = [&](int frameWidth, int frameHeight) {
     if (byScale) return windowSizeFor(scale, options.aspect);
     if (options.size)
@@ -67,22 +72,6 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (!byScale && !options.fullscreen &&
-      SDL_GetWindowBordersSize(screen->window_, &top, &left, &bottom, &right) == 0 &&
-      top + left + bottom + right > 0) {
-    const WindowSize framed = sized(left + right, top + bottom);
-    if (framed != size) {
-      size = framed;
-      screen->windowed_.w = size.width;
-      screen->windowed_.h = size.height;
-      SDL_SetWindowSize(screen->window_, size.width, size.height);
-      SDL_Rect area{};
-      if (SDL_GetDisplayUsableBounds(0, &area) == 0)
-        SDL_SetWindowPosition(screen->window_, area.x + (area.w - size.width) / 2,
-                              area.y + (area.h - size.height) / 2);
-    }
-  }
   screen->setMinimumSize();
   if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   // The window's icon is the installed one: the walking figure.
@@ -96,6 +85,24 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const WindowOptions& options, std::st
   screen->presenter_ = makePresenter(screen->window_, options.renderer, error);
   if (!screen->presenter_) return nullptr;
   SDL_ShowWindow(screen->window_);
+  // Its frame is known once the window is mapped: the window then fits the usable area with its
+  // frame (the first window and a remembered size; a scale is the player's own), centred there.
+  const std::optional<WindowFrame> frame =
+      options.fullscreen ? std::nullopt : waitForFrame(screen->window_, kFramePatienceMs);
+  if (frame) {
+    if (!byScale) size = sized(frame->width(), frame->height());
+    screen->windowed_.w = size.width;
+    screen->windowed_.h = size.height;
+    SDL_SetWindowSize(screen->window_, size.width, size.height);
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) == 0) {
+      // SDL places the window inside its frame.
+      const int x = area.x + frame->left + (area.w - size.width - frame->width()) / 2;
+      const int y = area.y + frame->top + (area.h - size.height - frame->height()) / 2;
+      SDL_SetWindowPosition(screen->window_, std::max(x, area.x + frame->left),
+                            std::max(y, area.y + frame->top));
+    }
+  }
   screen->redraw();
   screen->present();
   return screen;
@@ -155,33 +162,47 @@ void SdlScreen::toggleFullscreen() {
 bool SdlScreen::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void SdlScreen::toggleAspect() {
-  const PictureLayout before = layout();
+  const Aspect was = aspect_;
   aspect_ = aspect_ == Aspect::square ? Aspect::fourThree : Aspect::square;
-  setMinimumSize();
-  if (!fullscreen()) {
-    SDL_Rect now{};
-    SDL_GetWindowPosition(window_, &now.x, &now.y);
-    SDL_GetWindowSize(window_, &now.w, &now.h);
-    if (beforeAspect_ && now.w == aspectSize_.x && now.h == aspectSize_.y) {
-      SDL_SetWindowSize(window_, beforeAspect_->w, beforeAspect_->h);
-      SDL_SetWindowPosition(window_, beforeAspect_->x, beforeAspect_->y);
-      beforeAspect_.reset();
-    } else {
-      // The picture's width stays; its height follows the new shape.
-      const int unitHeight = windowSizeFor(1, aspect_).height;
-      const SDL_Point size{before.width, (before.width * unitHeight + kPageWidth / 2) / kPageWidth};
-      int usableWidth = 0, usableHeight = 0;
-      usableDesktop(usableWidth, usableHeight);
-      const bool fits = usableWidth <= 0 || (size.x <= usableWidth && size.y <= usableHeight);
-      if (fits && (size.x != now.w || size.y != now.h)) {
-        beforeAspect_ = now;
-        aspectSize_ = size;
-        SDL_SetWindowSize(window_, size.x, size.y);
-      } else {
-        beforeAspect_.reset();
-      }
-    }
+  if (fullscreen()) {
+    setMinimumSize();
+    return;
   }
+  SDL_Rect now{};
+  SDL_GetWindowPosition(window_, &now.x, &now.y);
+  SDL_GetWindowSize(window_, &now.w, &now.h);
+  // A window of another size than the last toggle left is one the player made: the toggles start
+  // from it again.
+  if (!chosen_ || now.w != aspectSize_.x || now.h != aspectSize_.y) {
+    chosen_ = now;
+    chosenAspect_ = was;
+  }
+  SDL_Rect next = *chosen_;
+  if (aspect_ != chosenAspect_) {
+    // The chosen window's picture keeps its width; its height follows the new shape, when that fits
+    // the desktop with the window's frame. Else the window stays as the player chose it.
+    const PictureLayout chosenPicture = layoutPicture(chosen_->w, chosen_->h, chosenAspect_, scaling_);
+    const int unitHeight = windowSizeFor(1, aspect_).height;
+    const SDL_Point size{chosenPicture.width,
+                         (chosenPicture.width * unitHeight + kPageWidth / 2) / kPageWidth};
+    int usableWidth = 0, usableHeight = 0;
+    usableDesktop(usableWidth, usableHeight);
+    const WindowFrame frame = knownFrame(window_);
+    if (usableWidth <= 0 ||
+        (size.x + frame.width() <= usableWidth && size.y + frame.height() <= usableHeight)) {
+      next.w = size.x;
+      next.h = size.y;
+    }
+    next.x = now.x;
+    next.y = now.y;
+  }
+  aspectSize_ = {next.w, next.h};
+  // The new shape's least size first (SDL grows a smaller window to it at once), then the size.
+  setMinimumSize();
+  SDL_Point grown{};
+  SDL_GetWindowSize(window_, &grown.x, &grown.y);
+  if (next.w != grown.x || next.h != grown.y) SDL_SetWindowSize(window_, next.w, next.h);
+  if (next.x != now.x || next.y != now.y) SDL_SetWindowPosition(window_, next.x, next.y);
 }
 
 void SdlScreen::toggleScaling() { scaling_ = scaling_ == Scaling::fit ? Scaling::integer : Scaling::fit; }

@@ -24,8 +24,10 @@ inline constexpr const char* kWindowTitle = "karpo";
 
 class SdlScreen {
  public:
-  // Opens the window centred at the options' scale (smaller when the desktop is too small for it).
-  // SDL's video must be running. Nothing, with the reason in `error`, when it cannot be opened.
+  // Opens the window centred at the options' scale (smaller when the desktop is too small for it),
+  // as the player left it, or on a first run the largest that fits; once it is shown and the window
+  // manager has told its frame, the window is made to fit the desktop with the frame, centred with
+  // it. SDL's video must be running. Nothing, with the reason in `error`, when it cannot be opened.
   static std::unique_ptr<SdlScreen> open(const WindowOptions& options, std::string& error);
   ~SdlScreen();
   SdlScreen(const SdlScreen&) = delete;
@@ -47,7 +49,8 @@ class SdlScreen {
   void toggleFullscreen();
   bool fullscreen() const;
   // F10: the other shape. In a window the window takes the new shape at the same scale when that
-  // fits the desktop, and the next toggle gives back exactly the window there was before.
+  // fits the desktop (else it stays as it is), and the next toggle gives back exactly the window
+  // there was before: toggled any number of times, the window of the first shape is the player's.
   void toggleAspect();
   Aspect aspect() const { return aspect_; }
   void toggleScaling();
@@ -81,9 +84,11 @@ class SdlScreen {
   Aspect aspect_ = Aspect::square;
   Scaling scaling_ = Scaling::fit;
   SDL_Rect windowed_{};  // where the window was before it went full screen
-  // The window before an aspect toggle resized it, and the size that toggle gave it: the next
-  // toggle puts the window back while it still has that size.
-  std::optional<SDL_Rect> beforeAspect_;
+  // The window the player had before the aspect toggles, in its shape, and the size the last toggle
+  // left: while the window keeps that size, a toggle back to the player's shape gives their window
+  // back, and one to the other shape sizes the window from theirs.
+  std::optional<SDL_Rect> chosen_;
+  Aspect chosenAspect_ = Aspect::square;
   SDL_Point aspectSize_{};
 };
 

@@ -84,12 +84,19 @@ WindowSettings parseSettings(std::string_view text, std::vector<int>& ignored) {
   return settings;
 }
 
+namespace {
+
+// What a new file starts with.
+constexpr const char* kSettingsHeading =
+    "# karpo's window settings, written by the game when one changes in the window.\n"
+    "# Options given on the command line hold for their run only and are not written here.\n"
+    "# scale: 1 to 8; fullscreen: yes or no; aspect: 1:1 or 4:3; scaling: fit or integer\n";
+
+}  // namespace
+
 std::string settingsText(const WindowSettings& settings) {
   std::ostringstream out;
-  out << "# karpo's window settings, written by the game when one changes in the window.\n"
-      << "# Options given on the command line hold for their run only and are not written here.\n"
-      << "# scale: 1 to 8; fullscreen: yes or no; aspect: 1:1 or 4:3; scaling: fit or integer\n"
-      << "scale = " << settings.scale << '\n'
+  out << kSettingsHeading << "scale = " << settings.scale << '\n'
       << (settings.size ? "size = " + windowSizeName(*settings.size) + "\n" : std::string())
       << "fullscreen = " << (settings.fullscreen ? "yes" : "no") << '\n'
       << "aspect = " << aspectName(settings.aspect) << '\n'
@@ -288,9 +295,10 @@ void SettingsFile::save(const WindowSettings& settings) {
     failed("cannot read the settings " + path_.string() + " (" + now.why + "), so they are not written");
     return;
   }
-  std::string text = now.state == SettingsFileText::missing ? settingsText(settings) : now.text;
-  if (now.state == SettingsFileText::read)
-    for (const auto& [key, value] : lines) text = changeSettingLine(text, key, value);
+  // A new file too holds only what the player changed: a scale they never had would make the next
+  // run's window a remembered one, not the first window that fits.
+  std::string text = now.state == SettingsFileText::missing ? std::string(kSettingsHeading) : now.text;
+  for (const auto& [key, value] : lines) text = changeSettingLine(text, key, value);
   if (!replaceFile(target, text, why, now.mode)) failed("cannot write the settings " + why);
 }
 

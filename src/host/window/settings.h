@@ -58,10 +58,10 @@ class SettingsFile {
   // or the file cannot be read.
   WindowSettings load();
   // The player changed settings: the file takes those that changed (the remembered values, not the
-  // command line's), each on its own line over what the file holds now, with every other line kept;
-  // through a symbolic link into the file behind it, with its permissions, replaced whole. A file
-  // that cannot be read is left alone. A failure is told once in the run on stderr; the settings
-  // then hold for this run only.
+  // command line's), each on its own line over what the file holds now (a new file: those alone,
+  // under a heading), with every other line kept; through a symbolic link into the file behind it,
+  // with its permissions, replaced whole. A file that cannot be read is left alone. A failure is
+  // told once in the run on stderr; the settings then hold for this run only.
   void save(const WindowSettings& settings);
 
   const WindowSettings& remembered() const { return remembered_; }

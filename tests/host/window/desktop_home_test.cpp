@@ -129,7 +129,10 @@ TEST_F(DesktopHome, FromATerminalTheRecordsStayHereOrWhereRecordsSays) {
 
 TEST_F(DesktopHome, SettingsChangedInTheWindowSurviveARestartAndOptionsAreNotWrittenBack) {
   const fs::path conf = home.path() / ".config" / "karpo" / "karpo.conf";
-  // F10 and F11 in the first run: the 4:3 picture, full screen.
+  // A player whose window has been at scale 2 (a first window nobody resized remembers no scale:
+  // it stays the largest that fits). F10 and F11 in the first run: the 4:3 picture, full screen.
+  fs::create_directories(conf.parent_path());
+  test::writeFile(conf, "# the window the player had\nscale = 2\n");
   start({});
   ASSERT_TRUE(test::xdotool("key F10"));
   ASSERT_TRUE(test::xdotool("key F11"));

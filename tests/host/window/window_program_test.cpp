@@ -19,6 +19,7 @@
 #include "display/display.h"
 #include "host/desktop/picture_scaler.h"
 #include "host/shared/window_layout.h"
+#include "host/window/settings.h"
 #include "support/karpo_run.h"
 #include "support/x_session.h"
 
@@ -563,6 +564,54 @@ TEST_F(WindowProgramTest, TenTwiceGivesBackTheWindow) {
   }
 }
 
+// Where the 4:3 shape does not fit at the first window's width (a laptop's screen, a 1920 x 1080
+// one), F10 and F10 again leave the window as it was, and what is saved keeps it the player's: the
+// next run opens the same window.
+TEST_F(WindowProgramTest, TenTwiceLeavesTheFirstWindowAsItWas) {
+  const std::string ours = std::getenv("DISPLAY");
+  const std::filesystem::path file = dir.path() / "config" / "karpo" / "karpo.conf";
+  const auto saved = [&] {
+    std::vector<int> ignored;
+    return parseSettings(std::filesystem::exists(file) ? test::readFile(file) : std::string(), ignored);
+  };
+  struct Case {
+    int screenWidth, screenHeight, width, height;
+  };
+  for (const Case& c : {Case{1366, 768, 1228, 768}, Case{1920, 1080, 1728, 1080}}) {
+    SCOPED_TRACE(std::to_string(c.screenWidth) + " x " + std::to_string(c.screenHeight));
+    std::filesystem::remove_all(dir.path() / "config");
+    test::XServer screen(c.screenWidth, c.screenHeight);
+    ASSERT_FALSE(screen.display().empty()) << screen.failure();
+    ::setenv("DISPLAY", screen.display().c_str(), 1);
+    start();
+    ASSERT_TRUE(waitForPicture(showsRecordsScreen));
+    const WindowProgram::Geometry first = program->geometry(window);
+    EXPECT_EQ(first.width, c.width);
+    EXPECT_EQ(first.height, c.height);
+    // Each toggle is over once it has saved its aspect; any resize it made comes before the q.
+    for (Aspect aspect : {Aspect::fourThree, Aspect::square}) {
+      ASSERT_TRUE(test::xdotool("key F10"));
+      ASSERT_TRUE(test::eventually([&] { return saved().aspect == aspect; })) << aspectName(aspect);
+    }
+    ASSERT_TRUE(test::xdotool("key q"));
+    EXPECT_TRUE(program->endsWith(0));
+    const WindowSettings kept = saved();
+    EXPECT_TRUE(!kept.size || *kept.size == (WindowSize{first.width, first.height}))
+        << "saved " << windowSizeName(*kept.size) << ":\n"
+        << test::readFile(file);
+
+    start();
+    const WindowProgram::Geometry again = program->geometry(window);
+    EXPECT_EQ(again.width, first.width);
+    EXPECT_EQ(again.height, first.height);
+    EXPECT_EQ(again.x, first.x);
+    EXPECT_EQ(again.y, first.y);
+    ASSERT_TRUE(test::xdotool("key q"));
+    EXPECT_TRUE(program->endsWith(0));
+    ::setenv("DISPLAY", ours.c_str(), 1);
+  }
+}
+
 TEST_F(WindowProgramTest, AScaleTooLargeForTheDesktopSaysWhichItUsed) {
   start({"--scale", "8"});
   const WindowProgram::Geometry g = program->geometry(window);
@@ -639,6 +688,69 @@ TEST_F(WindowProgramTest, AFirstWindowIsTheLargestThatFits) {
     ASSERT_TRUE(test::xdotool("key q"));
     EXPECT_EQ(program->wait(), 0) << program->errorOutput();
     ::setenv("DISPLAY", ours.c_str(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "karpo" / "karpo.conf"))
+        << "a first window that nobody changed writes no settings";
+  }
+}
+
+// DISPLAY names another server while it lives, the tests' own again afterwards, however the test ends.
+class OnScreen {
+ public:
+  explicit OnScreen(const std::string& display) : ours_(std::getenv("DISPLAY")) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+  }
+  ~OnScreen() { ::setenv("DISPLAY", ours_.c_str(), 1); }
+  OnScreen(const OnScreen&) = delete;
+  OnScreen& operator=(const OnScreen&) = delete;
+
+ private:
+  std::string ours_;
+};
+
+// Under a window manager (openbox, its title bar and borders) the first window fits the screen
+// with the frame drawn around it: as large as fits, the frame inside the screen, the picture in it.
+TEST_F(WindowProgramTest, UnderAWindowManagerTheFirstWindowFitsTheScreenWithItsFrame) {
+  struct Case {
+    int width, height;
+  };
+  for (const Case& c : {Case{1366, 768}, Case{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    test::XServer screen(c.width, c.height);
+    ASSERT_FALSE(screen.display().empty()) << screen.failure();
+    const test::WindowManager manager(screen.display());
+    ASSERT_TRUE(manager.ready()) << manager.failure();
+    const OnScreen on(screen.display());
+    program = std::make_unique<WindowProgram>(std::vector<std::string>{}, dir.path());
+    window = program->waitForWindow();
+    ASSERT_NE(window, 0u) << "no window came: " << (program->wait(1000), program->errorOutput());
+    // The window manager tells the frame once it has the window; the program then makes the window
+    // fit and puts it in place, and the window manager moves it there. Waited for, as long as that
+    // takes on a busy machine.
+    std::optional<test::FramedWindow> framed;
+    const auto fitted = [&] {
+      framed = test::framedWindow(window);
+      if (!framed) return false;
+      const WindowSize wanted = firstWindowSize(Aspect::square, Scaling::fit, c.width, c.height,
+                                                framed->left + framed->right, framed->top + framed->bottom);
+      return framed->width == wanted.width && framed->height == wanted.height &&
+             framed->x - framed->left >= 0 && framed->y - framed->top >= 0 &&
+             framed->x + framed->width + framed->right <= c.width &&
+             framed->y + framed->height + framed->bottom <= c.height;
+    };
+    const bool fits = test::eventually(fitted, 20000);
+    ASSERT_TRUE(framed) << "the window manager told no frame";
+    EXPECT_TRUE(fits) << "the window " << framed->width << " x " << framed->height << " at (" << framed->x
+                      << ", " << framed->y << ") in a frame of left " << framed->left << ", right "
+                      << framed->right << ", top " << framed->top << ", bottom " << framed->bottom;
+    EXPECT_GT(framed->top, 0) << "openbox draws a title bar";
+    const PictureLayout place = layoutPicture(framed->width, framed->height, Aspect::square, Scaling::fit);
+    EXPECT_TRUE(test::eventually([&] {
+      return showsRecordsScreen(test::sampleGamePicture(test::screenshot(), framed->x + place.x,
+                                                        framed->y + place.y, place.width, place.height));
+    }));
+    // The close button: keys go where the window manager puts the focus.
+    ASSERT_TRUE(test::pressCloseButton(window));
+    EXPECT_TRUE(program->endsWith(0));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "karpo" / "karpo.conf"))
         << "a first window that nobody changed writes no settings";
   }
