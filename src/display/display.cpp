@@ -46,7 +46,6 @@ void Display::selectPages(int active, int shown) {
   active_ = active & 1;
   if ((shown & 1) != shown_) changed_.markAll();
   shown_ = shown & 1;
-  ++changes_;
 }
 
 void Display::clearScreen(ClearMode mode) {
@@ -64,7 +63,6 @@ void Display::clearScreen(ClearMode mode) {
   }
   cursorRow_ = 1;
   cursorColumn_ = 1;
-  ++changes_;
 }
 
 void Display::drawBox(int x1, int y1, int x2, int y2, int colour, BoxStyle style) {
@@ -97,7 +95,6 @@ void Display::drawBox(int x1, int y1, int x2, int y2, int colour, BoxStyle style
       if (x2 >= 0 && x2 < kPageWidth) markWritten(x2, ya, x2, yb);
     }
   }
-  ++changes_;
 }
 
 BlockImage Display::captureBlock(int x1, int y1, int x2, int y2) const {
@@ -137,30 +134,17 @@ void Display::stampBlock(int x, int y, const BlockImage& image) {
     const std::uint8_t* src = image.pixels.data() + static_cast<std::size_t>(row) * image.width;
     for (int px = xa; px < xb; ++px) dst[px] = static_cast<std::uint8_t>((dst[px] ^ src[px - x]) & 15);
   }
-  ++changes_;
 }
 
 void Display::setPaletteEntry(int index, int colour) {
   const auto value = static_cast<std::uint16_t>(colour & 0xFFF);
   if (palette_[index & 15] != value) changed_.markAll();
   palette_[index & 15] = value;
-  ++changes_;
 }
 
 void Display::resetPalette() {
   if (palette_ != kDefaultPalette) changed_.markAll();
   palette_ = kDefaultPalette;
-  ++changes_;
-}
-
-void Display::markChanged(int x1, int y1, int x2, int y2) {
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, 0);
-  y1 = std::max(y1, 0);
-  x2 = std::min(x2, kPageWidth - 1);
-  y2 = std::min(y2, kPageHeight - 1);
-  if (x1 <= x2 && y1 <= y2) changed_.markPixels(x1, y1, x2, y2);
 }
 
 void Display::markCellsChanged(int row, int column1, int column2) {

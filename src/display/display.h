@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,9 +81,13 @@ class DisplayHost {
   virtual void fetchKeys(Display& display) = 0;
   // Let this much game time pass: the pauses, the pace of the loops, the idle pause of a waiting poll.
   virtual void letTimePass(Display& display, int milliseconds) = 0;
-  // The same, while the game only waits for a key: nothing on the screen changes until one comes,
-  // so a host may sleep until then, as long as game time comes out as it would have.
-  virtual void idleUntilKey(Display& display, int milliseconds) { letTimePass(display, milliseconds); }
+  // The same, while the game only waits for a key: nothing on the screen changes until one comes
+  // (or, with `endsAfterMs`, until that much more game time has passed after this pass: a screen
+  // held for a while), so a host may sleep until then, as long as game time comes out as it would
+  // have.
+  virtual void idleUntilKey(Display& display, int milliseconds, std::optional<int> /*endsAfterMs*/) {
+    letTimePass(display, milliseconds);
+  }
   // The local time of day, read once per game start.
   virtual TimeOfDay timeOfDay() = 0;
   // The game has just taken this key from the queue.
@@ -109,7 +114,6 @@ class Display {
   void setPixel(int x, int y, int colour) {
     if (static_cast<unsigned>(x) < kPageWidth && static_cast<unsigned>(y) < kPageHeight) {
       pages_[active_][y * kPageWidth + x] = static_cast<std::uint8_t>(colour & 15);
-      ++changes_;
       if (active_ == shown_) changed_.rows[y / kTileHeight] |= 1u << (x / kTileWidth);
     }
   }
@@ -148,10 +152,7 @@ class Display {
   TextCell cell(int row, int column) const { return text_[(row - 1) * kTextColumns + (column - 1)]; }
   // A typed line is being read: the hosts show a blinking cursor at the text cursor. It is drawn
   // over the picture only, never into the pages or the text cells.
-  void showTextCursor(bool shown) {
-    if (shown != textCursorShown_) ++changes_;
-    textCursorShown_ = shown;
-  }
+  void showTextCursor(bool shown) { textCursorShown_ = shown; }
   bool textCursorShown() const { return textCursorShown_; }
   const TextGrid& textGrid() const { return text_; }
 
@@ -169,15 +170,14 @@ class Display {
   // Lets game time pass through the host; throws QuitRequest when a quit has been asked for.
   void wait(int milliseconds);
   // As wait(), from a screen that does nothing but wait for a key: the records screen, the name
-  // line, "g" after a throw, the final results.
-  void idleUntilKey(int milliseconds);
+  // line, "g" after a throw, the final results; and the title, which gives way to the records screen
+  // `endsAfterMs` after this pass unless a key comes first.
+  void idleUntilKey(int milliseconds, std::optional<int> endsAfterMs = std::nullopt);
   TimeOfDay readClock();
 
   // ---- the host's side
   void requestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
-  // Grows with every change that can alter what the screen shows; hosts present when it moved.
-  std::uint64_t changes() const { return changes_; }
 
   // ---- what changed on the shown picture (see changed_tiles.h)
   // Marked by every write that alters what the picture shows: a pixel, box, block or clear on the
@@ -187,10 +187,8 @@ class Display {
   const ChangedTiles& changedTiles() const { return changed_; }
   // The host has brought its copy of the picture up to date.
   void clearChangedTiles() { changed_.clear(); }
-  // For what a host draws over the picture itself (a text cursor that blinks or moves): the
-  // pixels x1..x2, y1..y2 (cut to the picture) count as changed.
-  void markChanged(int x1, int y1, int x2, int y2);
-  // The same for the text cells row, column1..column2 (rows 1..25, columns 1..80).
+  // For what a host draws over the picture itself (a text cursor that blinks or moves): the text
+  // cells row, column1..column2 (rows 1..25, columns 1..80) count as changed.
   void markCellsChanged(int row, int column1, int column2);
 
  private:
@@ -222,7 +220,6 @@ class Display {
   int cursorColumn_ = 1;
   bool quitRequested_ = false;
   bool textCursorShown_ = false;
-  std::uint64_t changes_ = 0;
   ChangedTiles changed_;
 };
 

@@ -74,7 +74,6 @@ void Display::printText(std::string_view sjisText, LineEnd end) {
     }
   }
   if (end == LineEnd::yes) lineEnd();
-  ++changes_;
 }
 
 // A blank (or "-"), the digits, a blank. The game prints only whole numbers this way; anything else

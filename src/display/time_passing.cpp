@@ -8,8 +8,8 @@ void Display::wait(int milliseconds) {
   if (quitRequested_) throw QuitRequest{};
 }
 
-void Display::idleUntilKey(int milliseconds) {
-  if (host_ != nullptr) host_->idleUntilKey(*this, milliseconds);
+void Display::idleUntilKey(int milliseconds, std::optional<int> endsAfterMs) {
+  if (host_ != nullptr) host_->idleUntilKey(*this, milliseconds, endsAfterMs);
   if (quitRequested_) throw QuitRequest{};
 }
 

@@ -17,7 +17,7 @@ namespace {
 int answer(const std::string& text) {
   const bool written = std::fputs(text.c_str(), stdout) >= 0;
   if (std::fflush(stdout) == 0 && written) return 0;
-  karpo::tell(std::string("standard output: ") + std::strerror(errno));
+  karpo::sayOnStderr(std::string("standard output: ") + std::strerror(errno));
   return 1;
 }
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto options = karpo::parseOptions(argc, argv, error);
   if (!options) {
-    karpo::tell(error);
+    karpo::sayOnStderr(error);
     std::fputs("try 'karpo --help'\n", stderr);
     return 2;
   }

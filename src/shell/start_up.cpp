@@ -25,10 +25,11 @@ constexpr TitleLine kTitleLines[] = {
 };
 
 // The title stays in view until its time is up or a key comes; the key is left for the records screen.
+// Nothing on it changes meanwhile: a host may sleep until a key or the end.
 void holdTitle(Display& display) {
   for (int held = 0; held < kTitleHoldMs; held += kIdlePollMs) {
     if (display.keyArrived()) return;
-    display.wait(kIdlePollMs);
+    display.idleUntilKey(kIdlePollMs, kTitleHoldMs - held - kIdlePollMs);
   }
 }
 

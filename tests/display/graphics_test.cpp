@@ -177,11 +177,11 @@ TEST(Changes, EveryVisibleChangeMovesTheCount) {
   Display d;
   test::setUp(d);
   const BlockImage image = d.captureBlock(0, 0, 1, 1);
-  std::uint64_t last = d.changes();
+  d.clearChangedTiles();
   auto step = [&](const char* what, auto&& change) {
     change();
-    EXPECT_GT(d.changes(), last) << what;
-    last = d.changes();
+    EXPECT_TRUE(d.changedTiles().any()) << what;
+    d.clearChangedTiles();
   };
   step("setPixel", [&] { d.setPixel(1, 1, 3); });
   step("drawBox", [&] { d.drawBox(0, 0, 3, 3, 2, BoxStyle::outline); });

@@ -83,7 +83,6 @@ TEST(ChangedTiles, EachWriteMarksWhatItChangedAndNothingElse) {
          for (int c = 0; c < kTileColumns; ++c) row.push_back(std::to_string(c) + ",2");
          return row;
        }()},
-      {"a host's own mark, cut to the picture", [](Display& d) { d.markChanged(630, 395, 700, 500); }, {"19,24"}},
       {"a host's own cells", [](Display& d) { d.markCellsChanged(25, 80, 80); }, {"19,24"}},
   };
   // clang-format on

@@ -191,10 +191,10 @@ TEST(TextLayer, SwitchingPagesLeavesTheTextAsItWas) {
 
 TEST(TextLayer, EveryWriteCountsAsAChange) {
   Display d;
-  std::uint64_t last = d.changes();
+  d.clearChangedTiles();
   auto moved = [&] {
-    const bool m = d.changes() != last;
-    last = d.changes();
+    const bool m = d.changedTiles().any();
+    d.clearChangedTiles();
     return m;
   };
   d.printText("a");
@@ -204,6 +204,9 @@ TEST(TextLayer, EveryWriteCountsAsAChange) {
   d.printPicture("##", 1);
   EXPECT_TRUE(moved());
   d.clearScreen(ClearMode::text);
+  EXPECT_TRUE(moved());
+  d.moveCursor(5, 1);
+  d.printText("c");  // something for the scroll to move
   EXPECT_TRUE(moved());
   d.moveCursor(24, 1);
   d.printText("", LineEnd::yes);  // a line end on row 24 scrolls

@@ -180,6 +180,7 @@ TEST_F(StartUpTest, TheFinishedTitleStaysThreeSecondsOfGameTimeWithNoKey) {
   EXPECT_EQ(recordsFrom, kTitleHoldMs);
   EXPECT_TRUE(titleThroughout);
   EXPECT_EQ(t.host.now(), 5000);  // the records screen then waited for its key
+  EXPECT_EQ(t.host.idleMs, 5000) << "the title's hold only waits, as the records screen does";
 }
 
 TEST_F(StartUpTest, AKeyOnTheTitleEndsItAndIsTheRecordsScreensFirstKey) {

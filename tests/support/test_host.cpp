@@ -59,7 +59,7 @@ void TestHost::letTimePass(Display& display, int milliseconds) {
   if (onTimePass) onTimePass(display, milliseconds);
 }
 
-void TestHost::idleUntilKey(Display& display, int milliseconds) {
+void TestHost::idleUntilKey(Display& display, int milliseconds, std::optional<int> /*endsAfterMs*/) {
   idleMs += milliseconds;
   letTimePass(display, milliseconds);
 }

@@ -80,7 +80,7 @@ class TestHost : public DisplayHost {
 
   void fetchKeys(Display& display) override;
   void letTimePass(Display& display, int milliseconds) override;
-  void idleUntilKey(Display& display, int milliseconds) override;
+  void idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) override;
   TimeOfDay timeOfDay() override;
   void keyTaken(const KeyText& key) override;
 

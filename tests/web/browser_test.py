@@ -4,7 +4,7 @@
     browser_test.py --karpo build/src/host/karpo --site build-web/site [--work DIR]
 
 Each key script in tests/web is played twice: by `karpo --headless` and by the page in stepped mode
-(src/host/web/web_host.h), where the game waits at each step of the script for the test's key
+(src/host/web/stepped_host.h), where the game waits at each step of the script for the test's key
 events. Every snapshot line compares the page's canvas with the runner's screen.png pixel for pixel,
 and the records the page downloads with its own button with the runner's karpo.dat byte for byte.
 Then: the records survive a reload; a file that is not a records file is refused and changes

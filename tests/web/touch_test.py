@@ -4,7 +4,7 @@
     touch_test.py --karpo build/karpo --site build-web/site [--work DIR]
 
 With touch emulation at 390 x 844 and 844 x 390, a game is played by the page's touch controls
-alone in stepped mode (src/host/web/web_host.h): a slot chosen with the digit row, a name typed
+alone in stepped mode (src/host/web/stepped_host.h): a slot chosen with the digit row, a name typed
 through the typing field the "type" button brings up, the walk with the direction pad, a battle won
 with the hand buttons, the stairs, "q". Every snapshot is compared pixel for pixel with the headless
 runner's for the same keys, and the records byte for byte with the runner's karpo.dat; the page has

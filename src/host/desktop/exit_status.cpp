@@ -6,7 +6,7 @@ namespace karpo {
 
 int finishGame(const GameEnd& end) {
   if (!end.failed()) return kExitQuit;
-  tell(end.describe());
+  sayOnStderr(end.describe());
   return kExitFailure;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "display/display.h"
+#include "host/shared/picture_layout.h"
 #include "host/shared/scripted_keys.h"
-#include "host/shared/window_layout.h"
 
 namespace karpo {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/changed_tiles.h"
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 
 namespace karpo {
 

@@ -42,7 +42,7 @@ void HeadlessHost::snapshot(const std::string& name) {
       // Whoever read the announcements has gone: the run quits in order, as a hang-up does.
       const int error = errno;
       announcing_ = false;
-      tell(std::string("standard output: ") + std::strerror(error) + "; quitting");
+      sayOnStderr(std::string("standard output: ") + std::strerror(error) + "; quitting");
       game_.display.requestQuit();
     }
   }

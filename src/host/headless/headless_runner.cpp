@@ -29,21 +29,21 @@ int runHeadless(const HeadlessOptions& options) {
   ScriptLineReader script;
   std::string error;
   if (!script.open(options.keysFile, error)) {
-    tell("the key script cannot be read: " + error);
+    sayOnStderr("the key script cannot be read: " + error);
     return kExitUsage;
   }
   if (!options.snapshotDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.snapshotDir, ec);
     if (ec) {
-      tell("--snapshot " + options.snapshotDir + ": " + ec.message());
+      sayOnStderr("--snapshot " + options.snapshotDir + ": " + ec.message());
       return kExitUsage;
     }
   }
   std::optional<HeadlessClip> clip;
   if (!options.gifFile.empty()) {
     if (!canReplaceFile(options.gifFile, error)) {
-      tell("--gif " + error);
+      sayOnStderr("--gif " + error);
       return kExitFailure;
     }
     clip.emplace(options.gifFrom, options.gifTo);
@@ -67,17 +67,17 @@ int runHeadless(const HeadlessOptions& options) {
     status = kExitScriptEnded;
   } catch (const ScriptFailure& failure) {
     if (failure.snapshotFailure) {
-      tell(failure.message);
+      sayOnStderr(failure.message);
       status = kExitFailure;
     } else {
-      tell(scriptName + " " + failure.message);
+      sayOnStderr(scriptName + " " + failure.message);
       status = kExitUsage;
     }
   }
   if (clip) {
     const std::string gif = clip->finish(session.game().display, host.elapsedMs(), error);
     if (gif.empty() || !replaceFile(options.gifFile, gif, error)) {
-      tell("--gif " + (gif.empty() ? options.gifFile + ": " : "") + error);
+      sayOnStderr("--gif " + (gif.empty() ? options.gifFile + ": " : "") + error);
       status = kExitFailure;
     }
   }

@@ -30,20 +30,19 @@ std::optional<KeyText> keypadKey(HostKey key) {
 KeyPress mapHostKey(HostKey key, KeyModifiers modifiers, bool repeat) {
   KeyPress press;
   if ((key == HostKey::enter || key == HostKey::keypadEnter) && modifiers.alt) {
-    if (!repeat) press.command = WindowCommand::toggleFullscreen;
+    if (!repeat) press.command = ViewCommand::toggleFullscreen;
     return press;
   }
   const int n = code(key);
   switch (n) {
     case code(functionKey(10)):
-      if (!repeat)
-        press.command = modifiers.shift ? WindowCommand::toggleScaling : WindowCommand::toggleAspect;
+      if (!repeat) press.command = modifiers.shift ? ViewCommand::toggleScaling : ViewCommand::toggleAspect;
       return press;
     case code(functionKey(11)):
-      if (!repeat) press.command = WindowCommand::toggleFullscreen;
+      if (!repeat) press.command = ViewCommand::toggleFullscreen;
       return press;
     case code(functionKey(12)):
-      if (!repeat) press.command = modifiers.shift ? WindowCommand::toggleClip : WindowCommand::savePicture;
+      if (!repeat) press.command = modifiers.shift ? ViewCommand::toggleClip : ViewCommand::savePicture;
       return press;
     case code(HostKey::up): press.key = KeyText::special(kCodeUp); break;
     case code(HostKey::down): press.key = KeyText::special(kCodeDown); break;

@@ -57,7 +57,7 @@ inline constexpr HostKey keypadDigit(int n) {
   return static_cast<HostKey>(static_cast<int>(HostKey::keypad0) + n);
 }
 
-enum class WindowCommand { none, toggleFullscreen, toggleAspect, toggleScaling, savePicture, toggleClip };
+enum class ViewCommand { none, toggleFullscreen, toggleAspect, toggleScaling, savePicture, toggleClip };
 
 // The modifiers held with a key press.
 struct KeyModifiers {
@@ -68,7 +68,7 @@ struct KeyModifiers {
 
 struct KeyPress {
   std::optional<KeyText> key;  // what the game gets, if anything
-  WindowCommand command = WindowCommand::none;
+  ViewCommand command = ViewCommand::none;
 };
 
 // A key press. `repeat` is the keyboard's own repeat: keys repeat for the game, the host's commands

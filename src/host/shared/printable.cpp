@@ -30,7 +30,7 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
-void tell(std::string_view message) {
+void sayOnStderr(std::string_view message) {
   const std::string line = "karpo: " + printable(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);

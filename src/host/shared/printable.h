@@ -12,6 +12,6 @@ namespace karpo {
 std::string printable(std::string_view bytes);
 
 // Writes "karpo: MESSAGE" and a line end on standard error, the message made printable.
-void tell(std::string_view message);
+void sayOnStderr(std::string_view message);
 
 }  // namespace karpo

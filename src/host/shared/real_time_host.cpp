@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/pacing.h"
+#include "host/shared/player_words.h"
 #include "host/shared/time_of_day.h"
 
 namespace karpo {
@@ -17,54 +18,58 @@ RealTimeHost::~RealTimeHost() { display_.attachHost(nullptr); }
 
 // ---------------------------------------------------------------- events
 
-void RealTimeHost::keyPressed(HostKey key, KeyModifiers modifiers, bool repeat, double arrivedMs) {
-  const KeyPress press = mapHostKey(key, modifiers, repeat);
-  if (press.key && replay_.watching) {
-    steerReplay(*press.key);
-  } else if (press.key) {
-    keys_.hold(*press.key, dueAt(arrivedMs));
-  }
-  if (press.command != WindowCommand::none) platform_.command(press.command);
+void RealTimeHost::takeEvents() {
+  for (PlatformEvent& event : platform_.takeEvents()) take(event);
 }
 
-void RealTimeHost::textTyped(std::string_view utf8, double arrivedMs) {
-  std::string refused;
-  for (KeyText& key : mapTypedText(utf8, &refused)) {
-    if (replay_.watching) {
-      steerReplay(key);
-    } else {
-      keys_.hold(std::move(key), dueAt(arrivedMs));
+void RealTimeHost::take(PlatformEvent& event) {
+  switch (event.kind) {
+    case PlatformEvent::Kind::key:
+      if (replay_.watching) {
+        steerReplay(event.key);
+      } else {
+        keys_.hold(std::move(event.key), dueAt(event.arrivedMs));
+      }
+      return;
+    case PlatformEvent::Kind::text: {
+      std::string refused;
+      for (KeyText& key : mapTypedText(event.text, &refused)) {
+        if (replay_.watching) {
+          steerReplay(key);
+        } else {
+          keys_.hold(std::move(key), dueAt(event.arrivedMs));
+        }
+      }
+      if (!refused.empty() && !replay_.watching) platform_.showNotice(refusedTextWords(refused));
+      return;
     }
+    case PlatformEvent::Kind::quit:
+      ++quits_;
+      display_.requestQuit();
+      return;
+    case PlatformEvent::Kind::redrawWhole: redraw_ = true; return;
+    case PlatformEvent::Kind::refreshRate: gate_.setRefreshRate(event.refreshRate); return;
   }
-  if (!refused.empty() && !replay_.watching) platform_.textRefused(refused);
 }
 
 // A key that came while the game slept is due at the game time it came; any other at the next poll.
 double RealTimeHost::dueAt(double arrivedMs) const { return sleeping_ ? arrivedMs : KeyHandOver::kAlwaysDue; }
 
-void RealTimeHost::quit() {
-  ++quits_;
-  display_.requestQuit();
-}
-
 std::vector<KeyText> RealTimeHost::takeAllKeys() {
-  platform_.takeEvents(*this);
+  takeEvents();
   return keys_.takeAll();
 }
 
 // ---------------------------------------------------------------- the display's host
 
 void RealTimeHost::fetchKeys(Display& display) {
-  platform_.takeEvents(*this);
-  platform_.polled();
-  const double now = platform_.now();
-  turnIfDue(now);
-  presentIfDue(now);
+  takeEvents();
+  presentIfDue(platform_.now());
   if (replay_.watching) {
     try {
       if (scripted_->atEmptyPoll(display, pace_.gameTime())) return;
     } catch (const ScriptFailure& failure) {
-      platform_.replayFailed(failure.message);
+      platform_.showNotice(replayFailedWords(failure.message));
     }
     stopWatching();
     return;
@@ -72,31 +77,13 @@ void RealTimeHost::fetchKeys(Display& display) {
   keys_.atEmptyPoll(display, pace_.gameTime(), pace_.deadline());
 }
 
-void RealTimeHost::keyTaken(const KeyText& /*key*/) {
-  platform_.polled();
-  platform_.keyTaken();
-}
-
-void RealTimeHost::letTimePass(Display& display, int milliseconds) {
+void RealTimeHost::letTimePass(Display& /*display*/, int milliseconds) {
   pace_.advance(milliseconds);
-  platform_.takeEvents(*this);  // even a pass that is late hears the close button
-  waitWhileHidden();
-  double now = platform_.now();
-  pace_.forgiveStall(now);
-  for (;;) {
-    if (display.quitRequested()) return;
-    turnIfDue(now);
-    presentIfDue(now);
-    const double deadline = pace_.deadline();
-    if (now >= deadline) return;
-    std::optional<double> wake = deadline;
-    if (pictureStale()) wake = std::min(*wake, gate_.nextSlot());
-    waitAndTake(soonest(wake, platform_.nextTurn()));
-    now = platform_.now();
-  }
+  takeEvents();  // even a pass that is late hears the close button
+  wait(Until::deadline);
 }
 
-void RealTimeHost::idleUntilKey(Display& display, int milliseconds) {
+void RealTimeHost::idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) {
   // The typed line's cursor blinks with game time: the picture changes with no key, so the wait
   // keeps the pace of any other; so does a recording watched, whose keys come with game time.
   if (display.textCursorShown() || replay_.watching) {
@@ -104,26 +91,14 @@ void RealTimeHost::idleUntilKey(Display& display, int milliseconds) {
     return;
   }
   pace_.advance(milliseconds);
-  platform_.takeEvents(*this);
-  waitWhileHidden();
-  double now = platform_.now();
-  for (;;) {
-    if (display.quitRequested()) return;
-    turnIfDue(now);
-    presentIfDue(now);
-    if (now >= pace_.deadline()) return;  // catching up after a sleep
-    std::optional<double> wake;           // none: until an event
-    if (keys_.holding()) {
-      wake = pace_.deadline();  // a key is on its way to the game: the pass ends on time, as any other
-    } else if (pictureStale()) {
-      wake = gate_.nextSlot();
-    }
-    sleeping_ = true;
-    waitAndTake(soonest(wake, platform_.nextTurn()));
-    sleeping_ = false;
-    waitWhileHidden();
-    now = platform_.now();
-  }
+  takeEvents();
+  wait(Until::idle, 0, endsAfterMs);
+}
+
+void RealTimeHost::holdPicture(int milliseconds) {
+  takeEvents();
+  keys_.clear();  // keys pressed before the picture was there count not
+  wait(Until::held, platform_.now() + milliseconds);
 }
 
 // The clock runs as the headless runner's does: a start time plus the game time since the game
@@ -135,53 +110,59 @@ TimeOfDay RealTimeHost::timeOfDay() {
   return clockAfter(*clockStart_, now);
 }
 
-void RealTimeHost::holdPicture(int milliseconds) {
-  platform_.takeEvents(*this);
-  keys_.clear();  // keys pressed before the picture was there count not
-  const std::uint64_t quits = quits_;
-  const double end = platform_.now() + milliseconds;
-  for (double now = platform_.now(); now < end; now = platform_.now()) {
-    if (quits_ != quits || keys_.holding()) return;
-    turnIfDue(now);
-    presentIfDue(now);
-    std::optional<double> wake = end;
-    if (pictureStale()) wake = std::min(*wake, gate_.nextSlot());
-    waitAndTake(soonest(wake, platform_.nextTurn()));
-  }
-}
-
 // ---------------------------------------------------------------- waiting
 
-std::optional<double> RealTimeHost::soonest(std::optional<double> a, std::optional<double> b) const {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
+namespace {
+
+std::optional<double> soonest(std::optional<double> a, double b) { return a ? std::min(*a, b) : b; }
+
+}  // namespace
+
+void RealTimeHost::wait(Until until, double heldUntilMs, std::optional<int> endsAfterMs) {
+  const std::uint64_t quits = quits_;
+  std::optional<double> stoppedAt;  // hidden or paused since then
+  bool stallForgiven = until != Until::deadline;
+  for (;;) {
+    const double now = platform_.now();
+    if (quits_ != quits || (until != Until::held && display_.quitRequested())) return;
+    // Hidden, or a replay paused: the picture as it stands, no game time, a sleep until an event.
+    const bool stopped = until != Until::held && (platform_.hidden() || replay_.paused);
+    if (stopped && !stoppedAt) {
+      presentNow();
+      stoppedAt = now;
+    } else if (!stopped && stoppedAt) {
+      pace_.postpone(now - *stoppedAt);
+      stoppedAt.reset();
+    }
+    std::optional<double> wake;  // none: until an event
+    if (!stopped) {
+      if (!stallForgiven) {
+        pace_.forgiveStall(now);
+        stallForgiven = true;
+      }
+      const double end = until == Until::held ? heldUntilMs : pace_.deadline();
+      if (until == Until::held && (keys_.holding() || now >= end)) return;
+      presentIfDue(now);
+      if (now >= end) return;  // after an idle sleep: catching up
+      // An idle sleep ends at its deadline only when a key is on its way to the game: the pass
+      // then ends on time, as any other.
+      if (until != Until::idle || keys_.holding()) {
+        wake = end;
+      } else if (endsAfterMs) {
+        wake = end + *endsAfterMs;  // the screen's time is up then: the polls slept through are caught up
+      }
+      if (pictureStale()) wake = soonest(wake, gate_.nextSlot());
+    }
+    sleeping_ = until == Until::idle && !stopped;
+    waitAndTake(wake);
+    sleeping_ = false;
+  }
 }
 
 void RealTimeHost::waitAndTake(std::optional<double> untilMs) {
   platform_.waitForEvent(untilMs);
   ++wakeUps_;
-  platform_.takeEvents(*this);
-}
-
-void RealTimeHost::turnIfDue(double nowMs) {
-  const std::optional<double> next = platform_.nextTurn();
-  if (next && nowMs >= *next) platform_.turn(nowMs);
-}
-
-void RealTimeHost::waitWhileHidden() {
-  const auto stopped = [this] { return platform_.hidden() || replay_.paused; };
-  if (!stopped()) return;
-  presentNow();
-  const double hiddenAt = platform_.now();
-  const std::uint64_t quits = quits_;
-  while (stopped() && quits_ == quits) {
-    waitAndTake(platform_.nextTurn());
-    const double now = platform_.now();
-    turnIfDue(now);
-    presentIfDue(now);
-  }
-  pace_.postpone(platform_.now() - hiddenAt);
+  takeEvents();
 }
 
 // ---------------------------------------------------------------- watching a recorded game
@@ -222,7 +203,7 @@ void RealTimeHost::changeReplay(ReplayState state) {
   if (!state.watching) state.speed = 1;
   if (state.speed != pace_.speed()) pace_.setSpeed(state.speed);
   replay_ = state;
-  platform_.replayChanged(replay_);
+  platform_.showReplay(replay_);
 }
 
 // ---------------------------------------------------------------- the picture

@@ -27,15 +27,15 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "display/composer.h"
 #include "display/display.h"
 #include "host/shared/key_hand_over.h"
 #include "host/shared/key_mapping.h"
+#include "host/shared/real_time_pace.h"
 #include "host/shared/scripted_keys.h"
-#include "host/shared/window_pacing.h"
 
 namespace karpo {
 
@@ -50,16 +50,42 @@ struct ReplayState {
   bool operator==(const ReplayState&) const = default;
 };
 
-// What a platform gives the real-time host.
+// Something that happened on a platform, handed to the real-time host as it came. A key press the
+// platform has already mapped (mapHostKey): its own commands (full screen, F12) it keeps, and only
+// the game's key comes here.
+struct PlatformEvent {
+  enum class Kind {
+    key,          // `key`, pressed at `arrivedMs`
+    text,         // `text` typed (UTF-8, one key per character) at `arrivedMs`
+    quit,         // the close button, a signal: the game quits in order
+    redrawWhole,  // the whole picture again at the next present (a resize, lost render targets)
+    refreshRate,  // the screen now refreshes `refreshRate` times a second (0: unknown)
+  };
+  Kind kind = Kind::key;
+  KeyText key;
+  std::string text;
+  double arrivedMs = 0;
+  int refreshRate = 0;
+
+  static PlatformEvent pressed(KeyText key, double arrivedMs) {
+    return {Kind::key, std::move(key), {}, arrivedMs, 0};
+  }
+  static PlatformEvent typed(std::string text, double arrivedMs) {
+    return {Kind::text, {}, std::move(text), arrivedMs, 0};
+  }
+  static PlatformEvent of(Kind kind) { return {kind, {}, {}, 0, 0}; }
+};
+
+// What a platform gives the real-time host: what a platform has, and a place to show what the host
+// says. The platform's own business (the window's title notices, its pictures) stays its own.
 class RealTimePlatform {
  public:
   virtual ~RealTimePlatform() = default;
 
   // Milliseconds of a steady clock.
   virtual double now() = 0;
-  // Tells `host` of every event that came since the last call (keyPressed, textTyped, quit,
-  // redrawWhole), without waiting.
-  virtual void takeEvents(RealTimeHost& host) = 0;
+  // Every event that came since the last call, in order, without waiting.
+  virtual std::vector<PlatformEvent> takeEvents() = 0;
   // Sleeps until an event may have come or the steady clock reaches `untilMs` (none: no limit).
   // Coming back early is no harm.
   virtual void waitForEvent(std::optional<double> untilMs) = 0;
@@ -68,25 +94,16 @@ class RealTimePlatform {
   virtual void present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) = 0;
   // The local time of day now.
   virtual TimeOfDay localTime() = 0;
-
   // The window is minimized, the page in a background tab: game time stands still until it is not.
-  virtual bool hidden() { return false; }
-  // One of the window's own keys (F10, Shift+F10, F11, F12), which never reach the game.
-  virtual void command(WindowCommand /*command*/) {}
-  // The platform's own timed business (a notice that leaves the title): when it next wants a
-  // turn, and the turn, given at every wake-up.
-  virtual std::optional<double> nextTurn() const { return std::nullopt; }
-  virtual void turn(double /*nowMs*/) {}
-  // The game polled its keys (a picture F12 asked for is taken here while recording), or took one.
-  virtual void polled() {}
-  virtual void keyTaken() {}
-  // A recorded game being watched has changed how it stands (its title says so); a snapshot line
-  // of it has come (where a picture of the moment may be taken); it could not be read on.
-  virtual void replayChanged(const ReplayState& /*state*/) {}
+  virtual bool hidden() = 0;
+
+  // What the host says to the player, in the words of player_words.h: how a recording watched
+  // stands (shown for as long as it stands so), and a passing notice (typed characters refused, a
+  // recording that cannot be watched on).
+  virtual void showReplay(const ReplayState& state) = 0;
+  virtual void showNotice(const std::string& words) = 0;
+  // A snapshot line of a recording watched has come: a picture of this moment may be taken.
   virtual void replaySnapshot(const std::string& /*name*/) {}
-  virtual void replayFailed(const std::string& /*message*/) {}
-  // Typed characters no name can hold (no Shift-JIS form: "ë", an emoji) were left out.
-  virtual void textRefused(const std::string& /*characters*/) {}
 };
 
 class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
@@ -103,22 +120,10 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   // ---- the display's host
   void fetchKeys(Display& display) override;
   void letTimePass(Display& display, int milliseconds) override;
-  // Sleeps until an event comes, with no wake-up of its own, while nothing on the screen can change;
-  // game time comes out as if the polls had run all along.
-  void idleUntilKey(Display& display, int milliseconds) override;
+  // Sleeps until an event comes (or the screen's time is up), with no wake-up of its own, while
+  // nothing on the screen can change; game time comes out as if the polls had run all along.
+  void idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) override;
   TimeOfDay timeOfDay() override;
-  void keyTaken(const KeyText& key) override;
-
-  // ---- what the platform's events tell (from takeEvents)
-  // A key pressed at `arrivedMs` of the platform's clock: the game's key, or a command of the window's.
-  void keyPressed(HostKey key, KeyModifiers modifiers, bool repeat, double arrivedMs);
-  // Text the keyboard or an input method typed (UTF-8), one key per character.
-  void textTyped(std::string_view utf8, double arrivedMs);
-  // The player asked the program to end (the close button, a signal): the game quits in order.
-  void quit();
-  // The whole picture is shown again at the next present (a resize, lost render targets).
-  void redrawWhole() { redraw_ = true; }
-  void setRefreshRate(int refreshRate) { gate_.setRefreshRate(refreshRate); }
 
   // ---- watching a recorded game
   // From now on the game takes the keys of this key script (its clock line included), each at the
@@ -156,16 +161,23 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   std::uint64_t wakeUps() const { return wakeUps_; }
 
  private:
+  // How a wait ends.
+  enum class Until {
+    deadline,  // when real time reaches the game time's deadline
+    idle,      // the same, sleeping meanwhile until an event unless a key is on its way to the game
+    held,      // at `heldUntilMs`, a key or a quit
+  };
+  // The one wait of the host: presents what changes, takes the events that come, and stands still
+  // (no game time) while the platform is hidden or a replay is paused.
+  // `endsAfterMs`: an idle screen's time is up that much game time after the deadline.
+  void wait(Until until, double heldUntilMs = 0, std::optional<int> endsAfterMs = std::nullopt);
+  // Waits for an event until `untilMs` at the latest, and takes what came.
+  void waitAndTake(std::optional<double> untilMs);
+  void takeEvents();
+  void take(PlatformEvent& event);
   bool pictureStale() const;
   void presentIfDue(double nowMs);
   void present(double nowMs);
-  // The platform's turn, when it asked for one by now.
-  void turnIfDue(double nowMs);
-  // Waits for an event until `untilMs` at the latest, and takes what came.
-  void waitAndTake(std::optional<double> untilMs);
-  std::optional<double> soonest(std::optional<double> a, std::optional<double> b) const;
-  // While the platform is hidden: the picture as it stands, no game time.
-  void waitWhileHidden();
   // The moment from which a key that came at `arrivedMs` is due.
   double dueAt(double arrivedMs) const;
   // A key of the player's while a recording plays: it steers the replay.

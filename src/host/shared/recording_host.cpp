@@ -21,9 +21,9 @@ void RecordingHost::letTimePass(Display& display, int milliseconds) {
 }
 
 // The inner host may sleep in it; the game time is the same.
-void RecordingHost::idleUntilKey(Display& display, int milliseconds) {
+void RecordingHost::idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) {
   now_ += milliseconds;
-  inner_.idleUntilKey(display, milliseconds);
+  inner_.idleUntilKey(display, milliseconds, endsAfterMs);
 }
 
 TimeOfDay RecordingHost::timeOfDay() {
@@ -56,7 +56,7 @@ bool RecordingHost::finish() {
 void RecordingHost::checkWritten() {
   if (!writer_.failed() || failureTold_) return;
   failureTold_ = true;
-  tell("cannot write the key script " + name_ + " any more");
+  sayOnStderr("cannot write the key script " + name_ + " any more");
 }
 
 }  // namespace karpo

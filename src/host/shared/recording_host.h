@@ -24,7 +24,7 @@ class RecordingHost : public DisplayHost {
 
   void fetchKeys(Display& display) override;
   void letTimePass(Display& display, int milliseconds) override;
-  void idleUntilKey(Display& display, int milliseconds) override;
+  void idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) override;
   TimeOfDay timeOfDay() override;
   void keyTaken(const KeyText& key) override;
 

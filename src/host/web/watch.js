@@ -14,9 +14,6 @@
   // The pictures at the snapshot lines of a recording watched, by name, in stepped play (for the
   // browser tests).
   test.snapshots = new URLSearchParams(location.search).has("stepped") ? {} : null;
-  let replayLine = "";
-
-  function speedText(speed) { return speed >= 1 ? speed + "x" : "1/" + (1 / speed) + "x"; }
 
   // A new game watches nothing until it is told to.
   const started = karpo.gameStarted;
@@ -25,23 +22,17 @@
     test.replay = null;
     document.body.classList.remove("watching");
   };
-  karpo.replayChanged = function (state) {
+  // How the recording stands, and the game's words for it.
+  karpo.replayChanged = function (state, words) {
     test.replay = state;
     document.body.classList.toggle("watching", state.watching);
-    if (state.watching) {
-      replayLine = "replay " + speedText(state.speed) + (state.paused ? ", paused" : "") +
-                   " (Space pause, + - speed, Esc stop)";
-    } else {
-      replayLine = "replay over: playing on";
-    }
-    karpo.status(replayLine);
+    karpo.status(words);
   };
   karpo.replaySnapshot = function (name) {
     if (!test.snapshots) return;
     const picture = karpo.picture;
     test.snapshots[name] = picture.getContext("2d").getImageData(0, 0, picture.width, picture.height);
   };
-  karpo.replayFailed = (message) => karpo.status("The recording cannot be watched on: " + message);
 
   // "?replay=URL": fetched before the first game. The bytes in the game's memory (their length
   // at sizeAt), or 0 when there is none to watch.

@@ -17,8 +17,8 @@
 #include "shell/session.h"
 
 #include "host/web/stepped_host.h"
-#include "host/web/web_host.h"
 #include "host/web/web_page.h"
+#include "host/web/web_platform.h"
 #include "host/web/web_records.h"
 #include "host/web/web_replay.h"
 
@@ -42,24 +42,24 @@ EM_JS(void, karpo_game_ended, (int status, const char* message), {
 
 namespace {
 
-karpo::WebHost* theHost = nullptr;
+karpo::WebPlatform* thePlatform = nullptr;
 
 }  // namespace
 
 // The game time so far, for the measuring script (tools/measure_web.sh).
 extern "C" EMSCRIPTEN_KEEPALIVE double karpo_game_time() {
-  return theHost ? static_cast<double>(theHost->host().gameTime()) : 0;
+  return thePlatform ? static_cast<double>(thePlatform->realTime().gameTime()) : 0;
 }
 
 // Milliseconds that composing the current picture `frames` times takes on the composer's plain path
 // (0) or its SIMD path (1), for the measuring script.
 extern "C" EMSCRIPTEN_KEEPALIVE double karpo_compose_ms(int simd, int frames) {
-  if (!theHost) return -1;
+  if (!thePlatform) return -1;
   static std::vector<std::uint32_t> out(karpo::kPagePixels);
   const auto path = simd ? karpo::detail::ComposerPath::ssse3 : karpo::detail::ComposerPath::plain;
   const double start = emscripten_get_now();
   for (int i = 0; i < frames; ++i)
-    karpo::detail::composeFrameWith(theHost->host().display(), out.data(), karpo::kPageWidth, path);
+    karpo::detail::composeFrameWith(thePlatform->realTime().display(), out.data(), karpo::kPageWidth, path);
   return emscripten_get_now() - start;
 }
 
@@ -95,31 +95,31 @@ int main() try {
     }
     karpo::GameSession session;
     session.keepRecordsIn(recordsCopy ? static_cast<karpo::RecordsStorage&>(*recordsCopy) : records);
-    karpo::WebHost host(session.display());
-    if (clock) host.host().clockAtGameStart(*clock);
+    karpo::WebPlatform platform(session.display());
+    if (clock) platform.realTime().clockAtGameStart(*clock);
     std::optional<karpo::SteppedHost> stepped;
-    if (steppedPlay) stepped.emplace(session.display(), host.host());
+    if (steppedPlay) stepped.emplace(session.display(), platform.realTime());
     // Every game's keys are recorded, as --record writes them, for the page's "download recording".
     karpo::StringSink keys;
     const karpo::PageRecording pageRecording(keys);  // kept as the last game's once the recorder is done
-    karpo::RecordingHost recorder(stepped ? static_cast<karpo::DisplayHost&>(*stepped) : host.host(), keys,
-                                  "the recording");
+    karpo::RecordingHost recorder(stepped ? static_cast<karpo::DisplayHost&>(*stepped) : platform.realTime(),
+                                  keys, "the recording");
     session.attach(&recorder);
-    theHost = &host;
+    thePlatform = &platform;
     const karpo::PageGame page(session, recordsCopy.has_value());
     std::optional<karpo::TextLines> lines;
     if (recording) {
       lines.emplace(std::move(*recording));
       // A recording's clock is its own: its clock line, or the headless runner's when it has none.
-      host.host().clockAtGameStart(karpo::kScriptClockWithoutClockLine);
-      host.host().watch(*lines);
+      platform.realTime().clockAtGameStart(karpo::kScriptClockWithoutClockLine);
+      platform.realTime().watch(*lines);
     }
     const karpo::GameEnd end = session.run();
-    session.attach(stepped ? static_cast<karpo::DisplayHost*>(&*stepped) : &host.host());
-    theHost = nullptr;
+    session.attach(stepped ? static_cast<karpo::DisplayHost*>(&*stepped) : &platform.realTime());
+    thePlatform = nullptr;
     if (page.restartAsked()) continue;
     // The game has put a failure's message on the text layer; the page says it too.
-    host.host().presentNow();
+    platform.realTime().presentNow();
     karpo_game_ended(end.failed() ? 1 : 0, end.failed() ? end.describe().c_str() : "");
     karpo::waitForPlayAgain();
   }

@@ -17,7 +17,7 @@
 
 #include "display/changed_tiles.h"
 #include "host/desktop/options.h"
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 
 namespace karpo {
 

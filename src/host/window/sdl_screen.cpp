@@ -113,12 +113,6 @@ SdlScreen::~SdlScreen() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
-void SdlScreen::render(const Display& display, const TextCursorMark& cursor) {
-  composeFrame(display, frame_.data(), kPageWidth, cursor);
-  shown_ = frame_.data();
-  redraw();
-}
-
 void SdlScreen::show(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
   shown_ = frame;
   presenter_->draw(shown_, changed, whole, layout());

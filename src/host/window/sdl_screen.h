@@ -15,7 +15,7 @@
 #include "display/composer.h"
 #include "display/display.h"
 #include "host/desktop/options.h"
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 #include "host/window/presenter.h"
 
 namespace karpo {
@@ -33,9 +33,6 @@ class SdlScreen {
   SdlScreen(const SdlScreen&) = delete;
   SdlScreen& operator=(const SdlScreen&) = delete;
 
-  // Composes the display's whole picture into the kept frame, the typed line's cursor over it, and
-  // draws all of the window; present() then shows it.
-  void render(const Display& display, const TextCursorMark& cursor = {});
   // Draws the rectangles `changed` of `frame` (a kept 640 x 400 picture that stays as it is until
   // the next show), or with `whole` all of the window; present() then shows it.
   void show(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole);
@@ -65,7 +62,7 @@ class SdlScreen {
   // The largest whole scale of the picture the window holds, whatever the scaling: its scale as the
   // settings remember it.
   int wholeScale() const;
-  // What the back buffer holds now (after render, before present), as 0xAARRGGBB rows.
+  // What the back buffer holds now (after show, before present), as 0xAARRGGBB rows.
   bool readBack(std::vector<std::uint32_t>& pixels, int& width, int& height) const;
 
   SDL_Window* window() const { return window_; }
@@ -79,7 +76,7 @@ class SdlScreen {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
-  std::vector<std::uint32_t> frame_;      // the picture render() composes, 640 x 400 (black at first)
+  std::vector<std::uint32_t> frame_;      // black, 640 x 400: the picture until the first show()
   const std::uint32_t* shown_ = nullptr;  // the picture the window shows: frame_, or show()'s
   Aspect aspect_ = Aspect::square;
   Scaling scaling_ = Scaling::fit;

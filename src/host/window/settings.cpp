@@ -250,7 +250,7 @@ WindowSettings SettingsFile::load() {
   remembered_ = WindowSettings{};
   const SettingsFileText file = readSettingsFile(path_);
   if (file.state == SettingsFileText::refused) {
-    tell("cannot read the settings " + path_.string() + " (" + file.why + "); the defaults hold");
+    sayOnStderr("cannot read the settings " + path_.string() + " (" + file.why + "); the defaults hold");
     return remembered_;
   }
   std::vector<int> ignored;
@@ -267,8 +267,8 @@ WindowSettings SettingsFile::load() {
     first = trim(first.substr(0, first.find('\n')));
     std::string excerpt(first.substr(0, kExcerptBytes));
     if (first.size() > kExcerptBytes) excerpt += "...";
-    tell(path_.string() + ": ignored what is not understood (line" + (ignored.size() == 1 ? "" : "s") + " " +
-         lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt + "\")");
+    sayOnStderr(path_.string() + ": ignored what is not understood (line" + (ignored.size() == 1 ? "" : "s") +
+                " " + lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt + "\")");
   }
   return remembered_;
 }
@@ -305,7 +305,7 @@ void SettingsFile::save(const WindowSettings& settings) {
 void SettingsFile::failed(const std::string& message) {
   if (failureTold_) return;
   failureTold_ = true;
-  tell(message + "; they are kept for this run only");
+  sayOnStderr(message + "; they are kept for this run only");
 }
 
 WindowOptions applySettings(const WindowSettings& remembered, WindowOptions options) {

@@ -17,7 +17,7 @@
 #include "host/shared/recording_host.h"
 #include "host/shared/scripted_keys.h"
 #include "host/window/desktop_home.h"
-#include "host/window/sdl_host.h"
+#include "host/window/sdl_platform.h"
 #include "host/window/settings.h"
 #include "host/window/window_program.h"
 #include "records/records_copy.h"
@@ -86,7 +86,7 @@ int runWindow(const WindowOptions& given) {
   if (options.desktop) {
     const std::optional<DesktopHome> home = desktopHome(error);
     if (!home) {
-      tell("cannot make the directory for the records: " + error);
+      sayOnStderr("cannot make the directory for the records: " + error);
       return kExitFailure;
     }
     recordsPath = home->recordsFile.string();
@@ -96,8 +96,8 @@ int runWindow(const WindowOptions& given) {
   // A recording over the records file would wipe every player's record: refused before anything
   // is opened.
   if (!options.recordFile.empty() && namesSameFile(options.recordFile, recordsPath)) {
-    tell("--record " + options.recordFile + " names the records file " + recordsPath +
-         "; record into another file");
+    sayOnStderr("--record " + options.recordFile + " names the records file " + recordsPath +
+                "; record into another file");
     return kExitUsage;
   }
 
@@ -108,7 +108,7 @@ int runWindow(const WindowOptions& given) {
   if (!options.replayFile.empty()) {
     recording = readRecording(options.replayFile, error);
     if (!recording) {
-      tell(error);
+      sayOnStderr(error);
       return kExitUsage;
     }
     // Watching plays against a copy of the records in memory, unless --records names a file to
@@ -122,7 +122,7 @@ int runWindow(const WindowOptions& given) {
           recordsCopy.emplace();
         }
       } catch (const RecordsError& failure) {
-        tell(failure.what());
+        sayOnStderr(failure.what());
         return kExitFailure;
       }
       records = &*recordsCopy;
@@ -131,44 +131,44 @@ int runWindow(const WindowOptions& given) {
 
   GameSession session;
   session.keepRecordsIn(*records);
-  auto host = SdlHost::open(session.display(), options, error);
-  if (!host) {
-    tell(error);
+  auto window = SdlPlatform::open(session.display(), options, error);
+  if (!window) {
+    sayOnStderr(error);
     return kExitFailure;
   }
-  host->savePicturesIn(picturesDir);
-  host->rememberSettingsIn(&settings);
+  window->savePicturesIn(picturesDir);
+  window->rememberSettingsIn(&settings);
   if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
-    if (auto time = parseClockText(clock)) host->startClockAt(*time);
+    if (auto time = parseClockText(clock)) window->startClockAt(*time);
   }
   std::unique_ptr<ScriptFile> scriptFile;
   std::unique_ptr<RecordingHost> recorder;
   if (!options.recordFile.empty()) {
     scriptFile = ScriptFile::open(options.recordFile, error);
     if (!scriptFile) {
-      tell("cannot write the key script " + error);
+      sayOnStderr("cannot write the key script " + error);
       return kExitFailure;
     }
-    recorder = std::make_unique<RecordingHost>(host->host(), *scriptFile, options.recordFile);
+    recorder = std::make_unique<RecordingHost>(window->game(), *scriptFile, options.recordFile);
     session.attach(recorder.get());
-    host->takePicturesAtPolls([&recorder](const std::string& name) { recorder->pictureTaken(name); });
+    window->takePicturesAtPolls([&recorder](const std::string& name) { recorder->pictureTaken(name); });
   }
   std::optional<TextLines> replayLines;
   if (recording) {
     replayLines.emplace(std::move(*recording));
     // A recording's clock is its own: its clock line, or the headless runner's when it has none.
-    host->host().clockAtGameStart(kScriptClockWithoutClockLine);
+    window->realTime().clockAtGameStart(kScriptClockWithoutClockLine);
     if (const char* pictures = std::getenv("KARPO_REPLAY_PICTURES");
         pictures && *pictures && *pictures != '0')
-      host->takePicturesAtSnapshotLines();
-    host->host().watch(*replayLines);
+      window->takePicturesAtSnapshotLines();
+    window->realTime().watch(*replayLines);
   }
   if (const char* timing = std::getenv("KARPO_TIMING"); timing && *timing && *timing != '0')
-    host->timeFirstFrame(startMs, steadyMilliseconds());
+    window->timeFirstFrame(startMs, steadyMilliseconds());
   const GameEnd end = session.run();
-  session.attach(&host->host());
+  session.attach(&window->game());
   // The game has put a failure's message on the text layer; the player gets to read it.
-  if (end.failed()) host->holdPicture(kFailureShownMs);
+  if (end.failed()) window->holdPicture(kFailureShownMs);
   const int status = finishGame(end);
   // A recording that is not whole is a failure too, though the game itself ended well.
   if (recorder && !recorder->finish() && status == kExitQuit) return kExitFailure;

@@ -8,9 +8,11 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/pacing.h"
 #include "display/composer.h"
+#include "host/shared/player_words.h"
 #include "host/shared/real_time_host.h"
 
 namespace karpo {
@@ -19,25 +21,34 @@ namespace {
 class FakePlatform : public RealTimePlatform {
  public:
   // Something that happens at a moment of the fake clock.
-  void at(double ms, std::function<void(RealTimeHost&)> event) { events_.push_back({ms, std::move(event)}); }
-  void typeAt(double ms, const std::string& text) {
-    at(ms, [ms, text](RealTimeHost& host) { host.textTyped(text, ms); });
-  }
+  void at(double ms, PlatformEvent event) { events_.push_back({ms, std::move(event), {}}); }
+  void at(double ms, std::function<void()> change) { events_.push_back({ms, {}, std::move(change)}); }
+  void typeAt(double ms, const std::string& text) { at(ms, PlatformEvent::typed(text, ms)); }
+  // A key pressed: the window's own commands stay here, as a platform keeps them.
   void pressAt(double ms, HostKey key) {
-    at(ms, [ms, key](RealTimeHost& host) { host.keyPressed(key, {}, false, ms); });
+    at(ms, [this, ms, key] {
+      const KeyPress press = mapHostKey(key, {}, false);
+      if (press.command != ViewCommand::none) commands.push_back(press.command);
+      if (press.key) taken_.push_back(PlatformEvent::pressed(*press.key, ms));
+    });
   }
   void hideBetween(double from, double to) {
-    at(from, [this](RealTimeHost&) { hidden_ = true; });
-    at(to, [this](RealTimeHost&) { hidden_ = false; });
+    at(from, [this] { hidden_ = true; });
+    at(to, [this] { hidden_ = false; });
   }
 
   double now() override { return clock; }
-  void takeEvents(RealTimeHost& host) override {
+  std::vector<PlatformEvent> takeEvents() override {
     while (!events_.empty() && events_.front().ms <= clock) {
-      auto event = std::move(events_.front().event);
+      Event event = std::move(events_.front());
       events_.pop_front();
-      event(host);
+      if (event.change) {
+        event.change();
+      } else {
+        taken_.push_back(std::move(event.event));
+      }
     }
+    return std::exchange(taken_, {});
   }
   void waitForEvent(std::optional<double> untilMs) override {
     ++waits;
@@ -55,27 +66,28 @@ class FakePlatform : public RealTimePlatform {
   }
   TimeOfDay localTime() override { return {8, 30, 0, 0}; }
   bool hidden() override { return hidden_; }
-  void command(WindowCommand command) override { commands.push_back(command); }
-  void polled() override { ++polls; }
-  void replayChanged(const ReplayState& state) override { replays.push_back(state); }
+  void showReplay(const ReplayState& state) override { replays.push_back(state); }
+  void showNotice(const std::string& words) override { notices.push_back(words); }
 
   double clock = 1000;
   int waits = 0;
   int sleepsForEver = 0;
-  int polls = 0;
   int wholes = 0;
   std::vector<double> presentTimes;
   std::vector<PictureRect> lastChanged;
   std::vector<std::uint32_t> shown;
-  std::vector<WindowCommand> commands;
+  std::vector<ViewCommand> commands;
   std::vector<ReplayState> replays;
+  std::vector<std::string> notices;
 
  private:
   struct Event {
     double ms;
-    std::function<void(RealTimeHost&)> event;
+    PlatformEvent event;
+    std::function<void()> change;  // set: a change of the platform's own instead of an event
   };
   std::deque<Event> events_;  // in the order of their moments
+  std::vector<PlatformEvent> taken_;
   bool hidden_ = false;
 };
 
@@ -173,7 +185,7 @@ TEST_F(RealTime, TheWindowsOwnKeysGoToThePlatformNotTheGame) {
   platform.pressAt(platform.clock, HostKey::up);
   EXPECT_EQ(nextKey(false), KeyText::special(kCodeUp));
   ASSERT_EQ(platform.commands.size(), 1u);
-  EXPECT_EQ(platform.commands[0], WindowCommand::toggleAspect);
+  EXPECT_EQ(platform.commands[0], ViewCommand::toggleAspect);
   EXPECT_TRUE(display.pollKey().empty());
 }
 
@@ -287,7 +299,7 @@ TEST_F(RealTime, AFixedFirstReadingRunsWithGameTimeToo) {
 }
 
 TEST_F(RealTime, AQuitEndsTheWaitAndHoldingThePictureEndsAtAKey) {
-  platform.at(1020, [](RealTimeHost& h) { h.quit(); });
+  platform.at(1020, PlatformEvent::of(PlatformEvent::Kind::quit));
   EXPECT_THROW(display.wait(1000), QuitRequest);
   EXPECT_DOUBLE_EQ(platform.clock, 1020);
 
@@ -302,6 +314,64 @@ TEST_F(RealTime, AQuitEndsTheWaitAndHoldingThePictureEndsAtAKey) {
   RealTimeHost held(shown, idle);
   held.holdPicture(300);
   EXPECT_DOUBLE_EQ(idle.clock, 1300) << "no key: the picture stays its time";
+}
+
+// The title's hold as the game runs it: a poll, then 10 ms idle, until its time is up or a key came.
+bool holdTitle(Display& display, int holdMs) {
+  for (int held = 0; held < holdMs; held += 10) {
+    if (display.keyArrived()) return true;
+    display.idleUntilKey(10, holdMs - held - 10);
+  }
+  return false;
+}
+
+TEST_F(RealTime, AScreenHeldForAWhileSleepsUntilItsEndOrAKeyAndCatchesUp) {
+  display.wait(10);
+  const double start = platform.clock;
+  int waits = platform.waits;
+  EXPECT_FALSE(holdTitle(display, 3000));
+  EXPECT_EQ(platform.waits - waits, 1) << "one sleep for the whole hold, no polls on the way";
+  EXPECT_DOUBLE_EQ(platform.clock, start + 3000) << "it ends on time";
+  EXPECT_EQ(host.gameTime(), 10 + 3000);
+
+  // A key ends it at the game time it came.
+  platform.typeAt(platform.clock + 1700, "k");
+  waits = platform.waits;
+  EXPECT_TRUE(holdTitle(display, 3000));
+  EXPECT_EQ(platform.waits - waits, 1);
+  EXPECT_GE(host.gameTime(), 3010 + 1700);
+  EXPECT_LE(host.gameTime(), 3010 + 1710);
+  EXPECT_EQ(display.pollKey(), KeyText("k"));
+}
+
+TEST(RealTimeWakeUps, APassWakesOnceWhenItsPictureIsDueAtItsStart) {
+  // Walking's passes: 16 ms each, a change at every other one, a refresh (20 ms) no longer than two
+  // passes. Each pass wakes the host once, for its deadline; the present goes out at the pass's
+  // start, with no wake-up of its own.
+  FakePlatform platform;
+  Display display;
+  RealTimeHost host(display, platform, 50);
+  display.selectPages(0, 0);
+  display.wait(16);
+  display.wait(16);  // the first picture's refresh is over
+  const int waits = platform.waits;
+  const std::size_t presents = platform.presentTimes.size();
+  for (int pass = 0; pass < 60; ++pass) {
+    if (pass % 2 == 0) display.setPixel(pass, 30, 5);
+    display.wait(16);
+  }
+  EXPECT_EQ(platform.waits - waits, 60);
+  EXPECT_EQ(platform.presentTimes.size() - presents, 30u);
+  EXPECT_EQ(host.wakeUps(), static_cast<std::uint64_t>(platform.waits));
+}
+
+TEST_F(RealTime, TypedCharactersNoNameCanHoldAreSaidInTheWordsBothHostsShow) {
+  platform.typeAt(platform.clock,
+                  "A\xC3\xAB"
+                  "b");  // "Aë b": ë has no Shift-JIS form
+  EXPECT_EQ(nextKey(false), KeyText("A"));
+  EXPECT_EQ(nextKey(false), KeyText("b"));
+  EXPECT_EQ(platform.notices, std::vector<std::string>{"\xC3\xAB cannot be typed in a name"});
 }
 
 // Watching a recorded game: the keys come at the game times of the script, whatever the speed.
@@ -334,6 +404,32 @@ TEST_F(Watching, KeysComeAtTheirGameTimesAndTheClockLineHolds) {
   EXPECT_FALSE(platform.replays.back().watching);
 }
 
+TEST(ReplayWords, SayHowTheReplayStands) {
+  struct Case {
+    ReplayState state;
+    const char* words;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {{true, false, 1, false}, "replay 1x (Space pause, + - speed, Esc stop)"},
+      {{true, true, 4, false}, "replay 4x, paused (Space pause, + - speed, Esc stop)"},
+      {{true, false, 0.25, false}, "replay 1/4x (Space pause, + - speed, Esc stop)"},
+      {{false, false, 1, true}, "replay over: playing on"},
+  };
+  // clang-format on
+  for (const Case& c : cases) EXPECT_EQ(replayWords(c.state), c.words);
+}
+
+TEST_F(Watching, ARecordingThatCannotBeReadOnIsSaidAndThePlayerPlaysOn) {
+  TextLines broken{"wait 100\npress nonsense\n"};
+  host.watch(broken);
+  platform.typeAt(platform.clock + 300, "q");
+  EXPECT_EQ(nextKey(true), KeyText("q"));
+  ASSERT_EQ(platform.notices.size(), 1u);
+  EXPECT_EQ(platform.notices[0].rfind("the recording cannot be watched on: ", 0), 0u) << platform.notices[0];
+  EXPECT_TRUE(platform.replays.back().ended);
+}
+
 TEST_F(Watching, FasterSlowerAndPausedTheKeysStayWhereTheyWere) {
   host.watch(script);
   platform.typeAt(platform.clock, "+");
@@ -353,7 +449,7 @@ TEST_F(Watching, TheSpeedKeepsWithinItsBoundsAndEscStopsWatching) {
   host.watch(script);
   for (int i = 0; i < 8; ++i) platform.typeAt(platform.clock, "+");
   for (int i = 0; i < 12; ++i) platform.typeAt(platform.clock, "-");
-  platform.at(platform.clock + 1, [](RealTimeHost& h) { h.keyPressed(HostKey::escape, {}, false, 0); });
+  platform.pressAt(platform.clock + 1, HostKey::escape);
   platform.typeAt(platform.clock + 100, "z");
   EXPECT_EQ(nextKey(true), KeyText("z")) << "after Esc the player plays on, the script's keys no more";
   double fastest = 0, slowest = 100;

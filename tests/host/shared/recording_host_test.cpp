@@ -69,9 +69,9 @@ TEST(RecordingIdle, AnIdleWaitReachesTheInnerHostAndWritesTheSameScript) {
   struct CountingIdles : test::TestHost {
     using TestHost::TestHost;
     int idles = 0;
-    void idleUntilKey(Display& display, int milliseconds) override {
+    void idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) override {
       ++idles;
-      TestHost::idleUntilKey(display, milliseconds);
+      TestHost::idleUntilKey(display, milliseconds, endsAfterMs);
     }
   };
   std::string scripts[2];

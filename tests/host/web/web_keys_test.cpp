@@ -52,7 +52,7 @@ TEST(PageKeyCodes, TheBrowserKeepsItsFunctionKeysButF10) {
 // A key the page names goes through the same mapping as the window's: F10 is the window's command,
 // the keypad walks with num lock off.
 TEST(PageKeyCodes, GoThroughTheSharedMapping) {
-  EXPECT_EQ(mapHostKey(hostKeyOfCode("F10"), {}, false).command, WindowCommand::toggleAspect);
+  EXPECT_EQ(mapHostKey(hostKeyOfCode("F10"), {}, false).command, ViewCommand::toggleAspect);
   EXPECT_EQ(mapHostKey(hostKeyOfCode("Numpad8"), {}, false).key, KeyText::special(kCodeUp));
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 #include "support/karpo_run.h"
 #include "support/x_session.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 #include "support/karpo_run.h"
 #include "support/x_session.h"
 

@@ -11,7 +11,8 @@
 #include "display/composer.h"
 #include "host/desktop/picture_scaler.h"
 #include "host/window/presenter.h"
-#include "host/window/sdl_host.h"
+#include "host/window/sdl_platform.h"
+#include "support/window_picture.h"
 #include "support/x_session.h"
 
 namespace karpo {
@@ -98,7 +99,7 @@ class PresenterHost : public test::XTest, public ::testing::WithParamInterface<W
     std::string error;
     for (int attempt = 0; attempt < 10 && !host; ++attempt) {
       if (attempt > 0) SDL_Delay(100);
-      host = SdlHost::open(display, options, error);
+      host = SdlPlatform::open(display, options, error);
     }
     ASSERT_TRUE(host) << error;
     if (host->screen().rendererName() != GetParam().name) GTEST_SKIP() << "no " << GetParam().name << " here";
@@ -162,7 +163,7 @@ class PresenterHost : public test::XTest, public ::testing::WithParamInterface<W
 
   WindowOptions options;
   Display display;
-  std::unique_ptr<SdlHost> host;
+  std::unique_ptr<SdlPlatform> host;
 };
 
 struct Layout {
@@ -183,7 +184,7 @@ TEST_P(PresenterHost, ShowsTheSamePictureInEveryLayout) {
     if (host->screen().aspect() != l.aspect) host->screen().toggleAspect();
     if (host->screen().scaling() != l.scaling) host->screen().toggleScaling();
     resize(l.width, l.height);
-    host->screen().render(display);
+    test::showWhole(host->screen(), display);
     std::vector<std::uint32_t> shown;
     int w = 0, h = 0;
     ASSERT_TRUE(host->screen().readBack(shown, w, h));
@@ -202,7 +203,7 @@ TEST_P(PresenterHost, UpdatesOfTheChangedTilesReachTheScreen) {
   // Partly off the screen (1600 x 1000): the part in view must still be right.
   SDL_SetWindowPosition(host->screen().window(), 800, 500);
   display.wait(100);
-  host->screen().render(display);
+  test::showWhole(host->screen(), display);
   host->screen().present();
   // A few small changes far apart, shown by the host as the game goes on.
   const BlockImage figure = display.captureBlock(0, 0, 23, 23);
@@ -264,7 +265,7 @@ TEST_P(PresenterHost, FitIsSharp) {
       for (int y = 0; y < kPageHeight; ++y)
         for (int x = 0; x < kPageWidth; ++x)
           if ((columns ? x : y) % 2 == 0) display.setPixel(x, y, 7);
-      host->screen().render(display);
+      test::showWhole(host->screen(), display);
       std::vector<std::uint32_t> shown;
       int w = 0, h = 0;
       ASSERT_TRUE(host->screen().readBack(shown, w, h));
@@ -302,10 +303,10 @@ TEST_P(PresenterHost, FitAtWholeSizesIsTheIntegerPicture) {
     std::vector<std::uint32_t> fitted, whole;
     int w = 0, h = 0;
     if (host->screen().scaling() != Scaling::fit) host->screen().toggleScaling();
-    host->screen().render(display);
+    test::showWhole(host->screen(), display);
     ASSERT_TRUE(host->screen().readBack(fitted, w, h));
     host->screen().toggleScaling();
-    host->screen().render(display);
+    test::showWhole(host->screen(), display);
     ASSERT_TRUE(host->screen().readBack(whole, w, h));
     EXPECT_TRUE(fitted == whole) << width << " x " << height;
   }

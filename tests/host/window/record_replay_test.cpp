@@ -3,7 +3,7 @@
 // sampled from a screenshot, is the headless runner's screen.png pixel for pixel.
 #include <gtest/gtest.h>
 
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 #include "support/karpo_run.h"
 #include "support/x_session.h"
 

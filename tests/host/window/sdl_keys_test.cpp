@@ -62,24 +62,24 @@ TEST(KeyPresses, WindowCommandsDoNotRepeat) {
   struct Case {
     SDL_Keycode key;
     Uint16 modifiers;
-    WindowCommand command;
+    ViewCommand command;
   };
   const Case cases[] = {
-      {SDLK_F10, KMOD_NONE, WindowCommand::toggleAspect},
-      {SDLK_F10, KMOD_LSHIFT, WindowCommand::toggleScaling},
-      {SDLK_F10, KMOD_RSHIFT, WindowCommand::toggleScaling},
-      {SDLK_F11, KMOD_NONE, WindowCommand::toggleFullscreen},
-      {SDLK_RETURN, KMOD_RALT, WindowCommand::toggleFullscreen},
-      {SDLK_KP_ENTER, KMOD_LALT, WindowCommand::toggleFullscreen},
-      {SDLK_F12, KMOD_NONE, WindowCommand::savePicture},
-      {SDLK_F12, KMOD_LSHIFT, WindowCommand::toggleClip},
-      {SDLK_F12, KMOD_RSHIFT, WindowCommand::toggleClip},
-      {SDLK_RETURN, KMOD_NONE, WindowCommand::none},
-      {SDLK_F9, KMOD_NONE, WindowCommand::none},
+      {SDLK_F10, KMOD_NONE, ViewCommand::toggleAspect},
+      {SDLK_F10, KMOD_LSHIFT, ViewCommand::toggleScaling},
+      {SDLK_F10, KMOD_RSHIFT, ViewCommand::toggleScaling},
+      {SDLK_F11, KMOD_NONE, ViewCommand::toggleFullscreen},
+      {SDLK_RETURN, KMOD_RALT, ViewCommand::toggleFullscreen},
+      {SDLK_KP_ENTER, KMOD_LALT, ViewCommand::toggleFullscreen},
+      {SDLK_F12, KMOD_NONE, ViewCommand::savePicture},
+      {SDLK_F12, KMOD_LSHIFT, ViewCommand::toggleClip},
+      {SDLK_F12, KMOD_RSHIFT, ViewCommand::toggleClip},
+      {SDLK_RETURN, KMOD_NONE, ViewCommand::none},
+      {SDLK_F9, KMOD_NONE, ViewCommand::none},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mapKeyPress(c.key, c.modifiers, false).command, c.command) << c.key;
-    EXPECT_EQ(mapKeyPress(c.key, c.modifiers, true).command, WindowCommand::none) << c.key;
+    EXPECT_EQ(mapKeyPress(c.key, c.modifiers, true).command, ViewCommand::none) << c.key;
   }
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "display/composer.h"
-#include "host/window/sdl_host.h"
+#include "host/window/sdl_platform.h"
+#include "support/window_picture.h"
 #include "support/x_session.h"
 
 namespace karpo {
@@ -25,7 +26,7 @@ class WindowHost : public test::XTest {
     // the first try; a program of the game starts it once.
     for (int attempt = 0; attempt < 10 && !host; ++attempt) {
       if (attempt > 0) SDL_Delay(100);
-      host = SdlHost::open(display, options, error);
+      host = SdlPlatform::open(display, options, error);
     }
     ASSERT_TRUE(host) << error;
     // Mapped and visible; no window manager, so keys go to the window under the pointer.
@@ -61,7 +62,7 @@ class WindowHost : public test::XTest {
 
   WindowOptions options;
   Display display;
-  std::unique_ptr<SdlHost> host;
+  std::unique_ptr<SdlPlatform> host;
 };
 
 TEST_F(WindowHost, TypedKeysComeBackAsKeyTexts) {
@@ -174,7 +175,7 @@ TEST_F(WindowHost, SquarePixelsAreWholeBlocksOfTheComposedPicture) {
   for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{1500, 900}}) {
     SDL_SetWindowSize(host->screen().window(), width, height);
     display.wait(50);  // the resize arrives among the events
-    host->screen().render(display);
+    test::showWhole(host->screen(), display);
     std::vector<std::uint32_t> out;
     int w = 0, h = 0;
     ASSERT_TRUE(host->screen().readBack(out, w, h));
@@ -210,7 +211,7 @@ class FourThreeHost : public WindowHost, public ::testing::WithParamInterface<st
   }
 
   std::vector<std::uint32_t> shown(int& width, int& height) {
-    host->screen().render(display);
+    test::showWhole(host->screen(), display);
     std::vector<std::uint32_t> out;
     EXPECT_TRUE(host->screen().readBack(out, width, height));
     return out;

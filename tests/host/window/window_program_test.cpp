@@ -18,7 +18,7 @@
 
 #include "display/display.h"
 #include "host/desktop/picture_scaler.h"
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 #include "host/window/settings.h"
 #include "support/karpo_run.h"
 #include "support/x_session.h"

@@ -1,4 +1,4 @@
-// Where the 640 x 400 picture goes in a window of any size. Plain arithmetic, no SDL.
+// Where the 640 x 400 picture goes in a space of any size (the window, the page). Plain arithmetic.
 //
 // Square pixels (--aspect 1:1): the largest whole scale that fits, at least 1, centred; the rest of
 // the window is a black letterbox.

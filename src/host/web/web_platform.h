@@ -1,4 +1,4 @@
-// The browser host: the game's display drawn on the page's canvas, keys from the page's key events,
+// The page: the game's display drawn on the page's canvas, keys from the page's key events,
 // game time in step with the browser's clock.
 //
 // The game's loops run as they are: a wait gives the browser its turn (Asyncify unwinds the game's
@@ -23,28 +23,31 @@
 
 namespace karpo {
 
-class WebHost : public RealTimePlatform {
+class WebPlatform : public RealTimePlatform {
  public:
   // Attaches the real-time host to the display.
-  explicit WebHost(Display& display);
+  explicit WebPlatform(Display& display);
 
-  RealTimeHost& host() { return host_; }
+  RealTimeHost& realTime() { return host_; }
 
   // ---- the real-time host's platform
   double now() override;
-  void takeEvents(RealTimeHost& host) override;
+  std::vector<PlatformEvent> takeEvents() override;
   void waitForEvent(std::optional<double> untilMs) override;
   void present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) override;
   TimeOfDay localTime() override;
   bool hidden() override;
-  void command(WindowCommand command) override;
-  // A recording watched: the page's status line says how it stands; a snapshot line's picture is
-  // shown at once and the page told (the browser tests compare it with the headless runner's).
-  void replayChanged(const ReplayState& state) override;
+  // The page's status line says how a recording watched stands, and the notices.
+  void showReplay(const ReplayState& state) override;
+  void showNotice(const std::string& words) override;
+  // A snapshot line's picture is shown at once and the page told (the browser tests compare it
+  // with the headless runner's).
   void replaySnapshot(const std::string& name) override;
-  void replayFailed(const std::string& message) override;
 
  private:
+  // One of the window's own keys (F10, Shift+F10, F11), which the page does as the window does.
+  void command(ViewCommand command);
+
   std::vector<std::uint8_t> rgba_;  // the canvas's bytes
   RealTimeHost host_;
 };

@@ -1,9 +1,10 @@
-// The browser host: the page's events, its clock, its canvas.
-#include "host/web/web_host.h"
+// The page as a platform of the real-time host: its events, its clock, its canvas.
+#include "host/web/web_platform.h"
 
 #include <emscripten.h>
 
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
+#include "host/shared/player_words.h"
 #include "host/web/web_keys.h"
 #include "host/web/web_page.h"
 
@@ -70,12 +71,14 @@ EM_JS(void, karpo_place_picture, (int columnRepeat, int rowRepeat, int width, in
   Module.karpo.placePicture({columnRepeat, rowRepeat, width, height, smooth : smooth != 0});
 });
 
-// A recording watched (watch.js): how it stands, a snapshot line's picture shown, a failure.
-EM_JS(void, karpo_replay_changed, (int watching, int paused, double speed, int ended), {
-  Module.karpo.replayChanged({watching : watching != 0, paused : paused != 0, speed, ended : ended != 0});
+// A recording watched (watch.js): how it stands, and in what words; a snapshot line's picture shown.
+EM_JS(void, karpo_replay_changed, (int watching, int paused, double speed, int ended, const char* words), {
+  Module.karpo.replayChanged({watching : watching != 0, paused : paused != 0, speed, ended : ended != 0},
+                             UTF8ToString(words));
 });
 EM_JS(void, karpo_replay_snapshot, (const char* name), { Module.karpo.replaySnapshot(UTF8ToString(name)); });
-EM_JS(void, karpo_replay_failed, (const char* message), { Module.karpo.replayFailed(UTF8ToString(message)); });
+// Words for the player on the status line.
+EM_JS(void, karpo_show_notice, (const char* words), { Module.karpo.status(UTF8ToString(words)); });
 
 // clang-format on
 
@@ -90,60 +93,66 @@ std::uint32_t toRgba(std::uint32_t argb) {
 
 }  // namespace
 
-WebHost::WebHost(Display& display)
+WebPlatform::WebPlatform(Display& display)
     : rgba_(static_cast<std::size_t>(kPagePixels) * 4), host_(display, *this) {}
 
-double WebHost::now() { return emscripten_get_now(); }
+double WebPlatform::now() { return emscripten_get_now(); }
 
-void WebHost::takeEvents(RealTimeHost& host) {
+std::vector<PlatformEvent> WebPlatform::takeEvents() {
+  std::vector<PlatformEvent> events;
   char text[256];
   int key = 0, alt = 0, shift = 0, numLock = 0, repeat = 0;
   double arrived = 0;
   while (karpo_next_event(&key, text, sizeof text, &alt, &shift, &numLock, &repeat, &arrived) != 0) {
     if (key == 0) {
-      host.textTyped(text, arrived);
-    } else {
-      host.keyPressed(static_cast<HostKey>(key), {alt != 0, shift != 0, numLock != 0}, repeat != 0, arrived);
+      events.push_back(PlatformEvent::typed(text, arrived));
+      continue;
     }
+    const KeyPress press =
+        mapHostKey(static_cast<HostKey>(key), {alt != 0, shift != 0, numLock != 0}, repeat != 0);
+    if (press.key) events.push_back(PlatformEvent::pressed(*press.key, arrived));
+    command(press.command);
   }
+  return events;
 }
 
-void WebHost::waitForEvent(std::optional<double> untilMs) {
+void WebPlatform::waitForEvent(std::optional<double> untilMs) {
   karpo_sleep_until_event(untilMs ? millisecondsUntil(*untilMs, now()) : -1.0);
 }
 
-bool WebHost::hidden() { return karpo_page_hidden() != 0; }
+bool WebPlatform::hidden() { return karpo_page_hidden() != 0; }
 
-TimeOfDay WebHost::localTime() {
+TimeOfDay WebPlatform::localTime() {
   int t[4];
   karpo_local_time(t);
   return {t[0], t[1], t[2], t[3]};
 }
 
-void WebHost::command(WindowCommand command) {
+void WebPlatform::command(ViewCommand command) {
   switch (command) {
-    case WindowCommand::toggleFullscreen: karpo_toggle_fullscreen(); break;
-    case WindowCommand::toggleAspect: karpo_toggle_aspect(); break;
-    case WindowCommand::toggleScaling: karpo_toggle_scaling(); break;
-    case WindowCommand::none:
-    case WindowCommand::savePicture:  // F12 stays the browser's: its own tools can save the picture
-    case WindowCommand::toggleClip:   // and record the screen
+    case ViewCommand::toggleFullscreen: karpo_toggle_fullscreen(); break;
+    case ViewCommand::toggleAspect: karpo_toggle_aspect(); break;
+    case ViewCommand::toggleScaling: karpo_toggle_scaling(); break;
+    case ViewCommand::none:
+    case ViewCommand::savePicture:  // F12 stays the browser's: its own tools can save the picture
+    case ViewCommand::toggleClip:   // and record the screen
       break;
   }
 }
 
-void WebHost::replayChanged(const ReplayState& state) {
-  karpo_replay_changed(state.watching ? 1 : 0, state.paused ? 1 : 0, state.speed, state.ended ? 1 : 0);
+void WebPlatform::showReplay(const ReplayState& state) {
+  karpo_replay_changed(state.watching ? 1 : 0, state.paused ? 1 : 0, state.speed, state.ended ? 1 : 0,
+                       replayWords(state).c_str());
 }
 
-void WebHost::replaySnapshot(const std::string& name) {
+void WebPlatform::showNotice(const std::string& words) { karpo_show_notice(words.c_str()); }
+
+void WebPlatform::replaySnapshot(const std::string& name) {
   host_.presentNow();
   karpo_replay_snapshot(name.c_str());
 }
 
-void WebHost::replayFailed(const std::string& message) { karpo_replay_failed(message.c_str()); }
-
-void WebHost::present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
+void WebPlatform::present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
   // The page's typing field follows the name line (no caret blinks while the game waits for a digit).
   showNameLine(host_.display().textCursorShown());
   // Only the rectangles that changed go to the canvas.

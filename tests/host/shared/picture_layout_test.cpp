@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 
 namespace karpo {
 namespace {

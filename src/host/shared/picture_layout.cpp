@@ -1,5 +1,5 @@
 // The picture's place and scale in the window.
-#include "host/shared/window_layout.h"
+#include "host/shared/picture_layout.h"
 
 #include <algorithm>
 #include <charconv>

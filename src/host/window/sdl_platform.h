@@ -1,8 +1,8 @@
-// The window host: the game's display shown in an SDL window, its keyboard, its pace in real time.
+// The window: the game's display shown in an SDL window, its keyboard, its pace in real time.
 //
 //   Display display;
 //   std::string error;
-//   auto host = SdlHost::open(display, options, error);  // attaches its real-time host to the display
+//   auto window = SdlPlatform::open(display, options, error);  // attaches the game's host to the display
 //   ... display.pollKey(), display.wait(ms) as the game does ...
 //
 // The window is a platform of the real-time host (host/shared/real_time_host.h), which decides the
@@ -34,17 +34,21 @@
 
 namespace karpo {
 
-class SdlHost : public RealTimePlatform {
+class SdlPlatform : public RealTimePlatform {
  public:
   // Starts SDL's video, opens the window and attaches the real-time host to the display. Nothing,
   // with a one-line reason in `error`, when there is no display to open a window on.
-  static std::unique_ptr<SdlHost> open(Display& display, const WindowOptions& options, std::string& error);
-  ~SdlHost() override;  // detaches from the display, closes the window, stops SDL
-  SdlHost(const SdlHost&) = delete;
-  SdlHost& operator=(const SdlHost&) = delete;
+  static std::unique_ptr<SdlPlatform> open(Display& display, const WindowOptions& options,
+                                           std::string& error);
+  ~SdlPlatform() override;  // detaches from the display, closes the window, stops SDL
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
 
-  // What the game talks to (or a RecordingHost around it).
-  RealTimeHost& host() { return host_; }
+  // What the game talks to (or a RecordingHost around it): the real-time host, with the window told
+  // of the game's polls.
+  DisplayHost& game() { return game_; }
+  // The real-time host itself: a recording to watch, the clock.
+  RealTimeHost& realTime() { return host_; }
 
   // F12's pictures are taken at the next poll, where a recorded script can name the same moment,
   // and told to `saved` by name (while recording; otherwise they are taken at once).
@@ -77,34 +81,50 @@ class SdlHost : public RealTimePlatform {
 
   // ---- the real-time host's platform
   double now() override { return steadyMilliseconds(); }
-  void takeEvents(RealTimeHost& host) override;
+  std::vector<PlatformEvent> takeEvents() override;
   void waitForEvent(std::optional<double> untilMs) override;
   void present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) override;
   TimeOfDay localTime() override { return localTimeOfDay(); }
   bool hidden() override;
-  void command(WindowCommand command) override;
-  std::optional<double> nextTurn() const override { return noticeEndsMs_; }
-  void turn(double nowMs) override;
-  void polled() override;
-  void keyTaken() override;
-  void replayChanged(const ReplayState& state) override;
+  void showReplay(const ReplayState& state) override;
+  void showNotice(const std::string& words) override;
   void replaySnapshot(const std::string& name) override;
-  void replayFailed(const std::string& message) override;
-  void textRefused(const std::string& characters) override;
 
  private:
-  SdlHost(Display& display, std::unique_ptr<SdlScreen> screen);
+  SdlPlatform(Display& display, std::unique_ptr<SdlScreen> screen);
 
-  // One SDL event: keys to the real-time host, window commands, the close button.
-  void handle(const SDL_Event& event);
-  void handleWindowEvent(Uint8 what);
+  // The real-time host with the window told of each poll of the game's and each key it took.
+  class Game : public DisplayHost {
+   public:
+    explicit Game(SdlPlatform& window) : window_(window) {}
+    void fetchKeys(Display& display) override;
+    void letTimePass(Display& display, int milliseconds) override;
+    void idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) override;
+    TimeOfDay timeOfDay() override { return window_.host_.timeOfDay(); }
+    void keyTaken(const KeyText& key) override;
+
+   private:
+    SdlPlatform& window_;
+  };
+
+  // One SDL event: the game's keys, the window's changes and commands, the close button, as events
+  // for the real-time host.
+  void handle(const SDL_Event& event, std::vector<PlatformEvent>& events);
+  void handleWindowEvent(Uint8 what, std::vector<PlatformEvent>& events);
+  void command(ViewCommand command, std::vector<PlatformEvent>& events);
+  // The game polled its keys (a picture F12 asked for is taken here while recording), or took one.
+  void polled();
+  void keyTaken();
+  // The title's notice has had its time: the plain title again.
+  void endNoticeIfDue();
   void takePicture();
-  // Shift+F12: a moving picture starts, or the one recorded is saved.
-  void toggleClip();
+  // Shift+F12: a moving picture starts (its first frame whole), or the one recorded is saved.
+  void toggleClip(std::vector<PlatformEvent>& events);
+  void saveClip();
   // Says where a picture went (stderr and the title), or why it did not.
   void told(const std::optional<SavedPicture>& saved, const std::string& error);
-  // The window's title tells for a while where the picture went.
-  void showNotice(const std::string& text);
+  // The window's title tells this for a while.
+  void titleNotice(const std::string& text);
   // The plain title again: "karpo", how a replay stands, whether Caps Lock is on.
   void retitle();
   void noteCapsLock();
@@ -115,7 +135,11 @@ class SdlHost : public RealTimePlatform {
 
   std::unique_ptr<SdlScreen> screen_;
   RealTimeHost host_;
-  std::optional<SDL_Event> woken_;  // the event that ended the last wait, not yet handled
+  Game game_{*this};
+  std::optional<SDL_Event> woken_;             // the event that ended the last wait, not yet handled
+  static constexpr double kPollingReadMs = 8;  // half a pass of the floor's loop
+  double pumpedAtMs_ = -kPollingReadMs;        // when SDL last read the display's connection
+  bool quitSent_ = false;                      // a hang-up's quit has gone to the real-time host
   std::function<void(const std::string&)> pictureSaved_;  // set: F12 waits for a poll
   bool pictureWanted_ = false;                            // F12 while recording: at the next poll
 

@@ -1,5 +1,5 @@
-// The window host: events, keys, pace, presenting, the recorded script.
-#include "host/window/sdl_host.h"
+// The window as a platform of the real-time host: opening it, its wait, its picture, its title.
+#include "host/window/sdl_platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +7,7 @@
 
 #include "core/pacing.h"
 #include "host/desktop/picture_file.h"
+#include "host/shared/player_words.h"
 #include "host/shared/printable.h"
 #include "host/window/x_error_policy.h"
 
@@ -34,7 +35,8 @@ void keepToRealDisplays() {
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::open(Display& display, const WindowOptions& options, std::string& error) {
+std::unique_ptr<SdlPlatform> SdlPlatform::open(Display& display, const WindowOptions& options,
+                                               std::string& error) {
   keepToRealDisplays();
   letMessagesToGoneWindowsGo();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -47,34 +49,35 @@ std::unique_ptr<SdlHost> SdlHost::open(Display& display, const WindowOptions& op
     SDL_Quit();
     return nullptr;
   }
-  return std::unique_ptr<SdlHost>(new SdlHost(display, std::move(screen)));
+  return std::unique_ptr<SdlPlatform>(new SdlPlatform(display, std::move(screen)));
 }
 
-SdlHost::SdlHost(Display& display, std::unique_ptr<SdlScreen> screen)
+SdlPlatform::SdlPlatform(Display& display, std::unique_ptr<SdlScreen> screen)
     : screen_(std::move(screen)),
       host_(display, *this, screen_->refreshRate()),
       wakeUp_(std::make_unique<SignalWakeUp>(hangUps_.fd())) {
+  display.attachHost(&game_);
   noteCapsLock();
 }
 
-SdlHost::~SdlHost() {
-  if (clip_) toggleClip();  // a moving picture still recorded when the window closes is kept
+SdlPlatform::~SdlPlatform() {
+  if (clip_) saveClip();  // a moving picture still recorded when the window closes is kept
   wakeUp_.reset();
   sayKeyTimes();
   screen_.reset();
   SDL_Quit();
 }
 
-void SdlHost::takePicturesAtPolls(std::function<void(const std::string&)> saved) {
+void SdlPlatform::takePicturesAtPolls(std::function<void(const std::string&)> saved) {
   pictureSaved_ = std::move(saved);
 }
 
-void SdlHost::rememberSettingsIn(SettingsFile* settings) {
+void SdlPlatform::rememberSettingsIn(SettingsFile* settings) {
   settings_ = settings;
   if (!screen_->fullscreen()) SDL_GetWindowSize(screen_->window(), &runSize_.width, &runSize_.height);
 }
 
-void SdlHost::settingChanged(void (*change)(WindowSettings&, const SdlScreen&)) {
+void SdlPlatform::settingChanged(void (*change)(WindowSettings&, const SdlScreen&)) {
   if (settings_ == nullptr) return;
   WindowSettings remembered = settings_->remembered();
   change(remembered, *screen_);
@@ -84,7 +87,7 @@ void SdlHost::settingChanged(void (*change)(WindowSettings&, const SdlScreen&)) 
 // A new window size is remembered when the player made it: not on the way into full screen or
 // back out of it (the first size the window reports after full screen is the way back). The size in
 // pixels is what the next run opens at; the whole scale it holds is kept beside it.
-void SdlHost::sizeChanged() {
+void SdlPlatform::sizeChanged() {
   if (settings_ == nullptr || screen_->fullscreen()) return;
   if (leavingFullscreen_) {
     leavingFullscreen_ = false;
@@ -100,7 +103,7 @@ void SdlHost::sizeChanged() {
   settings_->save(remembered);
 }
 
-void SdlHost::holdPicture(int milliseconds) {
+void SdlPlatform::holdPicture(int milliseconds) {
   if (hangUps_.raised()) return;
   SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYMAPCHANGED);  // keys typed before the message count not
   host_.holdPicture(milliseconds);
@@ -108,24 +111,49 @@ void SdlHost::holdPicture(int milliseconds) {
 
 // ---------------------------------------------------------------- the real-time host's platform
 
-void SdlHost::waitForEvent(std::optional<double> untilMs) {
-  // The event that ended the wait is kept for takeEvents.
+void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
+  // The title's notice has its own moment to end.
+  if (noticeEndsMs_ && (!untilMs || *noticeEndsMs_ < *untilMs)) untilMs = noticeEndsMs_;
+  // The event that ended the wait is kept for takeEvents. Either way SDL has just read the display's
+  // connection (it came with the event, or nothing came until the moment), so takeEvents need not
+  // read it again.
   SDL_Event event;
   const int got =
       untilMs ? SDL_WaitEventTimeout(&event, millisecondsUntil(*untilMs, now())) : SDL_WaitEvent(&event);
   if (got == 1) woken_ = event;
+  pumpedAtMs_ = now();
+  endNoticeIfDue();
 }
 
-bool SdlHost::hidden() { return (SDL_GetWindowFlags(screen_->window()) & SDL_WINDOW_MINIMIZED) != 0; }
+bool SdlPlatform::hidden() { return (SDL_GetWindowFlags(screen_->window()) & SDL_WINDOW_MINIMIZED) != 0; }
 
-void SdlHost::polled() {
+void SdlPlatform::Game::fetchKeys(Display& display) {
+  window_.host_.fetchKeys(display);
+  window_.polled();  // F12, among the events the poll took, has its picture at this poll
+}
+
+void SdlPlatform::Game::letTimePass(Display& display, int milliseconds) {
+  window_.host_.letTimePass(display, milliseconds);
+}
+
+void SdlPlatform::Game::idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) {
+  window_.host_.idleUntilKey(display, milliseconds, endsAfterMs);
+}
+
+void SdlPlatform::Game::keyTaken(const KeyText& key) {
+  window_.polled();
+  window_.keyTaken();
+  window_.host_.keyTaken(key);
+}
+
+void SdlPlatform::polled() {
   if (pictureWanted_) {
     pictureWanted_ = false;
     takePicture();
   }
 }
 
-void SdlHost::keyTaken() {
+void SdlPlatform::keyTaken() {
   if (!startMs_) return;
   const double now = steadyMilliseconds();
   keyTakenMs_ = now;
@@ -137,7 +165,7 @@ void SdlHost::keyTaken() {
   presentsAtLastKey_ = host_.presents();
 }
 
-void SdlHost::sayKeyTimes() const {
+void SdlPlatform::sayKeyTimes() const {
   if (keyLatencies_.empty()) return;
   std::vector<double> sorted = keyLatencies_;
   std::sort(sorted.begin(), sorted.end());
@@ -155,12 +183,12 @@ void SdlHost::sayKeyTimes() const {
 
 // ---------------------------------------------------------------- the picture
 
-void SdlHost::timeFirstFrame(double startMs, double gameStartMs) {
+void SdlPlatform::timeFirstFrame(double startMs, double gameStartMs) {
   startMs_ = startMs;
   gameStartMs_ = gameStartMs;
 }
 
-void SdlHost::present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
+void SdlPlatform::present(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
   const bool firstTimed = startMs_ && host_.presents() == 0;
   const double startMs = firstTimed ? steadyMilliseconds() : 0;
   screen_->show(frame, changed, whole);
@@ -181,95 +209,86 @@ void SdlHost::present(const std::uint32_t* frame, const std::vector<PictureRect>
   }
 }
 
-void SdlHost::takePicture() {
+void SdlPlatform::takePicture() {
   std::string error;
   told(savePicture(host_.display(), host_.cursor(), picturesDir_, error), error);
 }
 
-void SdlHost::toggleClip() {
-  if (!clip_) {
-    clip_.emplace(host_.display());
-    host_.redrawWhole();  // its first frame: the whole picture, at the next present
-    showNotice("karpo: recording a moving picture (Shift+F12 stops)");
+void SdlPlatform::toggleClip(std::vector<PlatformEvent>& events) {
+  if (clip_) {
+    saveClip();
     return;
   }
+  clip_.emplace(host_.display());
+  // Its first frame: the whole picture, at the next present.
+  events.push_back(PlatformEvent::of(PlatformEvent::Kind::redrawWhole));
+  titleNotice("karpo: recording a moving picture (Shift+F12 stops)");
+}
+
+void SdlPlatform::saveClip() {
   std::string error;
   const std::optional<SavedPicture> saved = clip_->save(picturesDir_, now(), error);
   clip_.reset();
   if (!saved) {
-    tell("cannot save the moving picture: " + error);
-    showNotice("karpo: cannot save the moving picture");
+    sayOnStderr("cannot save the moving picture: " + error);
+    titleNotice("karpo: cannot save the moving picture");
     return;
   }
-  tell("saved the moving picture as " + saved->path);
-  showNotice("karpo: saved " + saved->path);
+  sayOnStderr("saved the moving picture as " + saved->path);
+  titleNotice("karpo: saved " + saved->path);
 }
 
-void SdlHost::told(const std::optional<SavedPicture>& saved, const std::string& error) {
+void SdlPlatform::told(const std::optional<SavedPicture>& saved, const std::string& error) {
   if (!saved) {
-    tell("cannot save the picture: " + error);
-    showNotice("karpo: cannot save the picture");
+    sayOnStderr("cannot save the picture: " + error);
+    titleNotice("karpo: cannot save the picture");
     return;
   }
-  tell("saved the picture as " + saved->path);
-  showNotice("karpo: saved " + saved->path);
+  sayOnStderr("saved the picture as " + saved->path);
+  titleNotice("karpo: saved " + saved->path);
   if (pictureSaved_) pictureSaved_(saved->name);
 }
 
-// ---------------------------------------------------------------- watching a recording
+// ---------------------------------------------------------------- what the title says
 
-void SdlHost::replayChanged(const ReplayState& state) {
-  if (state.watching) {
-    char speed[16];
-    if (state.speed >= 1) {
-      std::snprintf(speed, sizeof speed, "%gx", state.speed);
-    } else {
-      std::snprintf(speed, sizeof speed, "1/%gx", 1 / state.speed);
-    }
-    replayTitle_ = std::string(" - replay ") + speed + (state.paused ? ", paused" : "") +
-                   " (Space pause, + - speed, Esc stop)";
-  } else {
-    replayTitle_ = " - replay over: playing on";
-  }
+void SdlPlatform::showReplay(const ReplayState& state) {
+  replayTitle_ = " - " + replayWords(state);
   retitle();
 }
 
-void SdlHost::textRefused(const std::string& characters) {
-  showNotice("karpo: " + printable(characters) + " cannot be typed in a name");
+void SdlPlatform::showNotice(const std::string& words) {
+  sayOnStderr(words);
+  titleNotice("karpo: " + words);
 }
 
-void SdlHost::noteCapsLock() {
+void SdlPlatform::noteCapsLock() {
   const bool on = (SDL_GetModState() & KMOD_CAPS) != 0;
   if (on == capsLock_) return;
   capsLock_ = on;
   retitle();
 }
 
-void SdlHost::retitle() {
-  if (noticeEndsMs_) return;  // the notice's turn ends with the plain title
+void SdlPlatform::retitle() {
+  if (noticeEndsMs_) return;  // the notice's end brings the plain title back
   const std::string title = std::string(kWindowTitle) + replayTitle_ +
                             (capsLock_ ? " - Caps Lock is on" : "") +
                             (clip_ ? " - recording a moving picture (Shift+F12 stops)" : "");
   SDL_SetWindowTitle(screen_->window(), title.c_str());
 }
 
-void SdlHost::replaySnapshot(const std::string& name) {
+void SdlPlatform::replaySnapshot(const std::string& name) {
   if (!picturesAtSnapshotLines_) return;
   std::string error;
   told(savePictureNamed(host_.display(), host_.cursor(), picturesDir_, name, error), error);
 }
 
-void SdlHost::replayFailed(const std::string& message) {
-  tell("the recording cannot be watched on: " + message);
-  showNotice("karpo: the recording cannot be watched on");
-}
-
-void SdlHost::showNotice(const std::string& text) {
+void SdlPlatform::titleNotice(const std::string& text) {
   SDL_SetWindowTitle(screen_->window(), text.c_str());
   noticeEndsMs_ = steadyMilliseconds() + kWindowNoticeMs;
 }
 
-void SdlHost::turn(double /*nowMs*/) {
+void SdlPlatform::endNoticeIfDue() {
+  if (!noticeEndsMs_ || steadyMilliseconds() < *noticeEndsMs_) return;
   noticeEndsMs_.reset();
   retitle();
 }

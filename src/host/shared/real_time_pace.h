@@ -1,5 +1,5 @@
-// Keeping the window's game time in step with real time, and presenting at most once a refresh.
-// Plain arithmetic on milliseconds of a steady clock, so it can be tried without a window.
+// Keeping game time in step with real time, and presenting at most once a refresh: the real-time
+// host's arithmetic for the window and the page alike, on milliseconds of a steady clock.
 //
 // Game time only moves through the game's own pauses (letTimePass). The game may run until real
 // time reaches start + game time: a pass that came late is made up by the next waits being

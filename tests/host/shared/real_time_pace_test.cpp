@@ -1,7 +1,7 @@
 // The window's pace: deadlines from the start, and one present per refresh.
 #include <gtest/gtest.h>
 
-#include "host/shared/window_pacing.h"
+#include "host/shared/real_time_pace.h"
 
 namespace karpo {
 namespace {

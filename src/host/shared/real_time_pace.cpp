@@ -1,5 +1,5 @@
-// The window's pace.
-#include "host/shared/window_pacing.h"
+// The pace against real time, and the present gate.
+#include "host/shared/real_time_pace.h"
 
 namespace karpo {
 
