@@ -181,29 +181,29 @@ int runShare(const ShareOptions& options) {
   const std::string& path = options.recordingFile;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    tell("--share " + path + ": not a key script file");
+    sayOnStderr("--share " + path + ": not a key script file");
     return kExitUsage;
   }
   if (std::filesystem::file_size(path, ec) > kLargestRecording) {
-    tell("--share " + path + ": too large for a recording");
+    sayOnStderr("--share " + path + ": too large for a recording");
     return kExitUsage;
   }
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) {
-    tell("--share " + path + ": cannot be read");
+    sayOnStderr("--share " + path + ": cannot be read");
     return kExitUsage;
   }
   // A link that the page would refuse is not made.
   if (const std::optional<std::string> bad = firstBadLine(text)) {
-    tell("--share " + path + " " + *bad);
+    sayOnStderr("--share " + path + " " + *bad);
     return kExitUsage;
   }
   const std::string fragment = fragmentFor(text);
   const std::string out = (options.site.empty() ? fragment : linkFor(options.site, fragment)) + "\n";
   const bool written = std::fputs(out.c_str(), stdout) >= 0;
   if (std::fflush(stdout) == 0 && written) return kExitQuit;
-  tell(std::string("standard output: ") + std::strerror(errno));
+  sayOnStderr(std::string("standard output: ") + std::strerror(errno));
   return kExitFailure;
 }
 
