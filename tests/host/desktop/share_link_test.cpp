@@ -231,6 +231,14 @@ TEST(ShareCommand, PrintsTheFragmentOrTheLinkOfARecording) {
     EXPECT_EQ(run.out, "") << r.args[1];
     EXPECT_EQ(run.err.substr(0, r.err.size()), r.err) << r.args[1];
   }
+  // --replay refuses a damaged link before any window is opened.
+  std::string damaged = linkFor("https://example.org/karpo/", fragmentFor(game));
+  damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+  for (const std::string& link : {damaged, std::string("https://example.org/karpo/#karpo2.AAAA")}) {
+    run = test::runKarpo({"--replay", link}, dir.path());
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.rfind("karpo: --replay: the link is refused: it ", 0), 0u) << run.err;
+  }
   test::StandardStreams full;
   full.outputFile = "/dev/full";
   run = test::runKarpo({"--share", "game.keys"}, dir.path(), "", full);

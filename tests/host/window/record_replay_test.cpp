@@ -3,6 +3,7 @@
 // sampled from a screenshot, is the headless runner's screen.png pixel for pixel.
 #include <gtest/gtest.h>
 
+#include "host/desktop/share_link.h"
 #include "host/shared/picture_layout.h"
 #include "support/karpo_run.h"
 #include "support/x_session.h"
@@ -160,13 +161,17 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
   struct Watch {
     const char* how;
     const char* keys;  // what the watcher presses as soon as the window is there
+    bool fromLink;     // the recording given as its link, not as a file
   };
-  for (const Watch& w : {Watch{"at 1x", ""}, Watch{"at 4x", "key --delay 50 plus plus"},
-                         Watch{"after a pause", "key space sleep 1 key space"}}) {
+  for (const Watch& w :
+       {Watch{"at 1x", "", false}, Watch{"at 4x", "key --delay 50 plus plus", false},
+        Watch{"after a pause", "key space sleep 1 key space", false}, Watch{"from its link", "", true}}) {
     test::TempDir watched;
     test::writeFile(watched.path() / "game.keys", script);
+    const std::string given =
+        w.fromLink ? linkFor("https://example.org/karpo/", fragmentFor(script)) : "game.keys";
     program = std::make_unique<WindowProgram>(
-        std::vector<std::string>{"--replay", "game.keys"}, watched.path(), std::vector<std::string>{},
+        std::vector<std::string>{"--replay", given}, watched.path(), std::vector<std::string>{},
         std::map<std::string, std::string>{{"KARPO_REPLAY_PICTURES", "1"}});
     window = program->waitForWindow();
     ASSERT_NE(window, 0u) << (program->wait(1000), program->errorOutput());
