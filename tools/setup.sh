@@ -6,7 +6,8 @@
 #                         run every test: the suite, the suite again
 #                         built with AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
 #                         each fuzz target (fuzz/run.sh 10; fuzz/run.sh 600 hunts longer), and the
-#                         browser build played in headless Chromium (tests/web/browser_test.py),
+#                         browser build played in headless Chromium (tests/web/browser_test.py,
+#                         and the others beside it: touch, app, replay, share),
 #                         and the releases built, installed and removed (tools/release_check.sh)
 #   tools/setup.sh web [PORT]   install what is missing, build the browser's site into
 #                         build-web/site and serve it on http://127.0.0.1:PORT/ (default 8000)
@@ -90,6 +91,7 @@ case "${1:-}" in
     /usr/bin/python3 tests/web/touch_test.py --karpo build/karpo --site build-web/site
     /usr/bin/python3 tests/web/app_test.py --karpo build/karpo --site build-web/site
     /usr/bin/python3 tests/web/replay_test.py --karpo build/karpo --site build-web/site
+    /usr/bin/python3 tests/web/share_test.py --karpo build/karpo --site build-web/site
 
     echo "== the releases: the Debian package and the site's archive, installed and removed" >&2
     tools/release.sh

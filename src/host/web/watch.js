@@ -4,12 +4,15 @@
 // (web_replay.h). While it plays the status line says how it stands, and Space, "+", "-" and Esc (the
 // touch buttons beside the status line too) steer it.
 
+/* global karpoShare */
 (function () {
   "use strict";
   const karpo = Module.karpo;
   const test = window.karpoTest;
   // The largest recording the game takes (web_replay.h).
   const largestRecording = () => Module._karpo_largest_recording();
+  karpo.largestRecording = largestRecording;
+  const share = karpoShare(karpo);
   test.replay = null;         // how the recording watched stands, as the game last said
   // The pictures at the snapshot lines of a recording watched, by name, in stepped play (for the
   // browser tests).
@@ -37,6 +40,17 @@
   // "?replay=URL": fetched before the first game. The bytes in the game's memory (their length
   // at sizeAt), or 0 when there is none to watch.
   karpo.fetchRecording = async function (sizeAt) {
+    // A link's fragment holding a recording: read whole and checked before anything of it plays.
+    const fragment = share.addressedFragment();
+    if (fragment !== null) {
+      const got = await share.recordingIn(fragment);
+      if (!got.bytes) {
+        karpo.status("The recording in the link cannot be watched: " + got.why + ".");
+        return 0;
+      }
+      HEAP32[sizeAt >> 2] = got.bytes.length;
+      return karpo.toGame(got.bytes);
+    }
     const named = new URLSearchParams(location.search).get("replay");
     if (named === null) return 0;
     const refuse = (why) => {
@@ -65,14 +79,19 @@
     return karpo.toGame(bytes);
   };
 
-  function downloadRecording() {
-    let bytes;
+  // The recording of the game running or last played, or null before the game has started.
+  karpo.recordingBytes = function () {
     try {
       const at = Module._karpo_recording();
-      bytes = HEAPU8.slice(at, at + Module._karpo_recording_size());
+      return HEAPU8.slice(at, at + Module._karpo_recording_size());
     } catch (e) {
-      return;  // the game has not started yet
+      return null;
     }
+  };
+
+  function downloadRecording() {
+    const bytes = karpo.recordingBytes();
+    if (!bytes) return;
     if (!bytes.length) {
       karpo.status("No recording yet: the game has not read its clock.");
       return;
