@@ -12,12 +12,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/shared/key_script_reader.h"
+#include "host/desktop/script_line_reader.h"
 #include "host/shared/printable.h"
+#include "records/slot_format.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -57,7 +59,8 @@ std::size_t utf8Characters(std::string_view s) {
 bool sameLine(const ScriptLine& a, const ScriptLine& b) {
   return a.kind == b.kind && a.keys == b.keys && a.repeat == b.repeat && a.waitMs == b.waitMs &&
          a.name == b.name && a.clock.hour == b.clock.hour && a.clock.minute == b.clock.minute &&
-         a.clock.second == b.clock.second && a.clock.hundredths == b.clock.hundredths;
+         a.clock.second == b.clock.second && a.clock.hundredths == b.clock.hundredths &&
+         a.records == b.records;
 }
 
 void checkLine(const std::string& text) {
@@ -106,6 +109,13 @@ void checkLine(const std::string& text) {
                            line->clock.hundredths >= 0 && line->clock.hundredths <= 99,
                        "clock out of range: " + hex(text));
       break;
+    case ScriptLine::Kind::records: {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(line->records.data());
+      KARPO_FUZZ_CHECK(line->records.empty() ||
+                           notGameRecords(std::span<const std::uint8_t>(bytes, line->records.size())).empty(),
+                       "records that are no records file: " + hex(text));
+      break;
+    }
   }
 }
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "core/game.h"
+#include "host/desktop/records_file.h"
 #include "records/records.h"
-#include "records/records_file.h"
 #include "support/fuzz_support.h"
 
 namespace {

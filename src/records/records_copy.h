@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <span>
+#include <string>
 
 #include "records/records_storage.h"
 
@@ -14,11 +17,17 @@ class RecordsCopy : public RecordsStorage {
   RecordsCopy();
   // The records `from` holds now, slots 1 to kSlotCount (a RecordsError when they cannot be read).
   explicit RecordsCopy(RecordsStorage& from);
+  // The records a records file of these bytes holds (a recording carries them).
+  explicit RecordsCopy(std::span<const std::uint8_t> file);
 
   void open() override {}
   PlayerRecord readSlot(int n) override;
   void writeSlot(int n, const PlayerRecord& record) override;
   void close() override {}
+
+  // The bytes of a records file that holds these records: the slots up to the last one that is not
+  // all zero bytes (none when every one is).
+  std::string fileBytes() const;
 
  private:
   std::array<PlayerRecord, kSlotCount> slots_{};

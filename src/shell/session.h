@@ -1,9 +1,10 @@
 // karpo embedded: the one object a host needs to run the game.
 //
-//   karpo::GameSession session;              // owns the display, the generator and the game
+//   karpo::GameSession session(records);     // a RecordsStorage of the host's (the desktop's file,
+//                                            // the page's storage); owns the display, the generator
+//                                            // and the game
 //   MyHost host(session.display());          // keys in, time passing, the clock (a DisplayHost)
 //   session.attach(&host);
-//   session.keepRecordsIn(records);          // a RecordsStorage; else karpo.dat in the current directory
 //   karpo::GameEnd end = session.run();      // or: while (session.step()) {} and session.end()
 //   ... read the picture any time through session.display() (display/composer.h) ...
 //
@@ -17,7 +18,7 @@
 #include "core/game.h"
 #include "core/random.h"
 #include "display/display.h"
-#include "records/records_file.h"
+#include "records/records_storage.h"
 
 namespace karpo {
 
@@ -34,7 +35,8 @@ struct GameEnd {
 
 class GameSession {
  public:
-  GameSession() { game_.records = &ownRecords_; }
+  // The game keeps its records in `records`, which outlives the session's game.
+  explicit GameSession(RecordsStorage& records) { game_.records = &records; }
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 
@@ -44,8 +46,7 @@ class GameSession {
   const Game& game() const { return game_; }
   RandomGenerator& random() { return random_; }
 
-  // Where the records are kept: `records`, which outlives the session's game, from now on; until
-  // this is called, the file "karpo.dat" in the current directory.
+  // Where the records are kept from now on: `records`, which outlives the session's game.
   void keepRecordsIn(RecordsStorage& records) { game_.records = &records; }
   // The host that fills the key queue and lets time pass; nullptr detaches it.
   void attach(DisplayHost* host) { display_.attachHost(host); }
@@ -61,7 +62,6 @@ class GameSession {
  private:
   Display display_;
   RandomGenerator random_;
-  RecordsFile ownRecords_;
   Game game_{display_, random_};
   Step next_ = Step::startUp;
   GameEnd end_;

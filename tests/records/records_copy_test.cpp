@@ -1,8 +1,8 @@
 // The records a watched recording plays against: a copy in memory reads as the file would.
 #include <gtest/gtest.h>
 
+#include "host/desktop/records_file.h"
 #include "records/records_copy.h"
-#include "records/records_file.h"
 #include "support/karpo_run.h"
 
 namespace karpo {
@@ -31,6 +31,28 @@ TEST(RecordsCopy, KeepsWhatIsWrittenAsAFileKeepsIt) {
   copy.writeSlot(2, record);
   file.writeSlot(2, record);
   EXPECT_EQ(copy.readSlot(2), file.readSlot(2));
+}
+
+// The records a recording carries: the bytes of a records file, read as the file would be, and given
+// back as the file they make (no records: no bytes).
+TEST(RecordsCopy, FromAFilesBytesAndBackToThem) {
+  const SlotBytes ann = encodeSlot({"Ann", 3, 1});
+  const std::string one(ann.begin(), ann.end());
+  const std::string third = std::string(2 * kSlotSize, '\0') + one;
+  std::string three = one;
+  three += one;
+  three += one;
+  for (const std::string& bytes : {std::string(), one, third, three}) {
+    SCOPED_TRACE(bytes.size());
+    test::TempDir dir;
+    test::writeFile(dir.path() / "karpo.dat", bytes);
+    RecordsFile file((dir.path() / "karpo.dat").string());
+    const RecordsCopy copy(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    RecordsAccess access(file);
+    for (int n = 1; n <= kSlotCount; ++n) EXPECT_EQ(RecordsCopy(copy).readSlot(n), file.readSlot(n)) << n;
+    EXPECT_EQ(copy.fileBytes(), bytes);
+  }
 }
 
 }  // namespace

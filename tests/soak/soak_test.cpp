@@ -26,9 +26,9 @@
 
 #include "core/game.h"
 #include "display/display.h"
+#include "host/desktop/records_file.h"
+#include "host/desktop/script_line_reader.h"
 #include "host/headless/headless_host.h"
-#include "host/shared/key_script_reader.h"
-#include "records/records_file.h"
 #include "shell/session.h"
 #include "support/floor_walker.h"
 #include "support/karpo_run.h"
@@ -121,7 +121,6 @@ class InProcessRun {
     savedStdout_ = ::dup(1);
     ::dup2(out[1], 1);
     ::close(out[1]);
-    session_.keepRecordsIn(records_);
     session_.attach(&lookOut_);
     thread_ = std::thread([this] {
       try {
@@ -210,7 +209,7 @@ class InProcessRun {
   }
 
   RecordsFile records_;
-  GameSession session_;
+  GameSession session_{records_};
   Game& game_ = session_.game();
   ScriptLineReader reader_;
   HeadlessHost host_{game_, reader_, TimeOfDay{9, 30, 0, 0}, fs::path(), -1, nullptr};

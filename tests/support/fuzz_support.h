@@ -11,6 +11,7 @@
 #include "core/game.h"
 #include "display/display.h"
 #include "display/hex.h"
+#include "records/records_copy.h"
 #include "shell/session.h"
 #include "support/text_helpers.h"
 
@@ -39,7 +40,8 @@ class QueuedKeysHost : public DisplayHost {
 
 // A game on the queued-keys host, drawing on page 0 with page 1 shown, as at the records screen.
 struct GameRig {
-  GameSession session;
+  RecordsCopy noRecords;  // until a target hands in records of its own
+  GameSession session{noRecords};
   Display& display = session.display();
   Game& game = session.game();
   QueuedKeysHost host;

@@ -17,7 +17,7 @@
 #include "core/pacing.h"
 #include "display/display.h"
 #include "display/shift_jis.h"
-#include "records/records_file.h"
+#include "host/desktop/records_file.h"
 #include "shell/flow.h"
 #include "shell/session.h"
 #include "support/karpo_run.h"
@@ -41,16 +41,15 @@ inline std::vector<KeyText> operator+(std::vector<KeyText> a, const KeyText& b) 
 namespace karpo::test {
 
 struct GameRig {
-  GameSession session;
+  TempDir dir;
+  RecordsFile records{recordsPath()};
+  GameSession session{records};
   Display& display = session.display();
   RandomGenerator& random = session.random();
   Game& game = session.game();
   TestHost host{display};
-  TempDir dir;
-  RecordsFile records{recordsPath()};
 
   GameRig() {
-    session.keepRecordsIn(records);
     host.allAtOnce = true;
     host.whenKeysRunOut = WhenKeysRunOut::endScript;
   }

@@ -14,8 +14,9 @@
 
 #include "core/game.h"
 #include "dungeon/dungeon.h"
+#include "host/desktop/records_file.h"
 #include "pictures/pictures.h"
-#include "records/records_file.h"
+#include "records/records_copy.h"
 #include "shell/flow.h"
 #include "shell/session.h"
 #include "support/test_host.h"
@@ -23,13 +24,14 @@
 namespace karpo::test {
 
 struct TestGame {
-  GameSession session;
+  RecordsCopy noRecords;  // records in memory, until keepRecordsIn names a file
+  GameSession session{noRecords};
   Display& display = session.display();
   RandomGenerator& random = session.random();
   TestHost host{display};
   Game& game = session.game();
 
-  // The records in the file at `path` from now on (until then, karpo.dat in the current directory).
+  // The records in the file at `path` from now on (until then, records in memory, none saved).
   void keepRecordsIn(const std::string& path) {
     records.emplace(path);
     session.keepRecordsIn(*records);

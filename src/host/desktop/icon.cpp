@@ -2,12 +2,14 @@
 #include "host/desktop/icon.h"
 
 #include "pictures/pictures.h"
+#include "records/records_copy.h"
 #include "shell/session.h"
 
 namespace karpo {
 
 IconPicture drawIcon(int scale) {
-  GameSession session;
+  RecordsCopy noRecords;  // the icon is drawn, no game played
+  GameSession session(noRecords);
   Display& display = session.display();
   display.selectPages(0, 1);
   buildSpriteBank(session.game());

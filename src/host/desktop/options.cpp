@@ -257,6 +257,8 @@ std::string makeUsage() {
          "  wait MS               MS milliseconds of game time pass before the next line is read\n"
          "  snapshot NAME         write the screen into DIR/NAME/, then print \"snapshot NAME\"\n"
          "  clock HH:MM:SS.CC     the clock at the first game start (before any press, type, wait)\n"
+         "  records DATA          the records the recorded game began with, in base64 (- for\n"
+         "                        none); before any press, type, wait; played against them\n"
          "At the end of the script the screen goes into DIR/final/. The title stays 3 s of game\n"
          "time or until a key: wait 3000 reaches the records screen without one.\n"
          "\n"

@@ -12,21 +12,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <new>
 
 #include "host/desktop/exit_status.h"
+#include "host/desktop/key_script_files.h"
 #include "host/shared/printable.h"
 #include "host/shared/scripted_keys.h"
 
 namespace karpo {
 
 namespace {
-
-// The largest recording the window and the page watch.
-constexpr std::size_t kLargestRecording = 1 << 20;
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
@@ -177,29 +173,30 @@ std::optional<std::string> recordingInLink(std::string_view link, std::string& e
   return recording;
 }
 
+std::optional<std::string> readRecordingOrLink(const std::string& argument, std::string& error) {
+  if (std::error_code ec; !looksLikeLink(argument) || std::filesystem::exists(argument, ec))
+    return readRecording(argument, error);
+  std::optional<std::string> text = recordingInLink(argument, error);
+  if (!text) {
+    error = "--replay: the link is refused: " + error;
+    return std::nullopt;
+  }
+  if (const std::optional<std::string> bad = firstBadLine(*text)) {
+    error = "--replay: the link's recording is refused: " + *bad;
+    return std::nullopt;
+  }
+  return text;
+}
+
 int runShare(const ShareOptions& options) {
-  const std::string& path = options.recordingFile;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    sayOnStderr("--share " + path + ": not a key script file");
-    return kExitUsage;
-  }
-  if (std::filesystem::file_size(path, ec) > kLargestRecording) {
-    sayOnStderr("--share " + path + ": too large for a recording");
-    return kExitUsage;
-  }
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    sayOnStderr("--share " + path + ": cannot be read");
-    return kExitUsage;
-  }
+  std::string error;
+  const std::optional<std::string> text = readRecording(options.recordingFile, error);
   // A link that the page would refuse is not made.
-  if (const std::optional<std::string> bad = firstBadLine(text)) {
-    sayOnStderr("--share " + path + " " + *bad);
+  if (!text) {
+    sayOnStderr("--share: " + error);
     return kExitUsage;
   }
-  const std::string fragment = fragmentFor(text);
+  const std::string fragment = fragmentFor(*text);
   const std::string out = (options.site.empty() ? fragment : linkFor(options.site, fragment)) + "\n";
   const bool written = std::fputs(out.c_str(), stdout) >= 0;
   if (std::fflush(stdout) == 0 && written) return kExitQuit;

@@ -49,6 +49,11 @@ bool looksLikeLink(std::string_view argument);
 // in words in `error`, when it holds none whole.
 std::optional<std::string> recordingInLink(std::string_view link, std::string& error);
 
+// A recording to watch, named by `argument`: the file of that name read whole (readRecording), or
+// when there is none and `argument` looksLikeLink, the recording of the link or fragment; every
+// rule of scripts checked. Nothing, with the reason in `error`, otherwise.
+std::optional<std::string> readRecordingOrLink(const std::string& argument, std::string& error);
+
 // karpo --share FILE [--site URL]: the fragment (or the link) on standard output; the exit status.
 int runShare(const ShareOptions& options);
 

@@ -59,6 +59,12 @@ void HeadlessHost::clockLine(const TimeOfDay& clock) {
   if (!clockFixed_) clockStart_ = clock;
 }
 
+void HeadlessHost::recordsLine(const std::string& bytes) {
+  if (!meetRecords_) return;
+  if (const std::string why = meetRecords_(bytes); !why.empty())
+    throw ScriptFailure{"line " + std::to_string(script_.lineNumber()) + ": " + why};
+}
+
 void HeadlessHost::fetchKeys(Display& display) {
   keys_.readLeadingLines(display);
   if (quitSignalled(display) || display.quitRequested()) return;

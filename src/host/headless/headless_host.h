@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/game.h"
 #include "display/display.h"
+#include "host/desktop/script_line_reader.h"
 #include "host/headless/headless_clip.h"
-#include "host/shared/key_script_reader.h"
 #include "host/shared/scripted_keys.h"
 
 namespace karpo {
@@ -33,6 +35,12 @@ class HeadlessHost : public DisplayHost, private ScriptedKeys::Host, private Scr
   void letTimePass(Display& display, int milliseconds) override;
   TimeOfDay timeOfDay() override;
 
+  // The script's records line is met by `meet` (key_script_files.h: the records file made, or
+  // checked to hold those bytes): "" plays on, anything else is why the script is refused.
+  void meetRecordsWith(std::function<std::string(const std::string&)> meet) {
+    meetRecords_ = std::move(meet);
+  }
+
   std::int64_t elapsedMs() const { return now_; }
   // --gif: every pass of game time goes into `clip` with the picture shown through it.
   void recordClip(HeadlessClip* clip) { clip_ = clip; }
@@ -47,6 +55,7 @@ class HeadlessHost : public DisplayHost, private ScriptedKeys::Host, private Scr
   int lineNumber() const override { return script_.lineNumber(); }
   void clockLine(const TimeOfDay& clock) override;
   void snapshotLine(const std::string& name) override { snapshot(name); }
+  void recordsLine(const std::string& bytes) override;
 
   Game& game_;
   ScriptLineReader& script_;
@@ -58,6 +67,7 @@ class HeadlessHost : public DisplayHost, private ScriptedKeys::Host, private Scr
   bool announcing_ = true;  // standard output still takes the announcements
   bool clockFixed_;
   ScriptedKeys keys_;
+  std::function<std::string(const std::string&)> meetRecords_;
   HeadlessClip* clip_ = nullptr;
 };
 

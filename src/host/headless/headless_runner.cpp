@@ -6,13 +6,15 @@
 
 #include "host/desktop/exit_status.h"
 #include "host/desktop/file_output.h"
+#include "host/desktop/key_script_files.h"
+#include "host/desktop/options_paths.h"
+#include "host/desktop/records_file.h"
+#include "host/desktop/script_line_reader.h"
 #include "host/desktop/signals.h"
 #include "host/headless/headless_clip.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/headless_runner.h"
-#include "host/shared/key_script_reader.h"
 #include "host/shared/printable.h"
-#include "records/records_file.h"
 #include "shell/session.h"
 
 namespace karpo {
@@ -26,9 +28,24 @@ bool quitSignalRaised() { return gSignals != nullptr && gSignals->raised(); }
 }  // namespace
 
 int runHeadless(const HeadlessOptions& options) {
+  // A script over the records file would be played as it is written over: refused before anything
+  // is opened, whatever names they go by.
+  if (options.keysFile != "-" && namesSameFile(options.keysFile, options.recordsFile)) {
+    sayOnStderr("--keys " + options.keysFile + " names the records file " + options.recordsFile +
+                "; a key script is a file of its own");
+    return kExitUsage;
+  }
+  // Before the script is opened: opening a pipe waits for its writer, and a quit signal then ends the
+  // run in order too.
+  QuitSignals signals;
+  gSignals = &signals;
+  struct Forget {
+    ~Forget() { gSignals = nullptr; }
+  } forget;
   ScriptLineReader script;
   std::string error;
   if (!script.open(options.keysFile, error)) {
+    if (signals.raised()) return kExitQuit;
     sayOnStderr("the key script cannot be read: " + error);
     return kExitUsage;
   }
@@ -50,13 +67,12 @@ int runHeadless(const HeadlessOptions& options) {
   }
   const std::string scriptName = options.keysFile == "-" ? "standard input" : options.keysFile;
 
-  QuitSignals signals;
-  gSignals = &signals;
   RecordsFile records(options.recordsFile);
-  GameSession session;
-  session.keepRecordsIn(records);
+  GameSession session(records);
   HeadlessHost host(session.game(), script, options.clock, options.snapshotDir, signals.fd(),
                     quitSignalRaised, options.clockGiven);
+  host.meetRecordsWith(
+      [&options](const std::string& bytes) { return meetScriptRecords(options.recordsFile, bytes); });
   session.attach(&host);
   if (clip) host.recordClip(&*clip);
 
@@ -82,7 +98,6 @@ int runHeadless(const HeadlessOptions& options) {
     }
   }
   session.attach(nullptr);
-  gSignals = nullptr;
   std::fflush(stdout);
   return status;
 }

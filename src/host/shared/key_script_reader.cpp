@@ -1,27 +1,20 @@
-// Reading key scripts, see key_script_reader.h.
+// Key script lines, see key_script_reader.h.
 #include "host/shared/key_script_reader.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 #include "display/shift_jis.h"
+#include "host/shared/base64.h"
 #include "host/shared/clock_text.h"
 #include "host/shared/key_names.h"
 #include "host/shared/printable.h"
+#include "records/slot_format.h"
 
 namespace karpo {
 
 namespace {
 
-constexpr std::size_t kLongestLine = 1 << 16;
-constexpr std::int64_t kMostPresses = 1000000;
-constexpr std::size_t kLongestFileName = NAME_MAX;                  // bytes of one directory entry's name
+constexpr std::size_t kLongestFileName = 255;  // bytes of one directory entry's name (NAME_MAX)
 constexpr std::int64_t kLongestWait = 1000LL * 60 * 60 * 24 * 365;  // a year of game time
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -95,12 +88,12 @@ bool parsePress(const std::vector<std::string_view>& args, ScriptLine& line, std
   }
   std::optional<KeyText> key = keyFromName(args[0]);
   if (!key) {
-    error = "press: unknown key '" + printable(args[0]) + "'";
+    error = "press: unknown key '" + excerpt(args[0]) + "'";
     return false;
   }
   std::int64_t count = 1;
   if (args.size() == 2) {
-    std::optional<std::int64_t> n = wholeNumber(args[1], kMostPresses);
+    std::optional<std::int64_t> n = wholeNumber(args[1], kMostPressesOfALine);
     if (!n || *n < 1) {
       error = "press: the count must be a whole number from 1 to 1000000";
       return false;
@@ -157,6 +150,24 @@ bool parseClock(const std::vector<std::string_view>& args, ScriptLine& line, std
   return true;
 }
 
+bool parseRecords(const std::vector<std::string_view>& args, ScriptLine& line, std::string& error) {
+  std::optional<std::string> bytes;
+  if (args.size() == 1) bytes = args[0] == "-" ? std::string() : decodeBase64(args[0]);
+  if (!bytes || (bytes->empty() && args[0] != "-")) {
+    error = "records takes the records file's bytes in base64, or - for none";
+    return false;
+  }
+  const std::span<const std::uint8_t> slots(reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                                            bytes->size());
+  if (const std::string why = bytes->empty() ? "" : notGameRecords(slots); !why.empty()) {
+    error = "records: the bytes are no records file of the game's (" + why + ")";
+    return false;
+  }
+  line.kind = ScriptLine::Kind::records;
+  line.records = std::move(*bytes);
+  return true;
+}
+
 }  // namespace
 
 std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& error) {
@@ -181,112 +192,17 @@ std::optional<ScriptLine> parseScriptLine(std::string_view text, std::string& er
     ok = parseWait(words(rest), line, error);
   } else if (command == "clock") {
     ok = parseClock(words(rest), line, error);
+  } else if (command == "records") {
+    ok = parseRecords(words(rest), line, error);
   } else {
-    error = "unknown command '" + printable(command) + "'";
+    error = "unknown command '" + excerpt(command) + "'";
   }
   if (!ok) return std::nullopt;
   return line;
 }
 
-// ---------------------------------------------------------------------------- ScriptLineReader
-
-ScriptLineReader::~ScriptLineReader() {
-  if (ownsFd_ && fd_ >= 0) ::close(fd_);
-}
-
-bool ScriptLineReader::open(const std::string& path, std::string& error) {
-  if (path == "-") {
-    adopt(STDIN_FILENO);
-    return true;
-  }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = printable(path) + ": " + std::strerror(errno);
-    return false;
-  }
-  adopt(fd);
-  ownsFd_ = true;
-  return true;
-}
-
-void ScriptLineReader::adopt(int fd) {
-  if (ownsFd_ && fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-  ownsFd_ = false;
-  atEnd_ = false;
-  buffer_.clear();
-  lineNumber_ = 0;
-}
-
-// Waits for more of the script and appends what has come; false with `status` set when nothing
-// more can be had now.
-bool ScriptLineReader::fill(int interruptFd, Status& status, std::string& error) {
-  for (;;) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {interruptFd, POLLIN, 0}};
-    int ready = ::poll(fds, interruptFd >= 0 ? 2 : 1, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;  // a signal's byte, if any, is in its pipe by now
-      status = Status::failed;
-      error = std::string("reading the key script: ") + std::strerror(errno);
-      return false;
-    }
-    if (interruptFd >= 0 && (fds[1].revents & POLLIN)) {
-      status = Status::interrupted;
-      return false;
-    }
-    if (fds[0].revents == 0) continue;
-    char chunk[4096];
-    ssize_t n = ::read(fd_, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      status = Status::failed;
-      error = std::string("reading the key script: ") + std::strerror(errno);
-      return false;
-    }
-    if (n == 0) {
-      atEnd_ = true;
-      return true;
-    }
-    buffer_.append(chunk, static_cast<std::size_t>(n));
-    return true;
-  }
-}
-
 void dropByteOrderMark(std::string& firstLine) {
   if (firstLine.rfind("\xEF\xBB\xBF", 0) == 0) firstLine.erase(0, 3);
-}
-
-// Counts the line, the first one without its byte-order mark.
-ScriptLineReader::Status ScriptLineReader::firstLineWithoutMark(std::string& line) {
-  if (++lineNumber_ == 1) dropByteOrderMark(line);
-  return Status::line;
-}
-
-ScriptLineReader::Status ScriptLineReader::next(std::string& line, int interruptFd, std::string& error) {
-  if (fd_ < 0) {
-    error = "no key script is open";
-    return Status::failed;
-  }
-  for (;;) {
-    std::size_t end = buffer_.find('\n');
-    if (end != std::string::npos) {
-      line.assign(buffer_, 0, end);
-      buffer_.erase(0, end + 1);
-      return firstLineWithoutMark(line);
-    }
-    if (buffer_.size() > kLongestLine) {
-      error = "line " + std::to_string(lineNumber_ + 1) + ": the line is too long";
-      return Status::failed;
-    }
-    if (atEnd_) {
-      if (buffer_.empty()) return Status::end;
-      line.swap(buffer_);
-      buffer_.clear();
-      return firstLineWithoutMark(line);
-    }
-    Status status = Status::failed;
-    if (!fill(interruptFd, status, error)) return status;
-  }
 }
 
 }  // namespace karpo

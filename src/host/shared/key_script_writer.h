@@ -12,7 +12,13 @@
 // reads that time plus the game time since the game began, and so does the window's, whose first
 // reading is the real local time. Lines that come before the game has read its clock are held until
 // then. Every line goes to its sink at once (a file is written through, nothing held back), so the
-// script is whole up to the last key even when the program is killed.
+// script is whole up to the last key even when the program is killed. Right after the clock line
+// comes the records line: the records the game began with.
+//
+// A run of one key taken at one poll (a held key whose repeats came while the game was busy) is one
+// line, `press KEY N`, where the sink can put a line back (a script in memory). A script stops at
+// kLargestRecording bytes (scripted_keys.h), however long the game goes on: what it holds by then
+// replays as far as it goes.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +41,8 @@ class ScriptSink {
   virtual ~ScriptSink() = default;
   // Keeps the text whole, or says false.
   virtual bool write(std::string_view text) = 0;
+  // Puts `line` (with its line end) in place of the last line written; false when this sink cannot.
+  virtual bool replaceLastLine(std::string_view /*line*/) { return false; }
   // The script is done; false when what was written may not all be kept (a failing close).
   virtual bool close() { return true; }
 };
@@ -46,6 +54,7 @@ class StringSink : public ScriptSink {
     text_.append(text);
     return true;
   }
+  bool replaceLastLine(std::string_view line) override;
   const std::string& text() const { return text_; }
 
  private:
@@ -59,6 +68,9 @@ class KeyScriptWriter {
   KeyScriptWriter(const KeyScriptWriter&) = delete;
   KeyScriptWriter& operator=(const KeyScriptWriter&) = delete;
 
+  // The records file the game begins with: its bytes, or nothing for no file. Written as the records
+  // line right after the clock line; before the clock is known, or never (no records line).
+  void recordsAtStart(std::optional<std::string> bytes);
   // What the clock reads at game time 0, known once the game first reads it; only the first
   // call counts.
   void clockStart(const TimeOfDay& time);
@@ -75,6 +87,8 @@ class KeyScriptWriter {
 
   // Some text did not reach the sink whole.
   bool failed() const { return failed_; }
+  // The script has reached kLargestRecording: nothing more is written, though the game goes on.
+  bool stopped() const { return stopped_; }
 
  private:
   void waitUntil(std::int64_t gameMs);
@@ -86,6 +100,16 @@ class KeyScriptWriter {
 
   ScriptSink& out_;
   bool failed_ = false;
+  bool stopped_ = false;
+  std::size_t written_ = 0;  // bytes the sink has taken
+  bool recordsKnown_ = false;
+  std::optional<std::string> records_;  // the records line's bytes (nothing: no file)
+  // The last line written was `press KEY` (`count` of them), nothing after it yet.
+  struct Run {
+    std::string line;
+    std::int64_t count = 0;
+  };
+  std::optional<Run> run_;
   bool clockWritten_ = false;
   std::vector<std::string> held_;          // lines that came before the clock line
   std::optional<std::int64_t> countFrom_;  // where the next wait counts from

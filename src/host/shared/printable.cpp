@@ -30,6 +30,14 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
+std::string excerpt(std::string_view bytes) {
+  if (bytes.size() <= kExcerptBytes) return printable(bytes);
+  std::size_t cut = kExcerptBytes;
+  // Back to the start of a character: continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+  return printable(bytes.substr(0, cut)) + "...";
+}
+
 void sayOnStderr(std::string_view message) {
   const std::string line = "karpo: " + printable(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);

@@ -69,7 +69,10 @@ void RealTimeHost::fetchKeys(Display& display) {
     try {
       if (scripted_->atEmptyPoll(display, pace_.gameTime())) return;
     } catch (const ScriptFailure& failure) {
+      // Said after the replay's end, so that the failure is the last word the player reads.
+      stopWatching();
       platform_.showNotice(replayFailedWords(failure.message));
+      return;
     }
     stopWatching();
     return;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/shared/printable.h"
+#include "host/shared/scripted_keys.h"
 #include "host/shared/time_of_day.h"
 
 namespace karpo {
@@ -54,6 +55,11 @@ bool RecordingHost::finish() {
 }
 
 void RecordingHost::checkWritten() {
+  if (writer_.stopped() && !stopTold_) {
+    stopTold_ = true;
+    sayOnStderr(name_ + " has reached the largest size of a recording (" +
+                std::to_string(kLargestRecording >> 20) + " MiB): the rest of the game is not recorded");
+  }
   if (!writer_.failed() || failureTold_) return;
   failureTold_ = true;
   sayOnStderr("cannot write the key script " + name_ + " any more");

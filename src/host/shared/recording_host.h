@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "display/display.h"
 #include "host/shared/key_script_writer.h"
@@ -28,6 +30,10 @@ class RecordingHost : public DisplayHost {
   TimeOfDay timeOfDay() override;
   void keyTaken(const KeyText& key) override;
 
+  // The records file the game begins with (its bytes; nothing: no file), for the records line.
+  void recordsAtStart(std::optional<std::string> bytes) { writer_.recordsAtStart(std::move(bytes)); }
+  // The script has reached its largest size: the game goes on, the rest of it is not recorded.
+  bool stopped() const { return writer_.stopped(); }
   // A picture of the screen taken now, at a poll: the script names the same moment.
   void pictureTaken(const std::string& name);
   // The game has ended: the script is written out and its sink closed. False when it is not whole (a full
@@ -44,6 +50,7 @@ class RecordingHost : public DisplayHost {
   std::int64_t now_ = 0;
   bool clockRead_ = false;
   bool failureTold_ = false;
+  bool stopTold_ = false;
 };
 
 }  // namespace karpo

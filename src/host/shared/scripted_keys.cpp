@@ -7,9 +7,13 @@ namespace karpo {
 
 TextLines::TextLines(std::string text) : text_(std::move(text)) {}
 
-ScriptLines::Status TextLines::next(std::string& line, std::string& /*error*/) {
+ScriptLines::Status TextLines::next(std::string& line, std::string& error) {
   if (at_ >= text_.size()) return Status::end;
   const std::size_t end = text_.find('\n', at_);
+  if ((end == std::string::npos ? text_.size() : end) - at_ > kLongestScriptLine) {
+    error = "line " + std::to_string(lineNumber_ + 1) + ": the line is too long";
+    return Status::failed;
+  }
   line = text_.substr(at_, end == std::string::npos ? std::string::npos : end - at_);
   at_ = end == std::string::npos ? text_.size() : end + 1;
   if (lineNumber_ == 0) dropByteOrderMark(line);
@@ -17,13 +21,43 @@ ScriptLines::Status TextLines::next(std::string& line, std::string& /*error*/) {
   return Status::line;
 }
 
-std::optional<std::string> firstBadLine(const std::string& text) {
-  TextLines lines(text);
-  std::string line, why;
-  while (lines.next(line, why) == ScriptLines::Status::line) {
-    if (!parseScriptLine(line, why)) return "line " + std::to_string(lines.lineNumber()) + ": " + why;
+std::optional<std::string> LineOrder::misplaced(const ScriptLine& line) {
+  switch (line.kind) {
+    case ScriptLine::Kind::keys:
+    case ScriptLine::Kind::wait: keysBegun_ = true; break;
+    case ScriptLine::Kind::clock:
+      if (keysBegun_) return "clock comes only before the first press, type or wait";
+      break;
+    case ScriptLine::Kind::records:
+      if (keysBegun_) return "records comes only before the first press, type or wait";
+      if (recordsGiven_) return "records comes only once";
+      recordsGiven_ = true;
+      break;
+    case ScriptLine::Kind::nothing:
+    case ScriptLine::Kind::snapshot: break;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> firstBadLine(const std::string& text, std::optional<std::string>* records) {
+  if (records) records->reset();
+  TextLines lines(text);
+  LineOrder order;
+  std::string line, why;
+  for (;;) {
+    const ScriptLines::Status status = lines.next(line, why);
+    if (status == ScriptLines::Status::failed) return why;
+    if (status != ScriptLines::Status::line) return std::nullopt;
+    std::optional<ScriptLine> understood = parseScriptLine(line, why);
+    if (understood) {
+      if (std::optional<std::string> out = order.misplaced(*understood)) {
+        why = *out;
+        understood.reset();
+      }
+    }
+    if (!understood) return "line " + std::to_string(lines.lineNumber()) + ": " + why;
+    if (records && understood->kind == ScriptLine::Kind::records) *records = std::move(understood->records);
+  }
 }
 
 std::optional<ScriptLine> ScriptedKeys::nextLine(Display& display) {
@@ -40,6 +74,12 @@ std::optional<ScriptLine> ScriptedKeys::nextLine(Display& display) {
     return std::nullopt;
   }
   std::optional<ScriptLine> line = parseScriptLine(text, error);
+  if (line) {
+    if (std::optional<std::string> misplaced = order_.misplaced(*line)) {
+      error = *misplaced;
+      line.reset();
+    }
+  }
   if (!line) throw ScriptFailure{"line " + std::to_string(lines_.lineNumber()) + ": " + error};
   return line;
 }
@@ -53,6 +93,7 @@ void ScriptedKeys::readLeadingLines(Display& display) {
     switch (line->kind) {
       case ScriptLine::Kind::nothing: break;
       case ScriptLine::Kind::clock: host_.clockLine(line->clock); break;
+      case ScriptLine::Kind::records: host_.recordsLine(line->records); break;
       case ScriptLine::Kind::snapshot:
         host_.snapshotLine(line->name);
         if (display.quitRequested()) return;
@@ -90,8 +131,7 @@ bool ScriptedKeys::atEmptyPoll(Display& display, std::int64_t now) {
         if (display.quitRequested()) return true;
         break;
       case ScriptLine::Kind::clock:
-        throw ScriptFailure{"line " + std::to_string(lines_.lineNumber()) +
-                            ": clock comes only before the first press, type or wait"};
+      case ScriptLine::Kind::records: break;  // LineOrder has refused them here
       case ScriptLine::Kind::keys:
       case ScriptLine::Kind::wait:
         if (!carryOut(display, *line, now)) return true;

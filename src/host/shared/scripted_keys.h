@@ -44,9 +44,29 @@ class TextLines : public ScriptLines {
   int lineNumber_ = 0;
 };
 
-// The first line of a script held whole that is not understood, as "line N: why"; nothing when every
-// line is (a recording checked before it is watched, so that nothing changes for a bad one).
-std::optional<std::string> firstBadLine(const std::string& text);
+// A key script larger than this is no recording of a game: the window and the page watch none
+// larger, and a recording stops growing here (the page's memory holds one twice while it is
+// checked, beside the game).
+inline constexpr std::size_t kLargestRecording = 1 << 20;
+
+// The rule of the order of a script's lines: a clock or records line only before the first press,
+// type or wait, and one records line at most.
+class LineOrder {
+ public:
+  // Why `line` may not come where it does, or nothing when it may.
+  std::optional<std::string> misplaced(const ScriptLine& line);
+
+ private:
+  bool keysBegun_ = false;
+  bool recordsGiven_ = false;
+};
+
+// The first line of a script held whole that breaks a rule of scripts (a line not understood, too
+// long, or out of its place), as "line N: why"; nothing when none does: a recording is checked whole
+// before it is watched, so that nothing changes for a bad one. `records`, when given, receives the
+// bytes of its records line (nothing when it has none).
+std::optional<std::string> firstBadLine(const std::string& text,
+                                        std::optional<std::string>* records = nullptr);
 
 // Thrown when a script line cannot be understood or the script cannot be read (`message` names
 // the line), or a snapshot cannot be written (`snapshotFailure`).
@@ -63,6 +83,9 @@ class ScriptedKeys {
     virtual ~Host() = default;
     virtual void clockLine(const TimeOfDay& /*clock*/) {}
     virtual void snapshotLine(const std::string& /*name*/) {}
+    // The records line: the bytes of the records file the recorded game began with (none: it
+    // began with no file).
+    virtual void recordsLine(const std::string& /*bytes*/) {}
   };
 
   ScriptedKeys(ScriptLines& lines, Host& host) : lines_(lines), host_(host) {}
@@ -85,6 +108,7 @@ class ScriptedKeys {
   bool ended_ = false;
   bool leadRead_ = false;              // the lines before the first press, type or wait are read
   std::optional<ScriptLine> pending_;  // the press, type or wait that ended them
+  LineOrder order_;
 };
 
 }  // namespace karpo

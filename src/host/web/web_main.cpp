@@ -10,9 +10,7 @@
 #include "display/composer_detail.h"
 
 #include "host/shared/clock_text.h"
-#include "host/shared/recording_host.h"
-#include "host/shared/scripted_keys.h"
-#include "records/records_copy.h"
+#include "host/shared/real_time_game.h"
 #include "records/records_error.h"
 #include "shell/session.h"
 
@@ -82,40 +80,27 @@ int main() try {
   // One game after another: the page starts the next one (play again, records loaded, a recording
   // to watch).
   for (;;) {
-    std::optional<std::string> recording = karpo::takeRecordingToWatch();
     // A recording is watched against a copy of the records: watching never changes them.
-    std::optional<karpo::RecordsCopy> recordsCopy;
-    if (recording) {
-      try {
-        recordsCopy.emplace(records);
-      } catch (const karpo::RecordsError& failure) {
-        karpo::sayOnPage((std::string("The recording cannot be watched: ") + failure.what()).c_str());
-        recording.reset();
-      }
+    std::optional<karpo::RealTimeGame> game;
+    try {
+      game.emplace(records, karpo::takeRecordingToWatch());
+    } catch (const karpo::RecordsError& failure) {
+      karpo::sayOnPage((std::string("The recording cannot be watched: ") + failure.what()).c_str());
+      game.emplace(records, std::nullopt);
     }
-    karpo::GameSession session;
-    session.keepRecordsIn(recordsCopy ? static_cast<karpo::RecordsStorage&>(*recordsCopy) : records);
+    karpo::GameSession& session = game->session();
     karpo::WebPlatform platform(session.display());
-    if (clock) platform.realTime().clockAtGameStart(*clock);
     std::optional<karpo::SteppedHost> stepped;
     if (steppedPlay) stepped.emplace(session.display(), platform.realTime());
     // Every game's keys are recorded, as --record writes them, for the page's "download recording".
     karpo::StringSink keys;
-    const karpo::PageRecording pageRecording(keys);  // kept as the last game's once the recorder is done
-    karpo::RecordingHost recorder(stepped ? static_cast<karpo::DisplayHost&>(*stepped) : platform.realTime(),
-                                  keys, "the recording");
-    session.attach(&recorder);
+    game->start(platform.realTime(),
+                stepped ? static_cast<karpo::DisplayHost&>(*stepped) : platform.realTime(), &keys,
+                "the recording", clock);
+    const karpo::PageRecording pageRecording(keys, *game->recorder());  // the last game's once done
     thePlatform = &platform;
-    const karpo::PageGame page(session, recordsCopy.has_value());
-    std::optional<karpo::TextLines> lines;
-    if (recording) {
-      lines.emplace(std::move(*recording));
-      // A recording's clock is its own: its clock line, or the headless runner's when it has none.
-      platform.realTime().clockAtGameStart(karpo::kScriptClockWithoutClockLine);
-      platform.realTime().watch(*lines);
-    }
-    const karpo::GameEnd end = session.run();
-    session.attach(stepped ? static_cast<karpo::DisplayHost*>(&*stepped) : &platform.realTime());
+    const karpo::PageGame page(session, game->againstCopy());
+    const karpo::GameEnd end = game->run();
     thePlatform = nullptr;
     if (page.restartAsked()) continue;
     // The game has put a failure's message on the text layer; the page says it too.

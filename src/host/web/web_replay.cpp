@@ -21,27 +21,32 @@ namespace karpo {
 
 namespace {
 
-const StringSink* running = nullptr;  // the running game's recording
-std::string lastPlayed;               // the last game's
-std::string recordingShown;           // what karpo_recording() last gave
+const StringSink* running = nullptr;      // the running game's recording
+const RecordingHost* recorder = nullptr;  // and its recorder
+std::string lastPlayed;                   // the last game's
+std::string recordingShown;               // what karpo_recording() last gave
 std::optional<std::string> toWatch;
 
 constexpr const char* kTooLarge = "it is too large for a recording";
 
 // Why the page does not watch this recording, or nothing when it can.
 std::string refusal(const std::string& text) {
-  if (text.size() > static_cast<std::size_t>(kLargestPageRecording)) return kTooLarge;
+  if (text.size() > kLargestRecording) return kTooLarge;
   if (const std::optional<std::string> bad = firstBadLine(text)) return *bad;
   return {};
 }
 
 }  // namespace
 
-PageRecording::PageRecording(const StringSink& keys) { running = &keys; }
+PageRecording::PageRecording(const StringSink& keys, const RecordingHost& recorder) {
+  running = &keys;
+  karpo::recorder = &recorder;
+}
 
 PageRecording::~PageRecording() {
   lastPlayed = running->text();
   running = nullptr;
+  recorder = nullptr;
 }
 
 void fetchAddressedRecording() {
@@ -71,11 +76,15 @@ EMSCRIPTEN_KEEPALIVE const char* karpo_recording() {
 // The length of what karpo_recording() last gave.
 EMSCRIPTEN_KEEPALIVE int karpo_recording_size() { return static_cast<int>(karpo::recordingShown.size()); }
 
-EMSCRIPTEN_KEEPALIVE int karpo_largest_recording() { return karpo::kLargestPageRecording; }
+EMSCRIPTEN_KEEPALIVE int karpo_largest_recording() { return static_cast<int>(karpo::kLargestRecording); }
+
+EMSCRIPTEN_KEEPALIVE int karpo_recording_stopped() {
+  return karpo::recorder != nullptr && karpo::recorder->stopped() ? 1 : 0;
+}
 
 EMSCRIPTEN_KEEPALIVE const char* karpo_watch(const char* bytes, int size) {
   static std::string said;
-  if (size > karpo::kLargestPageRecording) return karpo::kTooLarge;
+  if (size < 0 || static_cast<std::size_t>(size) > karpo::kLargestRecording) return karpo::kTooLarge;
   std::string text(bytes, static_cast<std::size_t>(std::max(size, 0)));
   said = karpo::refusal(text);
   if (!said.empty()) return said.c_str();

@@ -7,26 +7,26 @@
 //   karpo_watch(bytes, size)                    a recording to watch: "" when taken (the running
 //                                               game gives way to one that watches it, as a load of
 //                                               records makes it), else why not, nothing changed
-//   karpo_largest_recording()                   kLargestPageRecording, for the page to refuse a
-//                                               larger file before it reads it
+//   karpo_largest_recording()                   kLargestRecording (scripted_keys.h), for the page
+//                                               to refuse a larger file before it reads it
+//   karpo_recording_stopped()                   1 once the running game's recording has reached
+//                                               kLargestRecording and stopped (the game goes on),
+//                                               for the page to say so; else 0
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "host/shared/key_script_writer.h"
+#include "host/shared/recording_host.h"
 
 namespace karpo {
-
-// A recording larger than this is no recording of a game (some fifty thousand keys): the page's
-// memory holds it twice while it is checked, beside the game.
-inline constexpr int kLargestPageRecording = 1 << 20;
 
 // While it lives, `keys` holds the running game's recording; after, what it holds is kept as the
 // last game's.
 class PageRecording {
  public:
-  explicit PageRecording(const StringSink& keys);
+  PageRecording(const StringSink& keys, const RecordingHost& recorder);
   ~PageRecording();
   PageRecording(const PageRecording&) = delete;
   PageRecording& operator=(const PageRecording&) = delete;

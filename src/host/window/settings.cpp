@@ -111,8 +111,6 @@ constexpr std::size_t kLargestFile = 64 * 1024;
 // How long a change waits for another window that is writing the file at the same moment.
 constexpr int kLockWaitMs = 2000;
 constexpr int kLockRetryMs = 1;
-// How much of an ignored line the warning shows.
-constexpr std::size_t kExcerptBytes = 40;
 constexpr std::size_t kLineNumbersShown = 5;
 
 std::string reason(int error) { return std::strerror(error); }
@@ -265,10 +263,8 @@ WindowSettings SettingsFile::load() {
     std::string_view first = file.text;
     for (int n = 1; n < ignored.front(); ++n) first.remove_prefix(first.find('\n') + 1);
     first = trim(first.substr(0, first.find('\n')));
-    std::string excerpt(first.substr(0, kExcerptBytes));
-    if (first.size() > kExcerptBytes) excerpt += "...";
     sayOnStderr(path_.string() + ": ignored what is not understood (line" + (ignored.size() == 1 ? "" : "s") +
-                " " + lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt + "\")");
+                " " + lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt(first) + "\")");
   }
   return remembered_;
 }

@@ -3,17 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "host/desktop/exit_status.h"
 #include "host/desktop/file_output.h"
+#include "host/desktop/key_script_files.h"
 #include "host/desktop/options_paths.h"
+#include "host/desktop/records_file.h"
 #include "host/desktop/share_link.h"
 #include "host/shared/clock_text.h"
 #include "host/shared/printable.h"
 #include "host/shared/real_time.h"
+#include "host/shared/real_time_game.h"
 #include "host/shared/recording_host.h"
 #include "host/shared/scripted_keys.h"
 #include "host/window/desktop_home.h"
@@ -22,7 +23,6 @@
 #include "host/window/window_program.h"
 #include "records/records_copy.h"
 #include "records/records_error.h"
-#include "records/records_file.h"
 #include "shell/session.h"
 
 namespace karpo {
@@ -31,45 +31,26 @@ namespace {
 
 // How long a records failure's message stays in view when no key is pressed.
 constexpr int kFailureShownMs = 5000;
-// A recording larger than this is no recording of a game.
-constexpr std::uintmax_t kLargestRecording = 64 << 20;
 
-// The key script to watch, read whole and every line understood before the window opens: from the
-// file of that name, or when there is none, from the link or fragment `path` is. Nothing, with the
-// reason, when it cannot be read or a line is not understood (that line named).
-std::optional<std::string> readRecording(const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (looksLikeLink(path) && !std::filesystem::exists(path, ec)) {
-    std::optional<std::string> text = recordingInLink(path, error);
-    if (!text) {
-      error = "--replay: the link is refused: " + error;
-      return std::nullopt;
-    }
-    if (const std::optional<std::string> bad = firstBadLine(*text)) {
-      error = "--replay: the link's recording is refused: " + *bad;
-      return std::nullopt;
-    }
-    return text;
+// --replay: the recording read whole (from the file, or from the link or fragment given) and every
+// rule of it checked, and what it plays against: with --records, that file, the recording's records
+// met there as the headless runner meets them. "" or why it cannot be watched.
+std::string prepareWatching(const WindowOptions& options, const std::string& recordsPath,
+                            std::optional<std::string>& recording, RealTimeGame::Watched& watched) {
+  // A recording that is the records file could be written over while it plays.
+  if (namesSameFile(options.replayFile, recordsPath))
+    return "--replay " + options.replayFile + " names the records file " + recordsPath +
+           "; a recording is a file of its own";
+  std::string error;
+  recording = readRecordingOrLink(options.replayFile, error);
+  if (!recording) return error;
+  std::optional<std::string> carried;
+  firstBadLine(*recording, &carried);
+  if (!options.recordsFile.empty()) {
+    watched = RealTimeGame::Watched::againstItself;
+    if (carried) return meetScriptRecords(recordsPath, *carried);
   }
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = "--replay " + path + ": not a key script file";
-    return std::nullopt;
-  }
-  if (std::filesystem::file_size(path, ec) > kLargestRecording) {
-    error = "--replay " + path + ": too large for a recording";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    error = "--replay " + path + ": cannot be read";
-    return std::nullopt;
-  }
-  if (const std::optional<std::string> bad = firstBadLine(text)) {
-    error = "--replay " + path + " " + *bad;
-    return std::nullopt;
-  }
-  return text;
+  return "";
 }
 
 }  // namespace
@@ -102,35 +83,32 @@ int runWindow(const WindowOptions& given) {
   }
 
   RecordsFile recordsFile(recordsPath);
+  RecordsCopy noRecords;
   RecordsStorage* records = &recordsFile;
   std::optional<std::string> recording;
-  std::optional<RecordsCopy> recordsCopy;
+  auto watched = RealTimeGame::Watched::againstCopy;
   if (!options.replayFile.empty()) {
-    recording = readRecording(options.replayFile, error);
-    if (!recording) {
-      sayOnStderr(error);
+    const std::string why = prepareWatching(options, recordsPath, recording, watched);
+    if (!why.empty()) {
+      sayOnStderr(why);
       return kExitUsage;
     }
-    // Watching plays against a copy of the records in memory, unless --records names a file to
-    // play against for real; a records file that is not there stays so.
-    if (options.recordsFile.empty()) {
-      try {
-        std::error_code ec;
-        if (std::filesystem::exists(recordsPath, ec)) {
-          recordsCopy.emplace(recordsFile);
-        } else {
-          recordsCopy.emplace();
-        }
-      } catch (const RecordsError& failure) {
-        sayOnStderr(failure.what());
-        return kExitFailure;
-      }
-      records = &*recordsCopy;
-    }
+    // Without records of its own or --records, against a copy of what there is; a records file
+    // that is not there stays so.
+    if (std::error_code ec;
+        watched == RealTimeGame::Watched::againstCopy && !std::filesystem::exists(recordsPath, ec))
+      records = &noRecords;
   }
 
-  GameSession session;
-  session.keepRecordsIn(*records);
+  std::unique_ptr<ScriptFile> scriptFile;  // --record: outlives the recorder, which writes to it at its end
+  std::optional<RealTimeGame> game;
+  try {
+    game.emplace(*records, std::move(recording), watched);
+  } catch (const RecordsError& failure) {
+    sayOnStderr(failure.what());
+    return kExitFailure;
+  }
+  GameSession& session = game->session();
   auto window = SdlPlatform::open(session.display(), options, error);
   if (!window) {
     sayOnStderr(error);
@@ -141,37 +119,29 @@ int runWindow(const WindowOptions& given) {
   if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
     if (auto time = parseClockText(clock)) window->startClockAt(*time);
   }
-  std::unique_ptr<ScriptFile> scriptFile;
-  std::unique_ptr<RecordingHost> recorder;
   if (!options.recordFile.empty()) {
     scriptFile = ScriptFile::open(options.recordFile, error);
     if (!scriptFile) {
       sayOnStderr("cannot write the key script " + error);
       return kExitFailure;
     }
-    recorder = std::make_unique<RecordingHost>(window->game(), *scriptFile, options.recordFile);
-    session.attach(recorder.get());
-    window->takePicturesAtPolls([&recorder](const std::string& name) { recorder->pictureTaken(name); });
   }
-  std::optional<TextLines> replayLines;
-  if (recording) {
-    replayLines.emplace(std::move(*recording));
-    // A recording's clock is its own: its clock line, or the headless runner's when it has none.
-    window->realTime().clockAtGameStart(kScriptClockWithoutClockLine);
+  if (game->watching()) {
     if (const char* pictures = std::getenv("KARPO_REPLAY_PICTURES");
         pictures && *pictures && *pictures != '0')
       window->takePicturesAtSnapshotLines();
-    window->realTime().watch(*replayLines);
   }
+  game->start(window->realTime(), window->game(), scriptFile.get(), options.recordFile);
+  if (RecordingHost* recorder = game->recorder())
+    window->takePicturesAtPolls([recorder](const std::string& name) { recorder->pictureTaken(name); });
   if (const char* timing = std::getenv("KARPO_TIMING"); timing && *timing && *timing != '0')
     window->timeFirstFrame(startMs, steadyMilliseconds());
-  const GameEnd end = session.run();
-  session.attach(&window->game());
+  const GameEnd end = game->run();
   // The game has put a failure's message on the text layer; the player gets to read it.
   if (end.failed()) window->holdPicture(kFailureShownMs);
   const int status = finishGame(end);
   // A recording that is not whole is a failure too, though the game itself ended well.
-  if (recorder && !recorder->finish() && status == kExitQuit) return kExitFailure;
+  if (game->recorder() && !game->recorder()->finish() && status == kExitQuit) return kExitFailure;
   return status;
 }
 

@@ -221,9 +221,9 @@ TEST(ShareCommand, PrintsTheFragmentOrTheLinkOfARecording) {
     std::string err;
   };
   const Refused refused[] = {
-      {{"--share", "bad.keys"}, 2, "karpo: --share bad.keys line 2: "},
-      {{"--share", "missing.keys"}, 2, "karpo: --share missing.keys: not a key script file\n"},
-      {{"--share", "."}, 2, "karpo: --share .: not a key script file\n"},
+      {{"--share", "bad.keys"}, 2, "karpo: --share: bad.keys line 2: "},
+      {{"--share", "missing.keys"}, 2, "karpo: --share: the key script cannot be read: missing.keys: "},
+      {{"--share", "."}, 2, "karpo: --share: the key script cannot be read: "},
   };
   for (const Refused& r : refused) {
     run = test::runKarpo(r.args, dir.path());

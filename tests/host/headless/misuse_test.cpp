@@ -1,13 +1,20 @@
 // karpo met with what a careless or hostile user gives it: scripts of huge counts, closed standard
 // descriptors, a recording aimed at the records file, bytes that are no text, outputs that fail.
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "host/shared/base64.h"
 #include "support/karpo_run.h"
 #include "support/test_host.h"
+#include "support/x_session.h"
 
 namespace karpo {
 namespace {
@@ -82,8 +89,9 @@ TEST_F(Misuse, ClosedStandardDescriptorsAreTakenAsEmpty) {
   }
 }
 
-// --record onto the records file, however it is spelled, is refused before anything is opened: the
-// players' records stay as they were (and a missing records file stays missing).
+// --record onto the records file, a recording watched (--replay) or a script played (--keys) that is
+// the records file, however it is spelled, is refused before anything is opened: the players'
+// records stay as they were (and a missing records file stays missing).
 TEST_F(Misuse, RecordingOntoTheRecordsFileIsAUsageError) {
   const fs::path dir = dir_.path();
   fs::create_directory(dir / "sub");
@@ -103,23 +111,125 @@ TEST_F(Misuse, RecordingOntoTheRecordsFileIsAUsageError) {
       {"karpo.dat", false},       {"sub/../karpo.dat", false},
       {"link.keys", false},       {"here/karpo.dat", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path + (c.fileThere ? "" : ", no records file yet"));
-    fs::remove(dir / "karpo.dat");
-    fs::remove(dir / "hard.keys");
-    if (c.fileThere) {
-      test::writeFile(dir / "karpo.dat", records);
-      fs::create_hard_link(dir / "karpo.dat", dir / "hard.keys");
-    }
-    const test::RunResult run = test::runKarpo({"--record", c.path}, dir);
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find("names the records file"), std::string::npos) << run.err;
-    if (c.fileThere) {
-      EXPECT_EQ(test::readFile(dir / "karpo.dat"), records);
-    } else {
-      EXPECT_FALSE(fs::exists(dir / "karpo.dat"));
+  const std::vector<std::vector<std::string>> ways = {
+      {"--record"}, {"--records", "karpo.dat", "--replay"}, {"--headless", "--keys"}};
+  for (const std::vector<std::string>& way : ways) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(way.front() + " " + c.path + (c.fileThere ? "" : ", no records file yet"));
+      fs::remove(dir / "karpo.dat");
+      fs::remove(dir / "hard.keys");
+      if (c.fileThere) {
+        test::writeFile(dir / "karpo.dat", records);
+        fs::create_hard_link(dir / "karpo.dat", dir / "hard.keys");
+      }
+      std::vector<std::string> args = way;
+      args.push_back(c.path);
+      const test::RunResult run = test::runKarpo(args, dir);
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find("names the records file"), std::string::npos) << run.err;
+      if (c.fileThere) {
+        EXPECT_EQ(test::readFile(dir / "karpo.dat"), records);
+      } else {
+        EXPECT_FALSE(fs::exists(dir / "karpo.dat"));
+      }
     }
   }
+}
+
+// A key script that cannot be read, or breaks a rule of scripts, is said alike whichever way it comes
+// in (watched with --replay, played with --headless --keys), with status 2 before any key plays; the
+// line quotes no more than an excerpt of a long word.
+TEST_F(Misuse, ABadKeyScriptIsSaidAlikeOnEveryWayIn) {
+  const fs::path dir = dir_.path();
+  fs::create_directory(dir / "folder");
+  test::writeFile(dir / "word.keys", std::string(60000, 'x'));
+  test::writeFile(dir / "long.keys", "wait 3000\ntype " + std::string(70000, 'a') + "\n");
+  // Names Ann, then sets the clock after the first key: refused whole, nothing written.
+  test::writeFile(dir / "late-clock.keys",
+                  "clock 12:00:00.00\nwait 3000\npress 0\npress 1\ntype Ann\npress enter\nwait 500\n"
+                  "clock 13:00:00.00\npress 1\n");
+  test::writeFile(dir / "twice.keys", "records -\nrecords -\n");
+  struct Case {
+    const char* file;
+    const char* said;  // what stderr holds
+  };
+  const Case cases[] = {
+      {"missing.keys", "missing.keys: No such file or directory"},
+      {"folder", "folder: Is a directory"},
+      {"word.keys", "line 1: unknown command 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'"},
+      {"long.keys", "line 2: the line is too long"},
+      {"twice.keys", "line 2: records comes only once"},
+  };
+  const std::vector<std::vector<std::string>> ways = {{"--records", "rec.dat", "--replay"},
+                                                      {"--records", "rec.dat", "--headless", "--keys"}};
+  for (const Case& c : cases) {
+    std::string first;
+    for (const std::vector<std::string>& way : ways) {
+      SCOPED_TRACE(way.back() + " " + c.file);
+      std::vector<std::string> args = way;
+      args.push_back(c.file);
+      const test::RunResult run = test::runKarpo(args, dir);
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err.substr(0, 300);
+      EXPECT_LT(run.err.size(), 300u);
+      // Watching plays nothing of a bad recording; the runner plays a script as its lines come.
+      if (way.back() == "--replay") {
+        EXPECT_FALSE(fs::exists(dir / "rec.dat"));
+      }
+      fs::remove(dir / "rec.dat");
+      if (first.empty()) first = run.err;
+      EXPECT_EQ(run.err, first) << "the same words on every way in";
+    }
+  }
+  // Watching checks every rule before the first key plays: the records stay unwritten.
+  const test::RunResult late = test::runKarpo({"--replay", "late-clock.keys", "--records", "rec.dat"}, dir);
+  EXPECT_EQ(late.status, 2) << late.err;
+  EXPECT_NE(late.err.find("line 8: clock comes only before the first press, type or wait"), std::string::npos)
+      << late.err;
+  EXPECT_FALSE(fs::exists(dir / "rec.dat"));
+
+  // --records with a recording that began with other records: refused as the runner refuses it.
+  std::string slot(128, '\0');
+  slot.replace(0, 20, std::string(17, ' ') + "Ann");
+  test::writeFile(dir / "ann.keys",
+                  "clock 12:00:00.00\nrecords " + encodeBase64(slot) + "\nwait 3000\npress q\n");
+  const std::string mine = std::string(20, ' ') + "mine";
+  test::writeFile(dir / "rec.dat", mine);
+  for (const char* way : {"--replay", "--keys"}) {
+    SCOPED_TRACE(way);
+    const test::RunResult other =
+        test::runKarpo(way == std::string("--keys")
+                           ? std::vector<std::string>{"--headless", "--records", "rec.dat", way, "ann.keys"}
+                           : std::vector<std::string>{"--records", "rec.dat", way, "ann.keys"},
+                       dir);
+    EXPECT_EQ(other.status, 2) << other.err;
+    EXPECT_NE(other.err.find("rec.dat holds other records than the key script began with"), std::string::npos)
+        << other.err;
+    EXPECT_EQ(test::readFile(dir / "rec.dat"), mine);
+  }
+}
+
+// A script from a pipe nobody has opened yet: a quit signal while the runner waits for the writer
+// ends it in order, with the status of a quit.
+TEST_F(Misuse, AQuitSignalWhileTheScriptsPipeWaitsForItsWriterIsAQuit) {
+  const fs::path fifo = dir_.path() / "keys.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chdir(dir_.path().c_str()) != 0) ::_exit(120);
+    ::execl(KARPO_BINARY, "karpo", "--headless", "--keys", "keys.fifo", static_cast<char*>(nullptr));
+    ::_exit(121);
+  }
+  // Until the runner sleeps in its open() of the pipe, waiting for a writer.
+  const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
+  const bool waiting = test::eventually([&] { return test::readFile(wchan) == "wait_for_partner"; }, 20000);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(waiting) << "the runner never waited in open()";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 bool hasControlBytes(const std::string& text) {

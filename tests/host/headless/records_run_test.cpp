@@ -10,13 +10,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "display/display.h"
-#include "records/records_file.h"
+#include "host/desktop/records_file.h"
+#include "host/shared/base64.h"
 #include "support/karpo_run.h"
 #include "support/lock_holder.h"
 
@@ -88,6 +90,55 @@ TEST_F(RecordsRun, RegistersTypedNamesAndRefusesABadLine) {
   EXPECT_EQ(listed.textRow(8), padded("     4   " + std::string(16, ' ') + "太郎" + noThrows));
   EXPECT_EQ(test::readFile(records()), std::string(256, '\0') + slot(PlayerRecord{"Smith, John", 0, 0}) +
                                            slot(PlayerRecord{"\x91\xBE\x98\x59", 0, 0}));
+}
+
+// A script's records line is the records it plays against: a missing karpo.dat is made with them, one
+// holding them is played on, any other is refused with nothing changed; so the script ends with the
+// records the recorded game left, wherever it is played.
+TEST_F(RecordsRun, AScriptsRecordsLineIsTheRecordsItPlaysAgainst) {
+  const std::string began = std::string(128, '\0') + slot(PlayerRecord{"TARO", 5, 3});
+  const std::string other = slot(PlayerRecord{"JIRO", 1, 1});
+  const std::string keys =
+      "wait 3000\npress 0\npress 3\ntype Ann\npress enter\nwait 50\npress 3\nwait 50\nsnapshot floor\npress "
+      "q\n";
+  const std::string script = "clock 12:00:00.00\nrecords " + encodeBase64(began) + "\n" + keys;
+  // The recorded game, played on its own records.
+  test::TempDir recorded;
+  test::writeFile(recorded.path() / "karpo.dat", began);
+  ASSERT_EQ(test::runScript("clock 12:00:00.00\n" + keys, recorded.path()).status, 0);
+  const std::string left = test::readFile(recorded.path() / "karpo.dat");
+  ASSERT_NE(left, began);
+
+  struct Case {
+    const char* how;
+    std::optional<std::string> there;  // karpo.dat before the run
+    std::string script;
+    int status;
+  };
+  const Case cases[] = {
+      {"no records file", std::nullopt, script, 0},
+      {"the same records", began, script, 0},
+      {"other records", other, script, 2},
+      {"records begun with none", other, "records -\n" + keys, 2},
+      {"bytes that are no records", std::nullopt, "records " + encodeBase64("Ann") + "\n" + keys, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    test::TempDir here;
+    if (c.there) test::writeFile(here.path() / "karpo.dat", *c.there);
+    const test::RunResult run = test::runScript(c.script, here.path());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      EXPECT_EQ(test::readFile(here.path() / "karpo.dat"), left);
+      EXPECT_EQ(Snapshot(test::snapshotPath(here.path(), "floor")).string("screen"), "floor");
+    } else {
+      EXPECT_NE(run.err.find("line "), std::string::npos) << run.err;
+      EXPECT_EQ(fs::exists(here.path() / "karpo.dat"), c.there.has_value());
+      if (c.there) {
+        EXPECT_EQ(test::readFile(here.path() / "karpo.dat"), *c.there);
+      }
+    }
+  }
 }
 
 TEST_F(RecordsRun, FileFailureEndsWithStatusOneAndTheMessage) {

@@ -1,13 +1,12 @@
-// Key script lines and the line reader.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Key script lines.
 #include <gtest/gtest.h>
 
+#include "host/shared/base64.h"
 #include "host/shared/key_names.h"
 #include "host/shared/key_script_reader.h"
 #include "host/shared/key_script_writer.h"
 #include "host/shared/scripted_keys.h"
+#include "records/slot_format.h"
 
 namespace karpo {
 namespace {
@@ -136,6 +135,14 @@ TEST(KeyScriptLine, RefusesBadLinesWithAReason) {
       "clock 12:00:00",
       "clock 12:00:00.00 13:00:00.00",
       "Clock 12:00:00.00",
+      "records",
+      "records - -",
+      "records QUFB",         // three bytes: no whole slot
+      "records QUFBQQ",       // no padding
+      "records QUFBQQ==\t=",  // a blank inside
+      "records QR==",         // bits left over in the last character
+      "records ====",
+      "records *AAA",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
@@ -145,7 +152,58 @@ TEST(KeyScriptLine, RefusesBadLinesWithAReason) {
   }
 }
 
-// A recording held whole is checked before it is watched: the first line not understood is named.
+// The records line: a records file's bytes in base64, or "-" for none; bytes that are no records file
+// of the game's are refused.
+TEST(KeyScriptLine, RecordsLinesGiveTheRecordsFilesBytes) {
+  std::string slot(kSlotSize, '\0');
+  slot.replace(0, 20, std::string(17, ' ') + "Ann");
+  std::string reservedUsed = slot;
+  reservedUsed[kSlotSize - 1] = 1;
+  struct Case {
+    std::string text;
+    std::optional<std::string> bytes;  // nothing: refused
+  };
+  const Case cases[] = {
+      {"records -", std::string()},
+      {"records " + encodeBase64(slot), slot},
+      {"records " + encodeBase64(slot + slot), slot + slot},
+      {"  records   " + encodeBase64(slot) + "  \r", slot},
+      {"records " + encodeBase64(reservedUsed), std::nullopt},
+      {"records " + encodeBase64(std::string(10 * kSlotSize, '\0')), std::nullopt},  // ten slots
+      {"records " + encodeBase64(slot.substr(0, 100)), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    std::string error;
+    const std::optional<ScriptLine> line = parseScriptLine(c.text, error);
+    ASSERT_EQ(line.has_value(), c.bytes.has_value()) << error;
+    if (line) {
+      EXPECT_EQ(line->kind, Kind::records);
+      EXPECT_EQ(line->records, *c.bytes);
+    } else {
+      EXPECT_NE(error.find("records"), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(Base64, GoesBothWaysInTheOneFormItHas) {
+  // clang-format off
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFB\xFF", "+/8="},
+  };
+  // clang-format on
+  for (const auto& [bytes, text] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(encodeBase64(bytes), text);
+    EXPECT_EQ(decodeBase64(text), std::optional<std::string>(bytes));
+  }
+  for (const char* bad : {"Zg=", "Zg", "Zh==", "Zm9=", "Z===", "Zg==Zg==", "Zm 9v", "Zm9v\n", "-_8="})
+    EXPECT_FALSE(decodeBase64(bad)) << bad;
+}
+
+// A recording held whole is checked before it is watched: the first line not understood, too long
+// or out of its place is named, and what a line quotes of itself is short.
 TEST(KeyScriptText, NamesTheFirstBadLine) {
   struct Case {
     const char* text;
@@ -157,6 +215,13 @@ TEST(KeyScriptText, NamesTheFirstBadLine) {
       {"\xEF\xBB\xBFpress q\r\n# a comment\n\npress enter", std::nullopt},  // a byte-order mark, CR LF
       {"press q\njump\npress zz\n", "line 2: "},
       {"press q\nwait 1\npress q 0", "line 3: "},  // the last line, with no line end
+      {"clock 12:00:00.00\nrecords -\nsnapshot a\nwait 5\npress q\n", std::nullopt},
+      {"clock 12:00:00.00\nwait 3000\npress 0\npress 1\ntype Ann\npress enter\nwait 500\n"
+       "clock 13:00:00.00\npress 1\n",
+       "line 8: "},
+      {"press q\nrecords -\n", "line 2: "},
+      {"wait 5\nclock 12:00:00.00\n", "line 2: "},
+      {"records -\nclock 12:00:00.00\nrecords -\n", "line 3: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -166,6 +231,23 @@ TEST(KeyScriptText, NamesTheFirstBadLine) {
       EXPECT_EQ(bad->substr(0, c.bad->size()), *c.bad);
       EXPECT_GT(bad->size(), c.bad->size());  // and why
     }
+  }
+}
+
+// One limit of a line's length for every way a script is read, and no more than an excerpt of a
+// long word in the message.
+TEST(KeyScriptText, ALineTooLongIsRefusedAndALongWordQuotedShort) {
+  const std::optional<std::string> tooLong =
+      firstBadLine("press q\ntype " + std::string(kLongestScriptLine, 'a') + "\npress q\n");
+  ASSERT_TRUE(tooLong);
+  EXPECT_EQ(*tooLong, "line 2: the line is too long");
+  EXPECT_FALSE(firstBadLine("type " + std::string(kLongestScriptLine - 5, 'a')));  // just fits
+
+  for (const std::string& text : {std::string(60000, 'x'), "press " + std::string(60000, 'x')}) {
+    const std::optional<std::string> bad = firstBadLine(text);
+    ASSERT_TRUE(bad);
+    EXPECT_LT(bad->size(), 100u) << bad->substr(0, 100);
+    EXPECT_NE(bad->find("xxx..."), std::string::npos) << *bad;
   }
 }
 
@@ -206,69 +288,6 @@ TEST(KeyScriptLine, ReadsBackEveryLineTheRecorderWrites) {
     ASSERT_TRUE(line) << *text << ": " << error;
     EXPECT_EQ(queued(*line), std::vector<KeyText>{k}) << *text;
   }
-}
-
-// The reader on a pipe the test writes into, with a second pipe standing for the quit signal.
-class ScriptPipe : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(::pipe(script_), 0);
-    ASSERT_EQ(::pipe(interrupt_), 0);
-    reader_.adopt(script_[0]);
-  }
-  void TearDown() override {
-    for (int fd : {script_[0], script_[1], interrupt_[0], interrupt_[1]})
-      if (fd >= 0) ::close(fd);
-  }
-  void put(const std::string& text) {
-    ASSERT_EQ(::write(script_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  void closeScript() {
-    ::close(script_[1]);
-    script_[1] = -1;
-  }
-  ScriptLineReader::Status next(std::string& line) {
-    std::string error;
-    return reader_.next(line, interrupt_[0], error);
-  }
-
-  int script_[2] = {-1, -1};
-  int interrupt_[2] = {-1, -1};
-  ScriptLineReader reader_;
-};
-
-TEST_F(ScriptPipe, GivesLinesAsTheyComeAndWaitsForTheRestOfALine) {
-  using Status = ScriptLineReader::Status;
-  std::string line;
-  put("press a\npress");
-  ASSERT_EQ(next(line), Status::line);
-  EXPECT_EQ(line, "press a");
-  EXPECT_EQ(reader_.lineNumber(), 1);
-
-  // Only half a line is there: the reader blocks until the signal pipe wakes it, and keeps the half.
-  ASSERT_EQ(::write(interrupt_[1], "x", 1), 1);
-  EXPECT_EQ(next(line), Status::interrupted);
-  char byte;
-  ASSERT_EQ(::read(interrupt_[0], &byte, 1), 1);
-
-  put(" b\n\nwait 5");
-  ASSERT_EQ(next(line), Status::line);
-  EXPECT_EQ(line, "press b");
-  ASSERT_EQ(next(line), Status::line);
-  EXPECT_EQ(line, "");
-  EXPECT_EQ(reader_.lineNumber(), 3);
-  closeScript();
-  ASSERT_EQ(next(line), Status::line);  // the last line needs no line end
-  EXPECT_EQ(line, "wait 5");
-  EXPECT_EQ(next(line), Status::end);
-  EXPECT_EQ(next(line), Status::end);
-}
-
-TEST(ScriptFile, ReportsAFileThatCannotBeOpened) {
-  ScriptLineReader reader;
-  std::string error;
-  EXPECT_FALSE(reader.open("/nonexistent/keys.txt", error));
-  EXPECT_NE(error.find("/nonexistent/keys.txt"), std::string::npos);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The key script a window game leaves behind.
 #include <gtest/gtest.h>
 
+#include "host/shared/base64.h"
 #include "host/shared/clock_text.h"
 #include "host/shared/key_script_writer.h"
+#include "host/shared/scripted_keys.h"
 #include "support/filling_sink.h"
 
 namespace karpo {
@@ -123,6 +125,67 @@ TEST_F(Writer, LinesBeforeTheClockWaitForIt) {
   writer.clockStart({5, 6, 7, 8});  // only the first reading counts
   writer.keyTaken(bytes("6"), 40);
   EXPECT_EQ(out.text(), "clock 01:02:03.04\nwait 30\npress 5\nwait 10\npress 6\n");
+}
+
+// Right after the clock: the records the game began with, in base64, or "-" for no records file.
+TEST_F(Writer, TheRecordsLineFollowsTheClockLine) {
+  std::string slot(128, '\0');
+  slot.replace(0, 20, std::string(17, ' ') + "Ann");
+  writer.recordsAtStart(slot);
+  writer.poll(0);
+  writer.keyTaken(bytes("1"), 20);
+  writer.clockStart({1, 2, 3, 4});
+  EXPECT_EQ(out.text(), "clock 01:02:03.04\nrecords " + encodeBase64(slot) + "\nwait 20\npress 1\n");
+
+  StringSink none;
+  KeyScriptWriter noFile(none);
+  noFile.recordsAtStart(std::nullopt);
+  noFile.clockStart({1, 2, 3, 4});
+  EXPECT_EQ(none.text(), "clock 01:02:03.04\nrecords -\n");
+}
+
+// A key taken again and again at one poll (a held key's repeats, piled up while the game was busy) is
+// one line with its count; the script queues the same keys at the same polls.
+TEST_F(Writer, ARunOfOneKeyAtOnePollIsOneLine) {
+  writer.clockStart({12, 0, 0, 0});
+  writer.poll(0);
+  for (int i = 0; i < 5; ++i) writer.keyTaken(bytes("x"), 100);
+  writer.keyTaken(bytes("y"), 100);
+  writer.keyTaken(bytes("x"), 100);
+  writer.keyTaken(bytes("x"), 150);
+  writer.keyTaken(bytes("x"), 150);
+  writer.keyTaken(bytes("\x82\xa0"), 150);
+  writer.keyTaken(bytes("\x82\xa0"), 150);  // typed text stays a line a character
+  EXPECT_EQ(
+      out.text(),
+      "clock 12:00:00.00\nwait 100\npress x 5\npress y\npress x\nwait 50\npress x 2\ntype あ\ntype あ\n");
+
+  // Six hundred thousand presses take one line.
+  for (int i = 0; i < 600000; ++i) writer.keyTaken(bytes("z"), 200);
+  EXPECT_LT(out.text().size(), 200u);
+  EXPECT_NE(out.text().find("\nwait 50\npress z 600000\n"), std::string::npos);
+}
+
+// However long the game, the script stops at its largest size, whole line by whole line, and says so;
+// what it holds replays as far as it goes.
+TEST_F(Writer, TheScriptStopsAtItsLargestSize) {
+  writer.clockStart({12, 0, 0, 0});
+  writer.poll(0);
+  std::int64_t now = 0;
+  while (!writer.stopped() && now < 10000000) {
+    now += 40;
+    writer.keyTaken(bytes(now % 80 == 0 ? "a" : "b"), now);
+  }
+  ASSERT_TRUE(writer.stopped());
+  EXPECT_FALSE(writer.failed());
+  EXPECT_LE(out.text().size(), kLargestRecording);
+  EXPECT_GT(out.text().size(), kLargestRecording - 20);
+  EXPECT_EQ(out.text().back(), '\n');
+  EXPECT_FALSE(firstBadLine(out.text()));
+  const std::size_t kept = out.text().size();
+  writer.keyTaken(bytes("c"), now + 40);
+  writer.finish();
+  EXPECT_EQ(out.text().size(), kept);
 }
 
 TEST(WriterEnd, HeldLinesAreWrittenWhenTheClockNeverCame) {

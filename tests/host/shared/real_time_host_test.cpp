@@ -66,8 +66,14 @@ class FakePlatform : public RealTimePlatform {
   }
   TimeOfDay localTime() override { return {8, 30, 0, 0}; }
   bool hidden() override { return hidden_; }
-  void showReplay(const ReplayState& state) override { replays.push_back(state); }
-  void showNotice(const std::string& words) override { notices.push_back(words); }
+  void showReplay(const ReplayState& state) override {
+    replays.push_back(state);
+    said.push_back(state.ended ? "replay over" : "replay");
+  }
+  void showNotice(const std::string& words) override {
+    notices.push_back(words);
+    said.push_back(words);
+  }
 
   double clock = 1000;
   int waits = 0;
@@ -79,6 +85,7 @@ class FakePlatform : public RealTimePlatform {
   std::vector<ViewCommand> commands;
   std::vector<ReplayState> replays;
   std::vector<std::string> notices;
+  std::vector<std::string> said;  // the replay's states and the notices, in the order said
 
  private:
   struct Event {
@@ -428,6 +435,18 @@ TEST_F(Watching, ARecordingThatCannotBeReadOnIsSaidAndThePlayerPlaysOn) {
   ASSERT_EQ(platform.notices.size(), 1u);
   EXPECT_EQ(platform.notices[0].rfind("the recording cannot be watched on: ", 0), 0u) << platform.notices[0];
   EXPECT_TRUE(platform.replays.back().ended);
+}
+
+// A recording that cannot be read on ends the replay; the failure is the last thing said of it, so
+// the page's status line keeps it.
+TEST_F(Watching, AFailureIsSaidAfterTheReplaysEnd) {
+  TextLines broken{"wait 300\npress 1\njump\n"};
+  host.watch(broken);
+  platform.typeAt(platform.clock + 1000, "q");
+  play(2);
+  ASSERT_GE(platform.said.size(), 2u);
+  EXPECT_EQ(platform.said.back(), "the recording cannot be watched on: line 3: unknown command 'jump'");
+  EXPECT_EQ(platform.said[platform.said.size() - 2], "replay over");
 }
 
 TEST_F(Watching, FasterSlowerAndPausedTheKeysStayWhereTheyWere) {

@@ -141,8 +141,9 @@ TEST_F(RecordReplay, ARecordedGameReplaysToTheSameEnd) {
 }
 
 // A recording watched in the window (--replay): the pictures at its snapshot lines are the ones F12
-// took while it was recorded, at the speed it plays at and after a pause; the records file is never
-// touched; once it has ended the player plays on, and "q" saves into the records --records names.
+// took while it was recorded, at the speed it plays at, after a pause, and where other records are
+// kept (the recording plays against the records it began with); the records file is never touched;
+// once it has ended the player plays on, and "q" saves into the records --records names.
 TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
   start({"--record", "game.keys"});
   ASSERT_TRUE(test::xdotool("key --delay 150 0 1"));
@@ -160,16 +161,29 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
 
   struct Watch {
     const char* how;
-    const char* keys;  // what the watcher presses as soon as the window is there
-    bool fromLink;     // the recording given as its link, not as a file
+    const char* keys;     // what the watcher presses as soon as the window is there
+    std::string records;  // the watcher's own records file ("": none)
+    bool fromLink;        // the recording given as its link, not as a file
   };
-  for (const Watch& w :
-       {Watch{"at 1x", "", false}, Watch{"at 4x", "key --delay 50 plus plus", false},
-        Watch{"after a pause", "key space sleep 1 key space", false}, Watch{"from its link", "", true}}) {
+  std::string others(128, '\0');
+  others.replace(0, 20, std::string(17, ' ') + "Bob");
+  others[27] = 0x40;  // 2 throws won
+  for (const Watch& w : {Watch{"at 1x", "", "", false}, Watch{"at 4x", "key --delay 50 plus plus", "", false},
+                         Watch{"after a pause", "key space sleep 1 key space", "", false},
+                         Watch{"against other records", "", others + others, false},
+                         Watch{"from its link, against other records", "", others + others, true}}) {
     test::TempDir watched;
-    test::writeFile(watched.path() / "game.keys", script);
+    // Against other records, a picture of the records screen too: the recorded game's.
+    std::string watchedScript = script;
+    if (!w.records.empty()) {
+      test::writeFile(watched.path() / "karpo.dat", w.records);
+      const std::size_t first = watchedScript.find("press A\n");  // the records screen, naming Ann
+      ASSERT_NE(first, std::string::npos) << script;
+      watchedScript.insert(first, "snapshot atrecords\n");
+    }
+    test::writeFile(watched.path() / "game.keys", watchedScript);
     const std::string given =
-        w.fromLink ? linkFor("https://example.org/karpo/", fragmentFor(script)) : "game.keys";
+        w.fromLink ? linkFor("https://example.org/karpo/", fragmentFor(watchedScript)) : "game.keys";
     program = std::make_unique<WindowProgram>(
         std::vector<std::string>{"--replay", given}, watched.path(), std::vector<std::string>{},
         std::map<std::string, std::string>{{"KARPO_REPLAY_PICTURES", "1"}});
@@ -188,7 +202,20 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
           test::comparePictures(test::readPicture(shot), test::readPicture(played.path() / (name + ".png")));
       EXPECT_EQ(difference.count, 0) << w.how << ": " << name << ", first " << difference.first;
     }
-    EXPECT_FALSE(fs::exists(watched.path() / "karpo.dat")) << w.how << ": watching wrote the records";
+    if (w.records.empty()) {
+      EXPECT_FALSE(fs::exists(watched.path() / "karpo.dat")) << w.how << ": watching wrote the records";
+    } else {
+      test::TempDir elsewhere;
+      const auto run = test::runScript(watchedScript, elsewhere.path());
+      EXPECT_EQ(run.status, 0) << run.err;
+      ASSERT_TRUE(fs::exists(watched.path() / "atrecords.png")) << program->errorOutput();
+      const test::PictureDifference difference = test::comparePictures(
+          test::readPicture(watched.path() / "atrecords.png"),
+          test::readPicture(test::snapshotPath(elsewhere.path(), "atrecords") / "screen.png"));
+      EXPECT_EQ(difference.count, 0) << w.how << ": the records screen, first " << difference.first;
+      EXPECT_EQ(test::readFile(watched.path() / "karpo.dat"), w.records)
+          << w.how << ": watching wrote the records";
+    }
   }
 
   // The recording without its last "q": once it has ended the player's q saves Ann's game into the

@@ -22,8 +22,8 @@
 #include <random>
 #include <string>
 
+#include "host/desktop/records_file.h"
 #include "records/records_error.h"
-#include "records/records_file.h"
 #include "support/karpo_run.h"
 #include "support/lock_holder.h"
 
