@@ -9,7 +9,9 @@
 // recording replays exactly), and the floor walker of the lock-step playthrough plans the next walk
 // from it, as a person plans from what they see; the enemies go on wandering while it thinks.
 //
-//   karpo_window_player OUT.keys [SEED]
+//   karpo_window_player OUT.keys [SEED [RECORDS]]
+//
+// RECORDS: a records file the game begins with (its copy is played on); none: no records file.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -228,7 +230,7 @@ class WindowPlayer {
 int main(int argc, char** argv) {
   using namespace karpo::test;
   if (argc < 2) {
-    std::fputs("usage: karpo_window_player OUT.keys [SEED]\n", stderr);
+    std::fputs("usage: karpo_window_player OUT.keys [SEED [RECORDS]]\n", stderr);
     return 2;
   }
   XServer& server = XServer::instance();
@@ -237,6 +239,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   TempDir dir;
+  if (argc > 3) std::filesystem::copy_file(argv[3], dir.path() / "karpo.dat");
   WindowPlayer player(dir.path(), argc > 2 ? static_cast<unsigned>(std::stoul(argv[2])) : 1);
   if (!player.play()) return 1;
   std::filesystem::copy_file(dir.path() / "game.keys", argv[1],
