@@ -14,6 +14,7 @@
 #     and playing floor 1 (a fixed key sequence at 8 keys a second, every key a step), with its ratio
 #     to the bare program; KARPO_TIMING=1's start to first frame (against the bare OpenGL program),
 #     key taken to its frame presented (median, 90th percentile, worst) and presents a second;
+#     and the surface at the records screen before, while and after a gamepad is plugged in;
 #   - CPU time of one complete headless game: the key script of a lock-step playthrough (written by
 #     karpo_playthrough_tests), replayed from a file;
 #   - the most resident memory (VmHWM) of a headless run on floor 1, and of the same run once 200
@@ -210,6 +211,27 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl
       row "karpo $name: presents while playing" "${keys#*; from the first key taken to the last }"
     fi
   done
+
+  # A gamepad plugged in: the window's test pad (SDL's virtual joystick, KARPO_TEST_PAD) at the
+  # records screen. With a pad there SDL itself looks at the joysticks while it waits.
+  rm -rf "$work/pad" && mkdir -p "$work/pad" && mkfifo "$work/pad/pad.fifo"
+  (cd "$work/pad" && KARPO_TEST_PAD="$work/pad/pad.fifo" XDG_CONFIG_HOME="$work/config" exec "$karpo" --renderer software --scale 2 >/dev/null 2>"$work/pad.err") &
+  window_pid=$!
+  if wait_window "$window_pid"; then
+    exec 4>"$work/pad/pad.fifo"
+    sleep 3.5
+    row "karpo surface: records screen, no pad" "$(percent_of "$window_pid" 10) % of a core"
+    echo attach >&4
+    sleep 1
+    row "karpo surface: records screen, a pad plugged in" "$(percent_of "$window_pid" 10) % of a core"
+    echo detach >&4
+    sleep 1
+    row "karpo surface: records screen, the pad pulled out" "$(percent_of "$window_pid" 10) % of a core"
+    exec 4>&-
+  else
+    row "karpo surface with a pad" "not measured (no window appeared)"
+  fi
+  stop "$window_pid"; window_pid=
 else
   row "window figures" "not measured (Xvfb, xdotool, sdl2-config or a C compiler missing; see cc.log)"
 fi

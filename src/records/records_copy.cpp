@@ -18,7 +18,7 @@ RecordsCopy::RecordsCopy(std::span<const std::uint8_t> file) {
   }
 }
 
-std::string RecordsCopy::fileBytes() const {
+std::string RecordsCopy::slotBytes() const {
   std::string bytes;
   std::size_t used = 0;
   for (const PlayerRecord& record : slots_) {

@@ -27,7 +27,7 @@ class RecordsCopy : public RecordsStorage {
 
   // The bytes of a records file that holds these records: the slots up to the last one that is not
   // all zero bytes (none when every one is).
-  std::string fileBytes() const;
+  std::string slotBytes() const;
 
  private:
   std::array<PlayerRecord, kSlotCount> slots_{};

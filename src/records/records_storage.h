@@ -3,6 +3,9 @@
 // records only through it.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "records/slot_format.h"
 
 namespace karpo {
@@ -21,6 +24,11 @@ class RecordsStorage {
   // Slot n as `record` (its name fitted to the 20-byte field); it is kept for good when this returns.
   virtual void writeSlot(int n, const PlayerRecord& record) = 0;
   virtual void close() = 0;
+
+  // The records as the bytes of a records file that holds them (what a recording carries, so that
+  // it replays against the very same records), or nothing when there are none yet. By default the
+  // slots up to the last one that is not all zero bytes; a store that is a file gives its own bytes.
+  virtual std::optional<std::string> fileBytes();
 };
 
 // One access to the records: opened when made, closed however the scope is left (a failure, a quit).

@@ -51,7 +51,7 @@ TEST(RecordsCopy, FromAFilesBytesAndBackToThem) {
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     RecordsAccess access(file);
     for (int n = 1; n <= kSlotCount; ++n) EXPECT_EQ(RecordsCopy(copy).readSlot(n), file.readSlot(n)) << n;
-    EXPECT_EQ(copy.fileBytes(), bytes);
+    EXPECT_EQ(copy.slotBytes(), bytes);
   }
 }
 

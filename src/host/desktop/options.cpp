@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/shared/clock_text.h"
+#include "host/shared/controls.h"
 
 namespace karpo {
 
@@ -195,6 +196,25 @@ std::string synopsis(std::string_view start, const std::vector<const OptionRule*
   return out + "\n";
 }
 
+// `text` broken at its blanks into lines of at most 88 columns, each after `indent`.
+std::string wrapped(const std::string& text, const std::string& indent) {
+  constexpr std::size_t kColumns = 88;
+  std::string out, line = indent;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (line.size() > indent.size() && line.size() + 1 + word.size() > kColumns) {
+      out += line + "\n";
+      line = indent;
+    }
+    line += (line.size() > indent.size() ? " " : "") + word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
 // "  --scale N             start at ...": the help from column 25, on a line of its own where the
 // option is too long to leave room for it.
 std::string helpLines(const OptionRule& rule) {
@@ -243,6 +263,17 @@ std::string makeUsage() {
          "Gu Choki Pa, g goes on; q quits (saving the player's totals); F10 the 4:3 picture,\n"
          "Shift+F10 fit or whole scales, F11 or Alt+Enter full screen, F12 saves a picture,\n"
          "Shift+F12 starts and stops a moving picture (GIF) of the window.\n"
+         "A gamepad: the d-pad or the left stick walks, A B X throw 1 2 3, Y goes on, Start is\n"
+         "Enter, Back quits; at the records screen the shoulders point at a slot (the title says\n"
+         "which) and the right trigger chooses it.\n"
+         "karpo.conf may give an action another key (key.up = w; never a digit, never in a typed\n"
+         "name) and a pad button another action (pad.a = throw-1; buttons a b x y back start\n"
+         "guide left-shoulder right-shoulder left-trigger right-trigger left-stick right-stick\n"
+         "dpad-up dpad-down dpad-left dpad-right). The actions:\n" +
+         wrapped(actionNames(), "  ") +
+         "The keys: a lower-case letter or a sign, space, up down left right enter escape tab\n"
+         "backspace home end pageup pagedown insert delete f1 to f12, and shift+ before a named\n"
+         "key. A key given to two actions is refused with a line saying which.\n"
          "\n"
          "Without a window (--headless):\n" +
          headlessHelp +

@@ -69,6 +69,30 @@ void RecordsFile::close() {
   fd_ = -1;
 }
 
+std::optional<std::string> RecordsFile::fileBytes() {
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return RecordsStorage::fileBytes();  // the slots as the game reads them, or the failure it meets
+  }
+  // One byte more than nine slots: a longer file is no records file a recording can carry.
+  std::string bytes(static_cast<std::size_t>(kSlotCount) * kSlotSize + 1, '\0');
+  std::size_t got = 0;
+  bool failed = false;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  if (failed || got > static_cast<std::size_t>(kSlotCount) * kSlotSize) return RecordsStorage::fileBytes();
+  if (bytes.empty()) return std::nullopt;
+  return bytes;
+}
+
 void RecordsFile::lockSlot(int n, short type) {
   struct flock lock {};
   lock.l_type = type;

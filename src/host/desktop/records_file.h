@@ -35,6 +35,10 @@ class RecordsFile : public RecordsStorage {
   // the game reads it half written.
   void writeSlot(int n, const PlayerRecord& record) override;
   void close() override;
+  // The file's own bytes as they are now (nothing when there is no file): a slot saved as zero
+  // bytes (a never-written slot chosen and left) stays in them, so that a recording made here
+  // replays beside this very file.
+  std::optional<std::string> fileBytes() override;
   bool isOpen() const { return fd_ >= 0; }
 
  private:

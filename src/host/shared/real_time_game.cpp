@@ -27,11 +27,7 @@ std::optional<RecordsCopy> copyFor(RecordsStorage& records, const std::optional<
 
 }  // namespace
 
-std::optional<std::string> recordsLineOf(RecordsStorage& records) {
-  std::string bytes = RecordsCopy(records).fileBytes();
-  if (bytes.empty()) return std::nullopt;
-  return bytes;
-}
+std::optional<std::string> recordsLineOf(RecordsStorage& records) { return records.fileBytes(); }
 
 RealTimeGame::RealTimeGame(RecordsStorage& records, std::optional<std::string> recording, Watched watched)
     : copy_(copyFor(records, recording, watched)), session_(copy_ ? *copy_ : records) {

@@ -55,7 +55,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::open(Display& display, const WindowOpt
 SdlPlatform::SdlPlatform(Display& display, std::unique_ptr<SdlScreen> screen)
     : screen_(std::move(screen)),
       host_(display, *this, screen_->refreshRate()),
-      wakeUp_(std::make_unique<SignalWakeUp>(hangUps_.fd())) {
+      wakeUp_(std::make_unique<SignalWakeUp>(hangUps_.fd())),
+      pads_(std::make_unique<SdlPads>()),
+      testPad_(TestPad::fromEnvironment()) {
   display.attachHost(&game_);
   noteCapsLock();
 }
@@ -63,6 +65,8 @@ SdlPlatform::SdlPlatform(Display& display, std::unique_ptr<SdlScreen> screen)
 SdlPlatform::~SdlPlatform() {
   if (clip_) saveClip();  // a moving picture still recorded when the window closes is kept
   wakeUp_.reset();
+  testPad_.reset();
+  pads_.reset();
   sayKeyTimes();
   screen_.reset();
   SDL_Quit();
@@ -114,6 +118,9 @@ void SdlPlatform::holdPicture(int milliseconds) {
 void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
   // The title's notice has its own moment to end.
   if (noticeEndsMs_ && (!untilMs || *noticeEndsMs_ < *untilMs)) untilMs = noticeEndsMs_;
+  // So has a pad's held direction its next repeat.
+  if (const std::optional<double> repeat = input_.nextRepeat(); repeat && (!untilMs || *repeat < *untilMs))
+    untilMs = repeat;
   // The event that ended the wait is kept for takeEvents. Either way SDL has just read the display's
   // connection (it came with the event, or nothing came until the moment), so takeEvents need not
   // read it again.
@@ -259,6 +266,15 @@ void SdlPlatform::showReplay(const ReplayState& state) {
 void SdlPlatform::showNotice(const std::string& words) {
   sayOnStderr(words);
   titleNotice("karpo: " + words);
+}
+
+void SdlPlatform::padPointsAt(int slot) {
+  // The records screen's choice by the pad: its digit comes with the button that chooses.
+  std::string chooses;
+  for (int b = 0; b < kPadButtons && chooses.empty(); ++b)
+    if (input_.controls().actionOfButton(static_cast<PadButton>(b)) == Action::slotChoose)
+      chooses = " (" + std::string(padButtonName(static_cast<PadButton>(b))) + " chooses it)";
+  titleNotice("karpo: the pad points at slot " + std::to_string(slot) + chooses);
 }
 
 void SdlPlatform::noteCapsLock() {

@@ -25,11 +25,14 @@
 #include "host/desktop/picture_file.h"
 #include "host/desktop/signals.h"
 #include "host/shared/key_mapping.h"
+#include "host/shared/player_input.h"
 #include "host/shared/real_time.h"
 #include "host/shared/real_time_host.h"
+#include "host/window/sdl_pads.h"
 #include "host/window/sdl_screen.h"
 #include "host/window/settings.h"
 #include "host/window/signal_wake_up.h"
+#include "host/window/test_pad.h"
 #include "host/window/window_clip.h"
 
 namespace karpo {
@@ -74,6 +77,8 @@ class SdlPlatform : public RealTimePlatform {
   // The clock's first reading, instead of the local time of day (KARPO_CLOCK=HH:MM:SS.CC: a window
   // game whose chance is the same at every run, for tests).
   void startClockAt(const TimeOfDay& firstReading) { host_.startClockAt(firstReading); }
+  // The keys and pad buttons the player chose (karpo.conf); the game's own until then.
+  void setControls(const Controls& controls) { input_.setControls(controls); }
 
   std::int64_t gameTime() const { return host_.gameTime(); }
   std::uint64_t wakeUps() const { return host_.wakeUps(); }
@@ -112,6 +117,13 @@ class SdlPlatform : public RealTimePlatform {
   void handle(const SDL_Event& event, std::vector<PlatformEvent>& events);
   void handleWindowEvent(Uint8 what, std::vector<PlatformEvent>& events);
   void command(ViewCommand command, std::vector<PlatformEvent>& events);
+  // What the keyboard or a pad gave, as the player's controls make it: the game's keys for the
+  // real-time host, the window's commands carried out, the slot a pad points at told.
+  void take(PlayerInput::Out& out, std::vector<PlatformEvent>& events);
+  // The keyboard is the game's own while a name is typed and while a recording is watched.
+  bool keyboardAsIs() const { return host_.display().textCursorShown() || host_.replay().watching; }
+  // The title tells which slot a pad's shoulders point at on the records screen.
+  void padPointsAt(int slot);
   // The game polled its keys (a picture F12 asked for is taken here while recording), or took one.
   void polled();
   void keyTaken();
@@ -155,6 +167,9 @@ class SdlPlatform : public RealTimePlatform {
   // also while the window sleeps until a key.
   QuitSignals hangUps_{SIGHUP, SIGQUIT};
   std::unique_ptr<SignalWakeUp> wakeUp_;  // gone before SDL is
+  PlayerInput input_;
+  std::unique_ptr<SdlPads> pads_;     // gone before SDL is
+  std::unique_ptr<TestPad> testPad_;  // KARPO_TEST_PAD only; gone before the pads are
 
   std::filesystem::path picturesDir_;
   std::optional<double> noticeEndsMs_;  // when the title's notice gives way to the plain title

@@ -20,6 +20,13 @@ std::vector<PlatformEvent> SdlPlatform::takeEvents() {
   }
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(event, events);
+  // A pad's held direction repeats at its own moments, as a held key's repeats come as events; a
+  // hidden window walks nowhere.
+  if (input_.nextRepeat()) {
+    PlayerInput::Out out;
+    input_.repeatsDue(now(), out);
+    if (!hidden()) take(out, events);
+  }
   if (hangUps_.raised() && !quitSent_) {
     quitSent_ = true;
     events.push_back(PlatformEvent::of(PlatformEvent::Kind::quit));
@@ -27,7 +34,19 @@ std::vector<PlatformEvent> SdlPlatform::takeEvents() {
   return events;
 }
 
+void SdlPlatform::take(PlayerInput::Out& out, std::vector<PlatformEvent>& events) {
+  for (PlatformEvent& event : out.events) events.push_back(std::move(event));
+  for (const ViewCommand c : out.commands) command(c, events);
+  if (out.pointedSlot) padPointsAt(*out.pointedSlot);
+}
+
 void SdlPlatform::handle(const SDL_Event& event, std::vector<PlatformEvent>& events) {
+  PlayerInput::Out out;
+  if (pads_->handle(event, input_, now(), out)) {
+    take(out, events);
+    return;
+  }
+  if (testPad_ && testPad_->handle(event)) return;
   switch (event.type) {
     case SDL_QUIT: events.push_back(PlatformEvent::of(PlatformEvent::Kind::quit)); break;
     case SDL_WINDOWEVENT: handleWindowEvent(event.window.event, events); break;
@@ -39,12 +58,15 @@ void SdlPlatform::handle(const SDL_Event& event, std::vector<PlatformEvent>& eve
     case SDL_KEYUP: noteCapsLock(); break;
     case SDL_KEYDOWN: {
       noteCapsLock();
-      const KeyPress press = mapKeyPress(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
-      if (press.key) events.push_back(PlatformEvent::pressed(*press.key, now()));
-      command(press.command, events);
+      input_.pressed(hostKeyOf(event.key.keysym.sym), modifiersOf(event.key.keysym.mod),
+                     event.key.repeat != 0, keyboardAsIs(), now(), out);
+      take(out, events);
       break;
     }
-    case SDL_TEXTINPUT: events.push_back(PlatformEvent::typed(event.text.text, now())); break;
+    case SDL_TEXTINPUT:
+      input_.typed(event.text.text, keyboardAsIs(), now(), out);
+      take(out, events);
+      break;
     default: break;  // SDL_TEXTEDITING among them: only text the input method commits counts
   }
 }

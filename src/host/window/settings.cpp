@@ -33,6 +33,8 @@ std::string_view trim(std::string_view s) {
 
 // One `key = value` line into the settings; false when it is not understood.
 bool takeLine(std::string_view key, std::string_view value, WindowSettings& settings) {
+  if (const Controls::Line line = settings.controls.takeLine(key, value); line != Controls::Line::notMine)
+    return line == Controls::Line::taken;
   if (key == "scale") {
     const std::optional<int> scale = parseScale(value);
     if (!scale) return false;
@@ -81,6 +83,7 @@ WindowSettings parseSettings(std::string_view text, std::vector<int>& ignored) {
         !takeLine(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), settings))
       ignored.push_back(number);
   }
+  settings.controlsRefused = settings.controls.settle();
   return settings;
 }
 
@@ -266,6 +269,7 @@ WindowSettings SettingsFile::load() {
     sayOnStderr(path_.string() + ": ignored what is not understood (line" + (ignored.size() == 1 ? "" : "s") +
                 " " + lines + "; line " + std::to_string(ignored.front()) + ": \"" + excerpt(first) + "\")");
   }
+  for (const std::string& refused : remembered_.controlsRefused) sayOnStderr(path_.string() + ": " + refused);
   return remembered_;
 }
 

@@ -7,12 +7,15 @@
 //   fullscreen = no    yes: start on the whole screen
 //   aspect = 1:1       1:1 square pixels, 4:3 the picture of the original monitor
 //   scaling = fit      fit: fill the window; integer: whole scales only
+//   key.up = w         the player's key for one of the game's actions (host/shared/controls.h)
+//   pad.a = throw-1    the action of one of a gamepad's buttons
 //
 // Blank lines and lines starting with "#" are skipped; an unknown key or a value out of range is
 // ignored (the default stays), and a file with such lines gets one warning. The game changes the
 // setting's line whenever the player changes it in the window, and keeps the file's other lines as
-// they are; what the command line gave holds for that run only and is never written. Headless runs
-// never read or write it.
+// they are; what the command line gave holds for that run only and is never written (the key and pad
+// lines are the player's alone: the game only reads them). A key given to two actions is refused
+// with a line saying which. Headless runs never read or write it.
 #pragma once
 
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "host/desktop/options.h"
+#include "host/shared/controls.h"
 
 namespace karpo {
 
@@ -31,7 +35,9 @@ struct WindowSettings {
   Aspect aspect = Aspect::square;
   Scaling scaling = Scaling::fit;
   std::optional<WindowSize> size = std::nullopt;  // the window's size in pixels, as the player left it
-  bool scaleRemembered = false;  // the file has a scale or a size: the player has had a window
+  bool scaleRemembered = false;    // the file has a scale or a size: the player has had a window
+  Controls controls = Controls();  // the player's keys and pad buttons
+  std::vector<std::string> controlsRefused = {};  // the key lines refused, each with why
 
   // The settings themselves; whether they came from a file is no setting.
   bool operator==(const WindowSettings& other) const {

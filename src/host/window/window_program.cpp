@@ -116,6 +116,7 @@ int runWindow(const WindowOptions& given) {
   }
   window->savePicturesIn(picturesDir);
   window->rememberSettingsIn(&settings);
+  window->setControls(settings.remembered().controls);
   if (const char* clock = std::getenv("KARPO_CLOCK"); clock && *clock) {
     if (auto time = parseClockText(clock)) window->startClockAt(*time);
   }

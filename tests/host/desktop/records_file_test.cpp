@@ -19,10 +19,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "host/desktop/key_script_files.h"
 #include "host/desktop/records_file.h"
+#include "host/shared/real_time_game.h"
 #include "records/records_error.h"
 #include "support/karpo_run.h"
 #include "support/lock_holder.h"
@@ -696,6 +700,41 @@ TEST_F(RecordsFileTest, WriterKilledDuringSavesLeavesNoTornSlot) {
     roundsThatWrote += wrote;
   }
   EXPECT_EQ(roundsThatWrote, 60);
+}
+
+// A recording carries the records file it began with byte for byte, so that it replays beside that
+// very file: a slot the game saved as zero bytes (a never-written slot chosen and left with no
+// throws) is kept in it, and so is a file of nine such slots.
+TEST(RecordsLine, ARecordingCarriesTheFileItBeganWithAndReplaysBesideIt) {
+  const std::string zeros(kSlotSize, '\0');
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;  // nothing: no file
+  };
+  const std::vector<Case> cases = {
+      {"no file", std::nullopt},
+      {"an empty file", std::string()},
+      {"one player", taroSlot()},
+      {"a player, then a slot saved as zero bytes", taroSlot() + zeros},
+      {"a player in slot 3", zeros + zeros + taroSlot()},
+      {"nine slots of zero bytes", std::string(kSlotCount * kSlotSize, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = (dir.path() / "karpo.dat").string();
+    if (c.file) writeFile(path, *c.file);
+    RecordsFile file(path);
+    const std::optional<std::string> line = recordsLineOf(file);
+    if (!c.file || c.file->empty()) {
+      EXPECT_FALSE(line.has_value());
+    } else {
+      ASSERT_TRUE(line.has_value());
+      EXPECT_EQ(*line, *c.file);
+    }
+    // The headless runner's rule for the records file beside a script with this line.
+    EXPECT_EQ(meetScriptRecords(path, line.value_or("")), "");
+  }
 }
 
 }  // namespace

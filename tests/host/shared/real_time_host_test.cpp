@@ -12,6 +12,8 @@
 
 #include "core/pacing.h"
 #include "display/composer.h"
+#include "host/shared/key_repeat.h"
+#include "host/shared/player_input.h"
 #include "host/shared/player_words.h"
 #include "host/shared/real_time_host.h"
 
@@ -32,6 +34,21 @@ class FakePlatform : public RealTimePlatform {
       if (press.key) taken_.push_back(PlatformEvent::pressed(*press.key, ms));
     });
   }
+  // A key pressed, a pad's change: through the player's input, as the window's come.
+  void keyAt(double ms, HostKey key, bool repeat) {
+    at(ms, [this, ms, key, repeat] {
+      PlayerInput::Out out;
+      input.pressed(key, {}, repeat, false, ms, out);
+      take(out);
+    });
+  }
+  void padAt(double ms, PadState state) {
+    at(ms, [this, ms, state] {
+      PlayerInput::Out out;
+      input.padChanged(0, state, ms, out);
+      take(out);
+    });
+  }
   void hideBetween(double from, double to) {
     at(from, [this] { hidden_ = true; });
     at(to, [this] { hidden_ = false; });
@@ -48,12 +65,17 @@ class FakePlatform : public RealTimePlatform {
         taken_.push_back(std::move(event.event));
       }
     }
+    PlayerInput::Out out;
+    input.repeatsDue(clock, out);
+    take(out);
     return std::exchange(taken_, {});
   }
   void waitForEvent(std::optional<double> untilMs) override {
     ++waits;
     double wake = untilMs.value_or(events_.empty() ? -1 : events_.front().ms);
     if (!events_.empty()) wake = std::min(wake, events_.front().ms);
+    if (const std::optional<double> repeat = input.nextRepeat())
+      wake = wake < 0 ? *repeat : std::min(wake, *repeat);
     if (wake < 0) throw std::logic_error("a wait for ever with nothing to come");
     if (!untilMs) ++sleepsForEver;
     clock = std::max(clock, wake);
@@ -86,8 +108,13 @@ class FakePlatform : public RealTimePlatform {
   std::vector<ReplayState> replays;
   std::vector<std::string> notices;
   std::vector<std::string> said;  // the replay's states and the notices, in the order said
+  PlayerInput input;
 
  private:
+  void take(PlayerInput::Out& out) {
+    for (PlatformEvent& event : out.events) taken_.push_back(std::move(event));
+    commands.insert(commands.end(), out.commands.begin(), out.commands.end());
+  }
   struct Event {
     double ms;
     PlatformEvent event;
@@ -194,6 +221,49 @@ TEST_F(RealTime, TheWindowsOwnKeysGoToThePlatformNotTheGame) {
   ASSERT_EQ(platform.commands.size(), 1u);
   EXPECT_EQ(platform.commands[0], ViewCommand::toggleAspect);
   EXPECT_TRUE(display.pollKey().empty());
+}
+
+// A direction held on the pad walks as far as the cursor key held as long: the same keys at the
+// same game times, on a waiting screen that sleeps and on one that keeps polling. The platform's
+// input repeats the pad's direction and wakes its wait for it, as the window's does.
+TEST(RealTimePads, AHeldStickRepeatsAsTheHeldKeyDoes) {
+  constexpr double kPressed = 1100, kReleased = 2500;
+  const auto play = [](bool pad, bool idle) {
+    FakePlatform fake;
+    Display shown;
+    shown.selectPages(0, 0);
+    RealTimeHost h(shown, fake);
+    if (pad) {
+      PadState down;
+      down.axes[1] = 0.9;
+      fake.padAt(kPressed, down);
+      fake.padAt(kReleased, PadState{});
+    } else {
+      // The X server's repeat of a held key: the press, then repeats after the delay.
+      fake.keyAt(kPressed, HostKey::down, false);
+      for (double at = kPressed + kKeyRepeatDelayMs; at < kReleased; at += kKeyRepeatIntervalMs)
+        fake.keyAt(at, HostKey::down, true);
+    }
+    fake.typeAt(3000, "q");
+    std::vector<std::int64_t> times;
+    for (int polls = 0; polls < 1000; ++polls) {
+      const KeyText key = shown.pollKey();
+      if (key == KeyText("q")) break;
+      if (!key.empty()) times.push_back(h.gameTime());
+      if (idle) {
+        shown.idleUntilKey(10);
+      } else {
+        shown.wait(10);
+      }
+    }
+    return times;
+  };
+  for (const bool idle : {true, false}) {
+    SCOPED_TRACE(idle ? "a sleeping screen" : "a polling screen");
+    const std::vector<std::int64_t> keyboard = play(false, idle);
+    EXPECT_EQ(keyboard.size(), 20u) << "the press and 19 repeats";
+    EXPECT_EQ(play(true, idle), keyboard);
+  }
 }
 
 TEST_F(RealTime, PresentsWhatChangedAtMostOnceARefresh) {

@@ -3,6 +3,14 @@
 // sampled from a screenshot, is the headless runner's screen.png pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
 #include "host/desktop/share_link.h"
 #include "host/shared/picture_layout.h"
 #include "support/karpo_run.h"
@@ -290,6 +298,144 @@ TEST_F(RecordReplay, ABattleReplaysThrowForThrow) {
       test::readPicture(played.path() / (name + ".png")), test::readPicture(shot / "screen.png"));
   EXPECT_EQ(difference.count, 0) << "first " << difference.first << "\n" << script;
   EXPECT_EQ(test::readFile(replayed.path() / "karpo.dat"), test::readFile(played.path() / "karpo.dat"));
+}
+
+// The window's test pad (KARPO_TEST_PAD): SDL's virtual joystick inside the program, played by the
+// lines written into a FIFO.
+class TestPadLines {
+ public:
+  explicit TestPadLines(const fs::path& path) : path_(path) {
+    ::mkfifo(path.c_str(), 0600);
+    ::signal(SIGPIPE, SIG_IGN);  // a program that has ended fails the write, not the test program
+  }
+  ~TestPadLines() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TestPadLines(const TestPadLines&) = delete;
+  TestPadLines& operator=(const TestPadLines&) = delete;
+
+  // Opens the FIFO once the program has (an open for writing fails until then).
+  bool connect() {
+    return test::eventually([&] {
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      return fd_ >= 0;
+    });
+  }
+  // One line, then this long for the program to play it (a button pressed this long).
+  bool send(const std::string& line, int holdMs = 80) {
+    const std::string text = line + "\n";
+    const bool written = ::write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    return written;
+  }
+  bool tap(const std::string& button) { return send("press " + button) && send("release " + button); }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+// A whole game with the pad alone, recorded: the shoulders point at slot 3 (the title says so),
+// the trigger chooses it, the stick walks the corridors until an enemy is met, A and Y throw and go
+// on until the battle is decided, the guide button (given to the picture in karpo.conf) saves
+// the picture and Back quits. The headless runner replays the recording to the same picture and
+// the same records.
+TEST_F(RecordReplay, APadAlonePlaysAGameThatReplaysTheSame) {
+  fs::create_directories(played.path() / "config" / "karpo");
+  test::writeFile(played.path() / "config" / "karpo" / "karpo.conf", "pad.guide = picture\n");
+  TestPadLines pad(played.path() / "pad.fifo");
+  setenv("KARPO_CLOCK", "12:00:00.00", 1);
+  setenv("KARPO_TEST_PAD", (played.path() / "pad.fifo").c_str(), 1);
+  start({"--record", "game.keys"});
+  unsetenv("KARPO_CLOCK");
+  unsetenv("KARPO_TEST_PAD");
+  ASSERT_TRUE(pad.connect());
+  ASSERT_TRUE(pad.send("attach", 300)) << (program->wait(1000), program->errorOutput());
+  ASSERT_TRUE(pad.tap("right-shoulder"));
+  ASSERT_TRUE(pad.tap("right-shoulder"));
+  ASSERT_TRUE(test::eventually([&] {
+    return test::windowTitle(window).find("the pad points at slot 3") != std::string::npos;
+  })) << test::windowTitle(window);
+  ASSERT_TRUE(pad.send("axis righttrigger 1") && pad.send("axis righttrigger -1"));
+  ASSERT_TRUE(test::eventually([&] { return windowPicture().at(2, 2) == 0x332200; })) << "no floor";
+  // Round the corridor, the stick held 1.5 s each way: its repeat walks the figure.
+  const char* legs[] = {"leftx 1", "lefty 1", "leftx -1", "lefty -1"};
+  bool met = false;
+  for (int leg = 0; leg < 8 && !met; ++leg) {
+    for (int part = 0; part < 5 && !met; ++part) {
+      const std::string axis = legs[leg % 4];
+      ASSERT_TRUE(pad.send("axis " + axis, 1500));
+      ASSERT_TRUE(pad.send("axis " + axis.substr(0, axis.find(' ')) + " 0"));
+      met = showsBattle(windowPicture());
+    }
+  }
+  ASSERT_TRUE(met) << "no enemy was met";
+  bool over = false;
+  for (int i = 0; i < 20 && !over; ++i) {
+    ASSERT_TRUE(pad.tap("a"));
+    ASSERT_TRUE(pad.tap("y"));
+    over = !showsBattle(windowPicture());
+  }
+  ASSERT_TRUE(over) << "the battle never ended";
+  ASSERT_TRUE(pad.tap("dpad-down"));
+  ASSERT_TRUE(pad.tap("guide"));
+  ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
+  ASSERT_TRUE(pad.send("press back"));  // the game ends with it
+  ASSERT_TRUE(program->endsWith(0));
+
+  const std::string script = test::readFile(played.path() / "game.keys");
+  test::writeFile(replayed.path() / "game.keys", script);
+  const auto run =
+      test::runKarpo({"--headless", "--keys", "game.keys", "--snapshot", "snapshots"}, replayed.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string name = savedPictures().at(0);
+  const fs::path shot = test::snapshotPath(replayed.path(), name);
+  ASSERT_TRUE(fs::exists(shot / "state.json")) << script;
+  test::Snapshot state(shot);
+  EXPECT_EQ(state.string("screen"), "floor");
+  EXPECT_EQ(state.number("slotNumber"), 3);
+  EXPECT_GE(state.number("totalWins") + state.number("totalLosses"), 3);  // the battle was decided
+  const test::PictureDifference difference = test::comparePictures(
+      test::readPicture(played.path() / (name + ".png")), test::readPicture(shot / "screen.png"));
+  EXPECT_EQ(difference.count, 0) << "first " << difference.first << "\n" << script;
+  EXPECT_EQ(test::readFile(replayed.path() / "karpo.dat"), test::readFile(played.path() / "karpo.dat"));
+}
+
+// A pad plugged in mid-game is taken; pulled out while it walks, the figure stops where it was and
+// the keyboard plays on; plugged in again, it walks again. The recording tells what reached the
+// game between the two pictures taken after the pad was pulled out: nothing.
+TEST_F(RecordReplay, APadPluggedInMidGameIsTakenAndOnePulledOutLeavesTheGameAsItWas) {
+  TestPadLines pad(played.path() / "pad.fifo");
+  setenv("KARPO_TEST_PAD", (played.path() / "pad.fifo").c_str(), 1);
+  start({"--record", "game.keys"});
+  unsetenv("KARPO_TEST_PAD");
+  ASSERT_TRUE(pad.connect());
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key 1"));  // slot 1 by the keyboard
+  ASSERT_TRUE(test::eventually([&] { return windowPicture().at(2, 2) == 0x332200; })) << "no floor";
+  ASSERT_TRUE(pad.send("attach", 300));
+  ASSERT_TRUE(pad.send("press dpad-right", 1000));
+  ASSERT_TRUE(pad.send("detach", 300));  // with the d-pad held
+  ASSERT_TRUE(test::xdotool("key F12"));
+  ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
+  ASSERT_TRUE(test::xdotool("sleep 0.7 key F12"));  // a held d-pad would repeat every 40 ms
+  ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 2; }));
+  ASSERT_TRUE(test::xdotool("key Down"));
+  ASSERT_TRUE(pad.send("attach", 300));
+  ASSERT_TRUE(pad.tap("dpad-up"));
+  ASSERT_TRUE(pad.send("press back"));  // the game ends with it
+  ASSERT_TRUE(program->endsWith(0));
+  EXPECT_EQ(fs::file_size(played.path() / "karpo.dat"), 128u) << "slot 1 saved on quitting";
+
+  // The keys the game took, in order, with the pictures among them.
+  const std::string script = test::readFile(played.path() / "game.keys");
+  std::string taken;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("press ", 0) == 0) taken += line.substr(6, line.find(' ', 6) - 6) + " ";
+    if (line.rfind("snapshot ", 0) == 0) taken += "| ";
+  }
+  EXPECT_EQ(taken.substr(0, 8), "1 right ") << script;
+  EXPECT_NE(taken.find("right | | down up q "), std::string::npos) << taken << "\n" << script;
 }
 
 }  // namespace

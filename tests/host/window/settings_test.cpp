@@ -335,3 +335,39 @@ TEST(SettingsFile, AFileThatCannotBeReadIsLeftAlone) {
 
 }  // namespace
 }  // namespace karpo
+
+namespace karpo {
+namespace {
+
+// The player's keys and pad buttons in karpo.conf: read with the rest, a key given twice refused
+// with a line saying which, a line not understood warned once and ignored, and the lines kept as
+// the player wrote them when the window writes a change.
+TEST(SettingsFile, ThePlayersKeysAreReadAKeyGivenTwiceRefusedAndABadLineWarnedOnce) {
+  test::TempDir dir;
+  const fs::path path = dir.path() / "karpo.conf";
+  const std::string lines =
+      "scale = 3\nkey.up = w\nkey.down = w\nkey.left = 5\npad.a = go-on\nkey.quit = escape\npad.q = quit\n";
+  test::writeFile(path, lines);
+  SettingsFile file(path);
+  ::testing::internal::CaptureStderr();
+  const WindowSettings settings = file.load();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(settings.scale, 3);
+  const Controls& controls = settings.controls;
+  EXPECT_EQ(controls.keyOf(Action::up), boundKeyFromName("w"));
+  EXPECT_EQ(controls.keyOf(Action::down), boundKeyFromName("down")) << "refused: the key it had";
+  EXPECT_EQ(controls.keyOf(Action::left), boundKeyFromName("left")) << "ignored: the key it had";
+  EXPECT_EQ(controls.keyOf(Action::quit), boundKeyFromName("escape"));
+  EXPECT_EQ(controls.actionOfButton(PadButton::a), Action::goOn);
+  EXPECT_EQ(said, "karpo: " + path.string() +
+                      ": ignored what is not understood (lines 4, 7; line 4: \"key.left = 5\")\n"
+                      "karpo: " +
+                      path.string() + ": key.down = w refused: w is already up's key; down keeps down\n");
+  WindowSettings changed = settings;
+  changed.scale = 5;
+  file.save(changed);
+  EXPECT_EQ(test::readFile(path), "scale = 5\n" + lines.substr(lines.find('\n') + 1));
+}
+
+}  // namespace
+}  // namespace karpo
