@@ -5,14 +5,18 @@
 
 A game played in the test build's page and shared with its "share" control (the clipboard's part
 taken by the test) gives the link to the page whose fragment `karpo --share` makes of the same
-recording, downloaded with "download recording"; so does the last game watched, a whole one. The link of a window's recording (a clock line,
-waits, snapshot lines), opened in a fresh browser profile, plays in stepped play to the headless
-runner's pictures at every snapshot line. A link changed at one character (at its start, in its
-middle, at its end), one of another kind, and one longer than a recording can give are refused in
-words on the status line, nothing of them played: the page's own game starts instead.
+recording, downloaded with "download recording"; so does the last game watched, a whole one. The
+link of a window's recording (a clock line, a records line, waits, snapshot lines), opened in a
+fresh browser profile, plays in stepped play to the headless runner's pictures at every snapshot
+line, against a copy of the recording's own records. A link changed at one character (at its start,
+in its middle, at its end), cut short, of another kind, not base64url, and one longer than a
+recording can give are refused in words on the status line, nothing of them played: the page's own
+game starts instead.
 """
+import base64
 import os
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -54,7 +58,13 @@ def main():
     site = getattr(args, "test_site", None) or os.path.abspath(args.site)
     play = bt.read_script(os.path.join(HERE, "play.keys"))
     registered = [line for line in play[:play.index(("press", "enter")) + 3] if line[0] != "snapshot"]
-    whole = bt.write_script(play, os.path.join(work, "whole.keys"), clock=bt.PLAY_CLOCK)
+    # The window's recording of the whole game, begun with records of its own (Bob's, in slots 1 and
+    # 2), which the fresh profile has not: the link plays against a copy of them.
+    whole = os.path.join(work, "whole.keys")
+    bob = (b" " * 17 + b"Bob" + struct.pack("<dd", 2, 5)).ljust(128, b"\0")
+    with open(whole, "w", encoding="utf-8") as f:
+        f.write(f"clock {bt.PLAY_CLOCK}\nrecords {base64.b64encode(bob * 2).decode()}\n")
+        f.writelines(f"{command} {argument}\n" for command, argument in play)
 
     page = bt.Page(site, work)
     fresh = None
@@ -151,9 +161,10 @@ def main():
         page.close()
         if fresh:
             fresh.close()
-    print(f"share test: passed (the page's links are karpo --share's, {len(link)} and {len(watched_link)} characters; a window's "
-          f"recording by its link ({len(fragment)} characters) played to the runner's {len(names)} pictures in a "
-          f"fresh profile; {len(changed)} links changed, foreign or too long refused in words)")
+    print(f"share test: passed (the page's links are karpo --share's, {len(link)} and {len(watched_link)} "
+          f"characters; a window's recording by its link ({len(fragment)} characters) played to the runner's "
+          f"{len(names)} pictures in a fresh profile; {len(changed)} links changed, foreign or too long refused "
+          "in words)")
     return 0
 
 
