@@ -4,10 +4,10 @@
     share_test.py --karpo build/karpo --site build-web/site [--work DIR]
 
 A game played in the test build's page and shared with its "share" control (the clipboard's part
-taken by the test) gives the link to the page whose fragment `karpo --share` makes of the same
-recording, downloaded with "download recording"; so does the last game watched, a whole one. The
-link of a window's recording (a clock line, a records line, waits, snapshot lines), opened in a
-fresh browser profile, plays in stepped play to the headless runner's pictures at every snapshot
+taken by the test, as is the share sheet's) gives the link to the page whose fragment `karpo
+--share` makes of the same recording, downloaded with "download recording"; so does the last game
+watched, a whole one. The link of a window's recording (a clock line, a records line, waits,
+snapshot lines), opened in a fresh browser profile, plays in stepped play to the headless runner's pictures at every snapshot
 line, against a copy of the recording's own records. A link changed at one character (at its start,
 in its middle, at its end), cut short, of another kind, not base64url, and one longer than a
 recording can give are refused in words on the status line, nothing of them played: the page's own
@@ -85,6 +85,14 @@ def main():
         expected_start = page.base + "index.html#" + MARK
         if not link.startswith(expected_start):
             raise bt.Failure(f"the link is not to the page itself: {link[:80]}")
+        # Where the browser has a share sheet (a phone's), the page hands it the same link.
+        page.js("Object.defineProperty(navigator, 'share', { configurable: true, value: (data) => {"
+                " window.sharedData = data; return Promise.resolve(); } });")
+        page.driver.find_element(bt.By.ID, "share").click()
+        offered = page.until(lambda: page.js("return window.sharedData || null"), "the share sheet")
+        page.until(lambda: page.status().startswith("Shared"), "a word on the link shared")
+        if offered.get("url") != link:
+            raise bt.Failure(f"the share sheet was offered {offered}, the status line says '{page.status()}'")
         recording = page.download("download-recording", "karpo-recording.keys")
         path = os.path.join(work, "shared.keys")
         with open(path, "wb") as f:
