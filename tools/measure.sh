@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
-# How fast karpo runs, as a small table. It reports; it never judges a figure.
+# How fast karpo runs, each figure beside a baseline measured in the same run. It reports; it never
+# judges a figure (the goals are printed beside them), and nothing in CI runs it.
 #
-#   tools/measure.sh [BUILD_DIR]        (default: build)
+#   tools/measure.sh [BUILD_DIR]        (default: build; build it first, RelWithDebInfo)
+#   MEASURE_TURNS=N                     turns of the window figures (default 5)
+#   MEASURE_KEYS_MILLIONS=N             keys of the memory figure (default 200)
+#   MEASURE_KEEP=1                      keep the work folder (traces, keys, logs) and say where
 #
-# Figures:
+# Takes about 13 minutes; needs Xvfb, xdotool, a C compiler, sdl2-config and libXtst's headers
+# (libxtst-dev) for the window figures, and skips what it cannot measure, saying so. It prints the
+# load average at the start and at the end (the machine's other work moves every figure) and:
 #   - the composer's full frame against a plain memcpy of its output, a floor step's partial
 #     compose, setPixel and readPixel (karpo_bench, when it has been built);
 #   - the headless start to the first snapshot (the title);
-#   - side by side in one run under Xvfb (1600 x 1000, no GPU), CPU as a share of one core from
-#     /proc/PID/stat: the bare SDL programs of bench/sdl_baseline.c (built here with cc and
-#     sdl2-config) doing the least each way of presenting needs, and karpo on each presenter
-#     (--renderer software: the window surface; gpu: SDL's renderer) waiting at the records screen
-#     and playing floor 1 (a fixed key sequence at 8 keys a second, every key a step), with its ratio
-#     to the bare program; KARPO_TIMING=1's start to first frame (against the bare OpenGL program),
-#     key taken to its frame presented (median, 90th percentile, worst) and presents a second;
-#     and the surface at the records screen before, while and after a gamepad is plugged in;
+#   - the headless runner's game time against its processor time, standing on a floor and waiting
+#     at the records screen (the median of 3);
+#   - the window under Xvfb (1600 x 1000, no GPU), karpo as players get it (--renderer auto, scale 2)
+#     beside its fair baseline: bench/sdl_baseline.c's "replay" of a trace of that very run
+#     (bench/sdl_trace.c, preloaded: the window's size and every rectangle sent, at the moment it was
+#     sent), a bare SDL program showing the same rectangles at the same moments and asleep between.
+#     CPU from /proc/PID/task/*/schedstat (every thread, nanoseconds) as a share of one core, over:
+#     the title's 3 s hold, waiting at the records screen, walking on floor 1 (cursor keys held down
+#     and repeated by the X server, right and left), and a battle (reached by watching a recording
+#     the headless runner made; two throws in 4 s). Each the median of MEASURE_TURNS alternating
+#     turns (karpo, its baseline, karpo, ...), min-max beside it; the ratio of the medians; the goal;
+#   - key to the frame showing it, while walking: from the key's arrival (the X server's time of the
+#     key event, sent by bench/x_keys.c through XTest) to the first picture sent after karpo took
+#     that key (p50, p90, worst over every turn), and the part of it before karpo took the key;
+#   - KARPO_TIMING=1's start to first frame on each presenter, against the bare OpenGL program;
+#   - the window's surface at the records screen before, while and after a gamepad is plugged in
+#     (the window's test pad, KARPO_TEST_PAD);
 #   - CPU time of one complete headless game: the key script of a lock-step playthrough (written by
 #     karpo_playthrough_tests), replayed from a file;
-#   - the most resident memory (VmHWM) of a headless run on floor 1, and of the same run once 200
-#     lines of "press right 1000000" (200 million keys) have been read.
-# Needs Xvfb and xdotool for the window figures; skips what it cannot measure and says so.
+#   - the most resident memory (VmHWM) of a headless run on floor 1, and after 200 lines of
+#     "press right 1000000" (200 million keys) have been played (a snapshot that can only be taken
+#     once the queue is empty again).
 set -u
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +43,8 @@ build=$(cd "$build" 2>/dev/null && pwd) || { echo "no build directory $1" >&2; e
 karpo=$build/karpo
 bench=$build/bench/karpo_bench
 playthrough=$build/tests/karpo_playthrough_tests
+turns=${MEASURE_TURNS:-5}
+millions=${MEASURE_KEYS_MILLIONS:-200}
 [ -x "$karpo" ] || { echo "no karpo in $build: build it first" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karpo-measure-XXXXXX")
@@ -36,28 +53,23 @@ window_pid=
 cleanup() {
   [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
+  if [ "${MEASURE_KEEP:-0}" = 1 ]; then echo "kept: $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
 rows=()
 row() { rows+=("$(printf '%-52s %s' "$1" "$2")"); }
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"
 
 now_ns() { date +%s%N; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f x", a / b; else printf "n/a" }'; }
-ticks=$(getconf CLK_TCK)
-# utime + stime of a process, in clock ticks.
-cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-# CPU per cent of PID over the command that follows.
-cpu_over() {
-  local pid=$1; shift
-  local c0 t0 c1 t1
-  c0=$(cpu_ticks "$pid"); t0=$(now_ns)
-  "$@"
-  c1=$(cpu_ticks "$pid"); t1=$(now_ns)
-  awk -v c="$((c1 - c0))" -v hz="$ticks" -v ns="$((t1 - t0))" \
-    'BEGIN { printf "%.1f %% of one core (%.2f s CPU in %.1f s)", 100 * c / hz / (ns / 1e9), c / hz, ns / 1e9 }'
-}
+# The median of the numbers given, and their least and greatest: "MEDIAN MIN MAX".
+spread() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+  if (NR == 0) { print "? ? ?"; exit }
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  print m, v[1], v[NR] }'; }
+
+thousands() { echo "$1" | sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta'; }
 
 # ------------------------------------------------------------------ the composer against memcpy
 if [ -x "$bench" ]; then
@@ -99,45 +111,66 @@ done
 median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
 row "headless start to first snapshot (median of 5)" "$(awk -v u="$median" 'BEGIN { printf "%.1f ms", u / 1000 }') (title, pictures, one snapshot written)"
 
+# ------------------------------------------------- headless game time against processor time
+# A long wait on floor 1 and at the records screen; game time over the run's processor time
+# (user + system), so that the machine's other work does not count.
+headless_speed() { # NAME GAME_MS SCRIPT_LINES...
+  local name=$1 game_ms=$2 speeds=() user sys; shift 2
+  mkdir -p "$work/speed"
+  printf '%s\n' "$@" >"$work/speed/keys.txt"
+  for _ in 1 2 3; do
+    rm -f "$work/speed/karpo.dat"
+    TIMEFORMAT='%U %S'
+    { time (cd "$work/speed" && "$karpo" --headless --keys keys.txt >/dev/null 2>&1); } 2>"$work/speed/time"
+    read -r user sys <"$work/speed/time"
+    speeds+=("$(awk -v g="$game_ms" -v u="$user" -v s="$sys" 'BEGIN { printf "%.0f", g / 1000 / (u + s) }')")
+  done
+  read -r m lo hi <<<"$(spread "${speeds[@]}")"
+  row "headless game time / CPU time, $name" "$(thousands "$m") x ($(thousands "$lo")-$(thousands "$hi"), median of 3)"
+}
+headless_speed "on floor 1" $((3000 + 200000000)) "wait 3000" "press 1" "wait 200000000"
+headless_speed "at the records screen" $((3000 + 2000000000)) "wait 3000" "wait 2000000000"
+
 # ---------------------------------------------------------------------------- window figures
-# Side by side in one run on one X server: karpo waiting and playing on each presenter, and the
-# bare SDL programs of bench/sdl_baseline.c doing the least each needs.
-percent_of() { # PID SECONDS: CPU of PID over SECONDS as a percentage of one core
-  local pid=$1 c0 t0 c1 t1
-  c0=$(cpu_ticks "$pid"); t0=$(now_ns)
-  sleep "$2"
-  c1=$(cpu_ticks "$pid"); t1=$(now_ns)
-  awk -v c="$((c1 - c0))" -v hz="$ticks" -v ns="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }'
-}
-percent_during() { # PID COMMAND...: CPU of PID while COMMAND runs
+# CPU of every thread of PID, in nanoseconds.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%d", t }'; }
+# CPU of PID while the command that follows runs, as a percentage of one core.
+share_during() {
   local pid=$1 c0 t0 c1 t1; shift
-  c0=$(cpu_ticks "$pid"); t0=$(now_ns)
+  c0=$(cpu_ns "$pid"); t0=$(now_ns)
   "$@"
-  c1=$(cpu_ticks "$pid"); t1=$(now_ns)
-  awk -v c="$((c1 - c0))" -v hz="$ticks" -v ns="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }'
+  c1=$(cpu_ns "$pid"); t1=$(now_ns)
+  awk -v c="$((c1 - c0))" -v ns="$((t1 - t0))" 'BEGIN { printf "%.3f", 100 * c / ns }'
 }
+# Sleeps until SECONDS after the moment T0 (nanoseconds).
+sleep_until() { sleep "$(awk -v t0="$1" -v s="$2" -v now="$(now_ns)" 'BEGIN { d = s - (now - t0) / 1e9; print (d > 0 ? d : 0) }')"; }
+seconds_since() { awk -v t0="$1" -v now="$(now_ns)" 'BEGIN { printf "%.3f", (now - t0) / 1e9 }'; }
+window_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n1; }
 wait_window() { # PID: waits until the process shows a window
   for _ in $(seq 500); do
-    xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1 && return 0
+    [ -n "$(window_of "$1")" ] && return 0
     kill -0 "$1" 2>/dev/null || return 1
     sleep 0.02
   done
   return 1
 }
 stop() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
-# Ten seconds of play at 8 keys a second, every key a step of the figure: down and up the first
-# corridor of floor 1.
-play_keys() {
-  for _ in 1 2 3 4; do
-    xdotool key --delay 125 Down Down Down Down Down Down Down Down Down Down Up Up Up Up Up Up Up Up Up Up
-  done
+pointer_into() { # WINDOW: the pointer over the window, which then has the keyboard (no window manager)
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 }
 
+clock=12:00:00.00  # the same floor and the same enemies at every turn
 baseline=$work/sdl_baseline
+tracer=$work/sdl_trace.so
+sender=$work/x_keys
 sdl_flags=()
 command -v sdl2-config >/dev/null && read -ra sdl_flags <<<"$(sdl2-config --cflags --libs | tr "\n" " ")"
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl2-config >/dev/null &&
-  cc -O2 -o "$baseline" "$here/bench/sdl_baseline.c" "${sdl_flags[@]}" 2>"$work/cc.log"; then
+  cc -O2 -o "$baseline" "$here/bench/sdl_baseline.c" "${sdl_flags[@]}" 2>"$work/cc.log" &&
+  cc -O2 -shared -fPIC -o "$tracer" "$here/bench/sdl_trace.c" "${sdl_flags[@]}" -ldl 2>>"$work/cc.log" &&
+  cc -O2 -o "$sender" "$here/bench/x_keys.c" -lXtst -lX11 2>>"$work/cc.log"; then
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 2>"$work/xvfb.log" &
   xvfb_pid=$!
@@ -147,26 +180,171 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl
   export DISPLAY
   unset SDL_RENDER_DRIVER
 
-  # The bare programs.
-  declare -A bare
-  for run in "surface 16" "surface 60" "renderer 16" "wait 10" "wait 100" "wait 0"; do
-    read -ra run_args <<<"$run"
-    "$baseline" "${run_args[@]}" >/dev/null 2>&1 &
-    pid=$!
-    if wait_window "$pid"; then
-      sleep 1
-      bare[$run]=$(percent_of "$pid" 10)
-      row "bare SDL: ${run/ 0/ (SDL_WaitEvent)}" "${bare[$run]} % of a core"
+  # A recording that reaches a battle: walk right along the first corridor, then down, until the
+  # headless runner's snapshot says "battle"; the recording is cut there.
+  mkdir -p "$work/battle"
+  {
+    printf 'clock %s\nwait 3000\npress 1\nwait 500\n' "$clock"
+    for i in $(seq 1 110); do printf 'press right\nwait 40\nsnapshot r%03d\n' "$i"; done
+    for i in $(seq 1 80); do printf 'press down\nwait 40\nsnapshot d%03d\n' "$i"; done
+  } >"$work/battle/walk.keys"
+  (cd "$work/battle" && "$karpo" --headless --keys walk.keys --snapshot snaps >/dev/null 2>&1)
+  battle_at='' n=0
+  while read -r line; do
+    n=$((n + 1))
+    case $line in "snapshot "*)
+      grep -q '"screen": *"battle"' "$work/battle/snaps/${line#snapshot }/state.json" 2>/dev/null && { battle_at=$n; break; } ;;
+    esac
+  done <"$work/battle/walk.keys"
+  battle_ms=
+  if [ -n "$battle_at" ]; then
+    head -n "$battle_at" "$work/battle/walk.keys" | grep -v '^snapshot' >"$work/battle/to-battle.keys"
+    name=$(sed -n "${battle_at}s/^snapshot //p" "$work/battle/walk.keys")
+    battle_ms=$(sed -n 's/.*"elapsedMs": *\([0-9]*\).*/\1/p' "$work/battle/snaps/$name/state.json")
+  fi
+
+  # karpo in a fresh folder, its trace written; "$@": its arguments.
+  start_karpo() { # DIR ARGS...
+    local dir=$1; shift
+    rm -rf "$dir" && mkdir -p "$dir"
+    (cd "$dir" && KARPO_CLOCK=$clock XDG_CONFIG_HOME="$dir/config" SDL_TRACE="$dir/trace" LD_PRELOAD="$tracer" \
+      exec "$karpo" --scale 2 "$@" >/dev/null 2>"$dir/err") &
+    window_pid=$!
+  }
+  # The walk: right and left along the first corridor, each key held 1.5 s.
+  walk() { printf 'hold Right 1500\nhold Left 1500\nhold Right 1500\nhold Left 1500\nhold Right 1500\nhold Left 1500\n' |
+    "$sender" "$1" >>"$2"; }
+  throws() { printf 'sleep 500\ntap 1\nsleep 1800\ntap 2\nsleep 1700\n' | "$sender" "$1" >>"$2"; }
+
+  declare -A cpu  # "FIGURE WHO" -> the turns' figures
+  add() { cpu[$1]="${cpu[$1]:-} $2"; }
+  for turn in $(seq 1 "$turns"); do
+    # karpo played: the title's hold, the records screen, floor 1 walked.
+    dir=$work/live$turn
+    start_karpo "$dir"
+    if ! wait_window "$window_pid"; then
+      row "window figures" "not measured (no window appeared: $(head -c 200 "$dir/err"))"
+      stop "$window_pid"; window_pid=
+      break
     fi
-    stop "$pid"
+    t0=$(now_ns)
+    w=$(window_of "$window_pid")
+    sleep_until "$t0" 0.3
+    add "title karpo" "$(share_during "$window_pid" sleep 2.2)"
+    sleep_until "$t0" 3.5
+    add "records karpo" "$(share_during "$window_pid" sleep 4)"
+    pointer_into "$w"
+    printf 'tap 1\nsleep 1200\n' | "$sender" "$w" >"$dir/keys"
+    walk_from=$(seconds_since "$t0")
+    add "walk karpo" "$(share_during "$window_pid" walk "$w" "$dir/keys")"
+    walk_to=$(seconds_since "$t0")
+    xdotool key q
+    for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.05; done
+    stop "$window_pid"; window_pid=
+
+    # Its baseline: the same rectangles at the same moments, measured over the same stretches.
+    "$baseline" replay "$dir/trace" >/dev/null 2>&1 &
+    window_pid=$!
+    if wait_window "$window_pid"; then
+      t0=$(now_ns)
+      sleep_until "$t0" 0.3
+      add "title baseline" "$(share_during "$window_pid" sleep 2.2)"
+      sleep_until "$t0" 3.5
+      add "records baseline" "$(share_during "$window_pid" sleep 4)"
+      sleep_until "$t0" "$walk_from"
+      add "walk baseline" "$(share_during "$window_pid" sleep "$(awk -v a="$walk_from" -v b="$walk_to" 'BEGIN { print b - a }')")"
+    fi
+    stop "$window_pid"; window_pid=
+
+    # A battle: the recording watched up to its start, then two throws in 4 s.
+    [ -n "$battle_ms" ] || continue
+    dir=$work/battle$turn
+    start_karpo "$dir" --replay "$work/battle/to-battle.keys"
+    wait_window "$window_pid" || { stop "$window_pid"; window_pid=; continue; }
+    t0=$(now_ns)
+    w=$(window_of "$window_pid")
+    pointer_into "$w"
+    battle_from=$(awk -v m="$battle_ms" 'BEGIN { print m / 1000 + 0.8 }')
+    sleep_until "$t0" "$battle_from"
+    add "battle karpo" "$(share_during "$window_pid" throws "$w" "$dir/keys")"
+    battle_to=$(seconds_since "$t0")
+    stop "$window_pid"; window_pid=
+    "$baseline" replay "$dir/trace" >/dev/null 2>&1 &
+    window_pid=$!
+    if wait_window "$window_pid"; then
+      t0=$(now_ns)
+      sleep_until "$t0" "$battle_from"
+      add "battle baseline" "$(share_during "$window_pid" sleep "$(awk -v a="$battle_from" -v b="$battle_to" 'BEGIN { print b - a }')")"
+    fi
+    stop "$window_pid"; window_pid=
   done
+
+  figure_row() { # KEY LABEL GOAL_TEXT
+    local k b
+    # shellcheck disable=SC2086 # the turns' figures, one word each
+    read -r km klo khi <<<"$(spread ${cpu[$1 karpo]:-})"
+    # shellcheck disable=SC2086
+    read -r bm blo bhi <<<"$(spread ${cpu[$1 baseline]:-})"
+    k="?" b="?"
+    [ "$km" = "?" ] || k=$(printf '%.3f %% (%.3f-%.3f)' "$km" "$klo" "$khi")
+    [ "$bm" = "?" ] || b=$(printf '%.3f %% (%.3f-%.3f)' "$bm" "$blo" "$bhi")
+    printf '%-40s %-24s %-24s %-9s %s\n' "$2" "$k" "$b" "$(ratio "$km" "$bm")" "$3" >>"$work/window.txt"
+  }
+  {
+    echo "window, CPU of every thread as % of one core, the median of $turns turns (min-max):"
+    printf '%-40s %-24s %-24s %-9s %s\n' "" "karpo" "baseline (replay)" "ratio" "goal"
+  } >"$work/window.txt"
+  figure_row walk "walking floor 1 (keys held)" "<= 1.2 x"
+  figure_row battle "a battle (two throws in 4 s)" "<= 1.2 x"
+  figure_row title "the title's 3 s hold" "<= 0.05 %"
+  figure_row records "waiting at the records screen" "<= 0.05 %"
+  [ -n "$battle_ms" ] || echo "  (no battle measured: the headless walk met no enemy)" >>"$work/window.txt"
+  presenter=$(awk '$1 == "s" { print "the window surface"; exit } $1 == "p" { print "the renderer"; exit }' "$work/live1/trace" 2>/dev/null)
+  echo "  karpo presented through ${presenter:-?}; the baseline the same way, the same $(sed -n 's/^window \([0-9]*\) \([0-9]*\)/\1 x \2/p' "$work/live1/trace" 2>/dev/null) window" >>"$work/window.txt"
+
+  # Key to the frame showing it, walking: the n-th key press the window received (the server's
+  # time, milliseconds of CLOCK_MONOTONIC) against the n-th key karpo took and the first picture
+  # sent after it.
+  for dir in "$work"/live*; do
+    if [ ! -f "$dir/keys" ] || [ ! -f "$dir/trace" ]; then continue; fi
+    awk 'FNR == NR { if ($1 == "key") { x[++nx] = $2; m[nx] = $3 } next }
+      $1 == "k" { taken[++nk] = $2 / 1e6; next }
+      ($1 == "s" || $1 == "p") { shown[++ns] = $2 / 1e6 }
+      END {
+        j = 1
+        for (i = 1; i <= nx && i <= nk; ++i) {
+          # The server counts milliseconds of the same clock modulo 2^32.
+          base = m[i] - (m[i] % 4294967296); at = base + x[i]; if (at > m[i] + 1) at -= 4294967296
+          while (j <= ns && shown[j] < taken[i]) ++j
+          if (j > ns) break
+          printf "%.3f %.3f\n", shown[j] - at, taken[i] - at
+        }
+        # The keys sent and those karpo took (besides the q that ends the turn): matched in order.
+        printf "%d %d\n", nx, nk - 1 >"/dev/stderr"
+      }' "$dir/keys" "$dir/trace" >>"$work/latency.txt" 2>>"$work/key-counts.txt"
+  done
+  if [ -s "$work/latency.txt" ]; then
+    sort -g -k1,1 "$work/latency.txt" | awk '{ v[NR] = $1 } END {
+      printf "key (X server time) to the frame showing it, walking: p50 %.1f ms, p90 %.1f ms, worst %.1f ms (%d keys)   goal p90 <= one refresh\n",
+        v[int(NR * 0.5) + 1], v[int(NR * 0.9) + 1], v[NR], NR }'
+    sort -g -k2,2 "$work/latency.txt" | awk '{ v[NR] = $2 } END {
+      printf "  of which the key waited for karpo to take it: p50 %.1f ms, p90 %.1f ms\n", v[int(NR * 0.5) + 1], v[int(NR * 0.9) + 1] }'
+    awk '{ sent += $1; taken += $2 } END {
+      printf "  keys the window received %d, keys karpo took %d%s\n", sent, taken, sent == taken ? "" : " (NOT the same: the pairs above are off)" }' "$work/key-counts.txt"
+    awk '$1 == "s" || $1 == "p" { if (!first) first = $2; t[++n] = $2 }
+      $1 == "k" { if (++keys == 2) k0 = $2; k1 = $2 }  # from the first cursor key on
+      END { c = 0; for (i = 1; i <= n; ++i) if (t[i] >= k0 && t[i] <= k1) ++c
+        if (k1 > k0) printf "  pictures sent a second while walking: %.1f (turn 1)\n", c / ((k1 - k0) / 1e9) }' \
+      "$work/live1/trace"
+  fi >>"$work/window.txt"
+
+  # Start to the first frame, each presenter, against the bare OpenGL program.
   firsts=()
   for _ in 1 2 3 4 5; do
     firsts+=("$("$baseline" first-frame 2>/dev/null | sed -n 's/^first frame \([0-9.]*\) ms.*/\1/p')")
   done
   bare_first=$(printf '%s\n' "${firsts[@]}" | sort -n | sed -n 3p)
   row "bare SDL: accelerated renderer to first frame" "${bare_first:-?} ms (median of 5)"
-
   for way in software gpu; do
     name=$([ "$way" = software ] && echo "surface" || echo "renderer")
     starts=()
@@ -180,36 +358,6 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl
     done
     first=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 3p)
     row "karpo $name: start to first frame" "${first:-?} ms (median of 5), $(ratio "${first:-0}" "${bare_first:-0}") the bare GL program"
-
-    rm -rf "$work/game" && mkdir -p "$work/game"
-    (cd "$work/game" && KARPO_TIMING=1 XDG_CONFIG_HOME="$work/config" exec "$karpo" --renderer "$way" --scale 2 >/dev/null 2>"$work/game.err") &
-    window_pid=$!
-    if ! wait_window "$window_pid"; then
-      row "karpo $name" "not measured (no window appeared)"
-      stop "$window_pid"; window_pid=
-      continue
-    fi
-    sleep 3.5  # past the title, which stays 3 s
-    waiting=$(percent_of "$window_pid" 10)
-    row "karpo $name: waiting at the records screen" "$waiting % of a core, $(ratio "$waiting" "${bare[wait 10]:-0}") the 10 ms wait loop"
-    w=$(xdotool search --onlyvisible --pid "$window_pid" | head -n1)
-    geometry=$(xdotool getwindowgeometry --shell "$w")
-    eval "$geometry"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-    xdotool key 1
-    sleep 1.5
-    playing=$(percent_during "$window_pid" play_keys)
-    base_run=$([ "$way" = software ] && echo "surface 16" || echo "renderer 16")
-    row "karpo $name: playing floor 1 (8 steps a second)" "$playing % of a core, $(ratio "$playing" "${bare[$base_run]:-0}") the bare $base_run"
-    sleep 0.3
-    xdotool key q
-    for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.05; done
-    stop "$window_pid"; window_pid=
-    keys=$(sed -n 's/^karpo: keys taken to their frame presented: //p' "$work/game.err")
-    if [ -n "$keys" ]; then
-      row "karpo $name: key taken to its frame presented" "${keys%%; from*}"
-      row "karpo $name: presents while playing" "${keys#*; from the first key taken to the last }"
-    fi
   done
 
   # A gamepad plugged in: the window's test pad (SDL's virtual joystick, KARPO_TEST_PAD) at the
@@ -220,20 +368,20 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl
   if wait_window "$window_pid"; then
     exec 4>"$work/pad/pad.fifo"
     sleep 3.5
-    row "karpo surface: records screen, no pad" "$(percent_of "$window_pid" 10) % of a core"
+    row "karpo surface: records screen, no pad" "$(share_during "$window_pid" sleep 10) % of a core"
     echo attach >&4
     sleep 1
-    row "karpo surface: records screen, a pad plugged in" "$(percent_of "$window_pid" 10) % of a core"
+    row "karpo surface: records screen, a pad plugged in" "$(share_during "$window_pid" sleep 10) % of a core"
     echo detach >&4
     sleep 1
-    row "karpo surface: records screen, the pad pulled out" "$(percent_of "$window_pid" 10) % of a core"
+    row "karpo surface: records screen, the pad pulled out" "$(share_during "$window_pid" sleep 10) % of a core"
     exec 4>&-
   else
     row "karpo surface with a pad" "not measured (no window appeared)"
   fi
   stop "$window_pid"; window_pid=
 else
-  row "window figures" "not measured (Xvfb, xdotool, sdl2-config or a C compiler missing; see cc.log)"
+  row "window figures" "not measured (Xvfb, xdotool, sdl2-config, libxtst-dev or a C compiler missing; see cc.log)"
 fi
 
 # --------------------------------------------------------------- one complete headless game
@@ -264,8 +412,8 @@ mkfifo "$work/memory/in"
 memory_pid=$!
 exec 3>"$work/memory/in"
 # The run announces each snapshot when its files are complete; wait for an announcement.
-announced() {
-  for _ in $(seq 1 600); do
+announced() { # NAME SECONDS
+  for _ in $(seq 1 $(($2 * 20))); do
     grep -qx "snapshot $1" "$work/memory/out" 2>/dev/null && return 0
     kill -0 "$memory_pid" 2>/dev/null || return 1
     sleep 0.05
@@ -274,14 +422,17 @@ announced() {
 }
 peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$memory_pid/status" 2>/dev/null; }
 printf 'press 1\nwait 50\nsnapshot floor\n' >&3
-if announced floor; then
+if announced floor 30; then
   row "peak resident memory, headless on floor 1" "$(peak_kb) kB"
-  for _ in $(seq 1 200); do echo "press right 1000000"; done >&3
-  echo "snapshot queued" >&3
-  if announced queued; then
-    row "  after 200 x press right 1000000 (goal < 50 MB)" "$(peak_kb) kB"
+  for _ in $(seq 1 "$millions"); do echo "press right 1000000"; done >&3
+  # Read once the queue is empty again: every key has been played.
+  printf 'wait 1\nsnapshot played\n' >&3
+  t0=$(now_ns)
+  if announced played 1800; then
+    row "  after $millions x press right 1000000, played (goal < 50 MB)" \
+      "$(peak_kb) kB ($(seconds_since "$t0") s to play them)"
   else
-    row "  after 200 x press right 1000000" "not measured (the run ended: $(head -c 200 "$work/memory/err"))"
+    row "  after $millions x press right 1000000" "not measured (not played in 30 min, or the run ended: $(head -c 200 "$work/memory/err"))"
   fi
 else
   row "peak resident memory, headless" "not measured (no first snapshot)"
@@ -290,6 +441,9 @@ kill -TERM "$memory_pid" 2>/dev/null
 exec 3>&-
 wait "$memory_pid" 2>/dev/null
 
+echo
+[ -f "$work/window.txt" ] && { cat "$work/window.txt"; echo; }
 printf '%-52s %s\n' "figure" "value"
 printf '%-52s %s\n' "------" "-----"
 printf '%s\n' "${rows[@]}"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

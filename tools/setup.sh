@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev libgif-dev libfmt-dev
           zlib1g-dev libglib2.0-dev xfonts-shinonome libgtest-dev libbenchmark-dev)
 web_packages=(emscripten libfmt-dev brotli zopfli)
-test_packages=(xvfb xauth xdotool x11-utils imagemagick openbox python3-pil clang-14 libclang-rt-14-dev
+test_packages=(xvfb xauth xdotool libxtst-dev x11-utils imagemagick openbox python3-pil clang-14 libclang-rt-14-dev
                "${web_packages[@]}" chromium chromium-driver python3-selenium
                clang-format-14 clang-tidy-14 shellcheck eslint)
 release_packages=(debhelper lintian devscripts desktop-file-utils "${web_packages[@]}")
