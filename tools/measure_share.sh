@@ -45,20 +45,8 @@ for n in $(seq 1 "$games"); do
   fi
   fragment=$("$karpo" --share "$keys") || continue
   link=$("$karpo" --share "$keys" --site "$site") || continue
-  work=$(mktemp -d "${TMPDIR:-/tmp}/karpo-measure-share-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-# Nine slots as the game writes them: the name right-justified in 20 bytes, the throws won and lost
-# as little-endian doubles, 92 zero bytes.
-/usr/bin/python3 - "$work/karpo.dat" <<'PY'
-import struct, sys
-names = ["Ann", "Bob", "Chiyo", "Daisuke", "Emi", "Fumio", "Goro", "Hana", "Ichiro"]
-slots = b"".join(name.rjust(20).encode() + struct.pack("<dd", 37 * k + 12, 29 * k + 9) + bytes(92)
-                 for k, name in enumerate(names, 1))
-with open(sys.argv[1], "wb") as f:
-    f.write(slots)
-PY
-
-printf '%-6s %-36s %10s %9s %9s %9s\n' "$n" "${played#played in }" "$(stat -c %s "$keys")" \
-    "$(wc -l <"$keys")" "${#fragment}" "${#link}"
+  records=$(grep -m1 '^records ' "$keys")
+  printf '%-6s %-36s %10s %9s %9s %9s %9s\n' "$n" "${played#played in }" "$(stat -c %s "$keys")" \
+    "$(wc -l <"$keys")" "${#records}" "${#fragment}" "${#link}"
 done
 echo "link: $site#karpo1.… (karpo --share FILE --site $site)"
