@@ -91,7 +91,8 @@ std::size_t longestFragment() {
 std::string fragmentFor(std::string_view recording) {
   std::string deflated(compressBound(recording.size()), '\0');
   uLongf size = deflated.size();
-  // Only a lack of memory fails here; the vector's own throws as the rest of the program's do.
+  // With room for compressBound's bytes only a lack of memory fails, told as the standard library
+  // tells it.
   if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size,
                 reinterpret_cast<const Bytef*>(recording.data()), recording.size(),
                 Z_DEFAULT_COMPRESSION) != Z_OK)
