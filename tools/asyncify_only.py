@@ -2,6 +2,7 @@
 """The functions of the browser build that can be on the stack while the game waits.
 
     asyncify_only.py WASM-DIS PROGRAM.wasm OUT.txt
+    asyncify_only.py link [--werror] -- LINK-COMMAND...
 
 PROGRAM.wasm is the game linked with its function names kept and no optimisation of its own
 (src/host/web/CMakeLists.txt links it so). Asyncify has to instrument every function from which a
@@ -12,7 +13,17 @@ whole program; here a call through a pointer reaches only the functions of the t
 an exception-catching call (invoke_*) whose pointer is a constant reaches just that function, and
 the libraries' own calls through pointers reach none of the game's waits (library() below).
 OUT.txt gets one name a line (a comma in a name written as *), for -sASYNCIFY_ONLY=@OUT.txt.
+
+`link` runs a link of the browser build (CMake's launcher for it): the list its -sASYNCIFY_ONLY=@LIST
+names is cut to the functions of that very link. The optimiser runs before Asyncify in the same
+pass of the link, and folds some functions of the list into their callers (and the list, made
+from the test build's program, names some the players' program has not); the link says which, in
+its warnings, and is run again with the list without them (LIST.OUTPUT.linked), which must then draw no
+warning from Asyncify. A function folded away is no function Asyncify could instrument: its body
+is in its callers, which can reach the same wait and are in the list. Any other warning of
+Asyncify's is shown, and with --werror fails the link, as a warning fails the C++ build.
 """
+import os
 import re
 import subprocess
 import sys
@@ -53,8 +64,10 @@ def balanced(name):
 
 def listed(name):
     """The name as Binaryen's list takes it: it splits the list at commas outside brackets and
-    refuses brackets that do not pair up (operator<<=), so those become wildcards, which match."""
-    name = name.replace(",", "*")
+    refuses brackets that do not pair up (operator<<=), so those become wildcards, which match; and
+    emcc reads a dot in the list as a space (~RecordingHost().1 would name no function), so a dot
+    becomes one too."""
+    name = name.replace(",", "*").replace(".", "*")
     if not balanced(name):
         name = re.sub(r"[<>]", "*", name)
     if not balanced(name):
@@ -69,7 +82,69 @@ def signature(header):
     return flat, results
 
 
+ONLY_LIST = "-sASYNCIFY_ONLY=@"
+# What the link says of a name in the list that names no function of it: the name as the list has
+# it, then as the program would have it, in brackets.
+NOT_IN_LINK = re.compile(r"^warning: Asyncify onlylist contained a non-(?:existing function name|matching pattern): "
+                         r"(.*) \(\S*\)$")
+
+
+def as_emcc_reads(name):
+    """A name of the list as emcc hands it on to Asyncify, and as Asyncify's warnings quote it."""
+    return name.replace(".", " ").replace("#", "&").replace("?", ",")
+
+
+def run_link(command):
+    """The link's status and its lines on stderr, which are passed on but for Asyncify's warnings."""
+    done = subprocess.run(command, stderr=subprocess.PIPE, text=True)
+    lines = done.stderr.splitlines()
+    warnings = [line for line in lines if "asyncify" in line.lower() and "warning" in line.lower()]
+    for line in lines:
+        if line not in warnings:
+            print(line, file=sys.stderr)
+    return done.returncode, warnings
+
+
+def link(args):
+    werror = args[:1] == ["--werror"]
+    command = args[args.index("--") + 1:]
+    status, warnings = run_link(command)
+    if status != 0 or not warnings:
+        for line in warnings:
+            print(line, file=sys.stderr)
+        return status
+    at = next((i for i, arg in enumerate(command) if arg.startswith(ONLY_LIST)), None)
+    folded = {m.group(1) for m in map(NOT_IN_LINK.match, warnings) if m}
+    if at is not None and folded:
+        listed_path = command[at][len(ONLY_LIST):]
+        with open(listed_path) as f:
+            names = [line.rstrip("\n") for line in f if line.strip()]
+        kept = [n for n in names if as_emcc_reads(n) not in folded]
+        # One copy for each link (two links may run at once), named by what it writes.
+        out = command[command.index("-o") + 1] if "-o" in command else "program"
+        linked_path = listed_path + "." + re.sub(r"[^A-Za-z0-9.]+", "-", os.path.abspath(out)).strip("-") + ".linked"
+        with open(linked_path, "w") as linked:
+            linked.write("".join(n + "\n" for n in kept))
+        print(f"asyncify_only: {len(names) - len(kept)} of the {len(names)} functions listed are not in the link "
+              f"of {out}; linked again with {len(kept)}", file=sys.stderr)
+        command = command[:at] + [ONLY_LIST + linked_path] + command[at + 1:]
+        status, warnings = run_link(command)
+        if status != 0:
+            return status
+    for line in warnings:
+        print(line, file=sys.stderr)
+    if warnings and werror:
+        out = command[command.index("-o") + 1] if "-o" in command else ""
+        print(f"asyncify_only: {len(warnings)} warnings from Asyncify in the link of {out}", file=sys.stderr)
+        if out and os.path.exists(out):
+            os.remove(out)
+        return 1
+    return 0
+
+
 def main():
+    if sys.argv[1:2] == ["link"]:
+        return link(sys.argv[2:])
     wasm_dis, program, out_path = sys.argv[1:4]
     text = subprocess.run([wasm_dis, program], check=True, capture_output=True, text=True).stdout
     lines = text.split("\n")

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Makes the browser's site an app the browser can keep, after the game is linked:
 
-    make_site.py SITE VERSION ICON.pam SW-TEMPLATE INDEX.html
+    make_site.py SITE VERSION ICON.pam SW-TEMPLATE INDEX.html MANIFEST
 
 SITE holds index.html, karpo.js and karpo.wasm. Added beside them: the icons (the game's figure from
-ICON.pam, each pixel repeated a whole number of times, as the desktop icons are), karpo.webmanifest,
-and sw.js, the service worker that keeps the site's files for offline play under a cache named by
+ICON.pam, each pixel repeated a whole number of times, as the desktop icons are), karpo.webmanifest
+(MANIFEST, the site's own, its icons checked against those made), and sw.js, the service worker that keeps the site's files for offline play under a cache named by
 VERSION and a hash of the files, so that a new build is taken on the next visit. The page
 (INDEX.html, written into SITE) is stamped with the build, so that its requests name its own files. Then every file
 that compresses gets a .gz copy (zopfli, or gzip -9) and a .br copy (brotli, when installed).
@@ -73,7 +73,7 @@ def compress(path):
 
 
 def main():
-    site, version, icon_pam, sw_template, index_source = sys.argv[1:6]
+    site, version, icon_pam, sw_template, index_source, manifest_source = sys.argv[1:7]
     shutil.copyfile(index_source, os.path.join(site, "index.html"))
     figure = read_pam(icon_pam)
     icons = {"icons/karpo-48.png": icon(figure, 48, 1.0), "icons/karpo-192.png": icon(figure, 192, 1.0),
@@ -84,27 +84,13 @@ def main():
     for name, data in icons.items():
         with open(os.path.join(site, name), "wb") as f:
             f.write(data)
-    manifest = {
-        "name": "karpo: a janken dungeon",
-        "short_name": "karpo",
-        "description": "Walk five basement floors and win janken (rock-paper-scissors) battles.",
-        "lang": "en",
-        "start_url": "./index.html",
-        "scope": "./",
-        "display": "fullscreen",
-        "display_override": ["fullscreen", "standalone"],
-        "orientation": "landscape",
-        "background_color": "#000000",
-        "theme_color": "#000000",
-        "icons": [
-            {"src": "icons/karpo-192.png", "sizes": "192x192", "type": "image/png", "purpose": "any"},
-            {"src": "icons/karpo-512.png", "sizes": "512x512", "type": "image/png", "purpose": "any"},
-            {"src": "icons/karpo-maskable-512.png", "sizes": "512x512", "type": "image/png", "purpose": "maskable"},
-        ],
-    }
-    with open(os.path.join(site, "karpo.webmanifest"), "w") as f:
-        json.dump(manifest, f, indent=1)
-        f.write("\n")
+    # The manifest is the site's own file; the icons it names must be the ones made here.
+    with open(manifest_source, encoding="utf-8") as f:
+        manifest = json.load(f)
+    named = {entry["src"] for entry in manifest.get("icons", [])}
+    if not named <= set(icons):
+        raise SystemExit(f"make_site: {manifest_source} names icons that are not made: {sorted(named - set(icons))}")
+    shutil.copyfile(manifest_source, os.path.join(site, "karpo.webmanifest"))
 
     # The build: the files as linked and copied, before they are stamped.
     files = ["index.html", "karpo.js", "karpo.wasm", "karpo.webmanifest"] + sorted(icons)

@@ -3,8 +3,10 @@
 # window). It reports; it never judges a figure (the goals are printed beside them), and nothing in
 # CI runs it.
 #
-#   tools/measure_web.sh [SITE [BEFORE]]   (default build-web/site; tools/setup.sh web or test builds
-#                                          it; BEFORE: another build's site, walked in the same run)
+#   tools/measure_web.sh [SITE [BEFORE]]   (default build-web/site-test, the test build's site, which
+#                                          has the game time and the compose figures to read;
+#                                          tools/setup.sh web or test builds it; BEFORE: another
+#                                          build's site, walked in the same run)
 #   MEASURE_TURNS=N      turns of each CPU pair (default 5)
 #   MEASURE_SECONDS=S    each CPU measurement (default 10)
 #   MEASURE_PLAY=S       the game-time measurement (default 60)
@@ -19,7 +21,7 @@
 # another tab.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-site=${1:-build-web/site}
+site=${1:-build-web/site-test}
 [ -f "$site/karpo.wasm" ] || { echo "measure_web: no site in $site (build it with tools/setup.sh web)" >&2; exit 1; }
 before=()
 if [ -n "${2:-}" ]; then

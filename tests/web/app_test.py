@@ -7,7 +7,10 @@ The loading line counts the wasm's bytes and gives way to the first picture; the
 icons pass Chromium's installability check; the files come compressed; the
 page, once opened, plays a whole game with the network cut (pixel for pixel as the headless runner);
 a new build's files are taken on the next visit and the old build's cache is dropped; F10's shape is
-remembered across a reload; the status line says when the page was paused in the background.
+remembered across a reload; the status line says when the page was paused in the background. These
+on the test build's site (the players' with karpoTest and stepped play added); then the site players
+get: installable, compressed, its loading line giving way to the first picture, and none of the
+test build's hooks (karpoTest, stepped play, karpo.stats, the measuring script's exports).
 """
 import os
 import shutil
@@ -94,18 +97,38 @@ def visit(page, query):
                "the first picture")
 
 
+def check_players_site(site, work):
+    """The site players get, as they get it: the test build's hooks are not in it."""
+    page = Page(site, os.path.join(work, "players"), CuttableHandler)
+    try:
+        page.driver.get(page.base + f"index.html?stepped&clock={PLAY_CLOCK}")
+        page.until(lambda: page.js("return document.getElementById('loading').hidden"), "the first picture")
+        page.until(lambda: page.canvas_rgb() != bytes(640 * 400 * 3), "a picture on the canvas")
+        check_manifest(page, site)
+        hooks = page.js("""return ['karpoTest', 'karpoHooks'].filter((n) => n in window)
+                             .concat(['stats', 'nextStep', 'stepKeys'].filter((n) => Module.karpo[n] !== undefined))
+                             .concat(['_karpo_compose_ms', '_karpo_game_time'].filter((n) => n in Module));""")
+        if hooks:
+            raise Failure(f"the site players get has the test build's {hooks}")
+        # "?stepped" is nothing to it: the game runs on from the title to the records screen by itself.
+        title = page.canvas_rgb()
+        page.until(lambda: page.canvas_rgb() != title, "the game going on from the title")
+    finally:
+        page.close()
+
+
 def main():
     given = test_command_line(__doc__, "app test", needed=("sw.js",))
     if not given:
         return 2
     args, karpo, work = given
-    icon = os.path.join(os.path.dirname(os.path.abspath(args.site)), "icons", "karpo.pam")
+    icon = os.path.join(os.path.dirname(args.site), "icons", "karpo.pam")
     if not os.path.exists(icon):
         print(f"app test: no icon's figure at {icon}: build it first", file=sys.stderr)
         return 2
     site = os.path.join(work, "site")
     shutil.rmtree(site, ignore_errors=True)
-    shutil.copytree(args.site, site)
+    shutil.copytree(args.test_site, site)
     native = os.path.join(work, "native")
     shutil.rmtree(native, ignore_errors=True)
     shots = run_native(karpo, os.path.join(HERE, "play.keys"), PLAY_CLOCK, native)
@@ -164,7 +187,8 @@ def main():
             f.write("\n// another build\n")
         subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_site.py"), site, "9.9.9", icon,
                         os.path.join(SOURCE, "src", "host", "web", "sw.js"),
-                        os.path.join(SOURCE, "src", "host", "web", "index.html")],
+                        os.path.join(SOURCE, "src", "host", "web", "index.html"),
+                        os.path.join(SOURCE, "src", "host", "web", "karpo.webmanifest")],
                        check=True, stderr=subprocess.DEVNULL)
         visit(page, f"clock={PLAY_CLOCK}")
         new_build = build_of(page)
@@ -178,7 +202,13 @@ def main():
     finally:
         CuttableHandler.cut = False
         page.close()
-    print("app test: passed (installable, compressed, remembered, paused, offline, a new build taken)")
+    try:
+        check_players_site(args.site, work)
+    except Failure as failure:
+        print(f"app test: the site players get: {failure}", file=sys.stderr)
+        return 1
+    print("app test: passed (installable, compressed, remembered, paused, offline, a new build taken; "
+          "the site players get installable, compressed, without the test build's hooks)")
     return 0
 
 

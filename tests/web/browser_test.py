@@ -3,23 +3,25 @@
 
     browser_test.py --karpo build/src/host/karpo --site build-web/site [--work DIR]
 
-Each key script in tests/web is played twice: by `karpo --headless` and by the page in stepped mode
-(src/host/web/stepped_host.h), where the game waits at each step of the script for the test's key
-events. Every snapshot line compares the page's canvas with the runner's screen.png pixel for pixel,
-and the records the page downloads with its own button with the runner's karpo.dat byte for byte.
-Then: the records survive a reload; a file that is not a records file is refused and changes
-nothing; a records file loaded with the page's button comes back from its download and shows on the
-records screen as the desktop shows it; two pages open at once, saving different slots, keep both;
-keys typed into the page playing in real time reach the game; a save into a slot another page holds
-is refused as the desktop refuses a locked slot; entries of the storage that are not slots 1 to 9
-(a number written another way, a slot past 9, a value that is not a slot) are named once and
-ignored.
+Each key script in tests/web is played twice: by `karpo --headless` and by the test build's page in
+stepped mode (src/host/web/stepped_host.h), where the game waits at each step of the script for the
+test's key events. Every snapshot line compares the page's canvas with the runner's screen.png pixel
+for pixel, and the records the page downloads with its own button with the runner's karpo.dat byte
+for byte. Then: the records survive a reload; a file that is not a records file is refused and
+changes nothing; a records file loaded with the page's button comes back from its download and shows
+on the records screen as the desktop shows it; two pages open at once, saving different slots, keep
+both; keys typed into the page playing in real time reach the game; a save into a slot another page
+holds is refused as the desktop refuses a locked slot; entries of the storage that are not slots 1
+to 9 (a number written another way, a slot past 9, a value that is not a slot) are named once and
+ignored; a slot's digits in upper case are read; a file larger than the records is refused by its
+size and changes nothing.
 """
 import argparse
 import base64
 import fcntl
 import functools
 import http.server
+import math
 import os
 import shutil
 import struct
@@ -108,47 +110,59 @@ def run_native_with_slot_held(karpo, script, clock, folder, slot):
         os.close(fd)
 
 
-def read_png_rgb(path):
-    """The pixels of an 8-bit RGB PNG (what the headless runner writes) as bytes, row by row."""
-    with open(path, "rb") as f:
-        data = f.read()
+def decode_png_rgb(data, what):
+    """The pixels of an 8-bit RGB or RGBA PNG as RGB bytes, row by row: (width, height, bytes)."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise Failure(f"{path}: not a PNG file")
-    pos, idat, width, height = 8, b"", 0, 0
+        raise Failure(f"{what}: not a PNG file")
+    pos, idat, width, height, channels = 8, b"", 0, 0, 3
     while pos < len(data):
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour != 2 or interlace != 0:
-                raise Failure(f"{path}: not an 8-bit RGB PNG")
+            if depth != 8 or colour not in (2, 6) or interlace != 0:
+                raise Failure(f"{what}: not an 8-bit RGB or RGBA PNG")
+            channels = 3 if colour == 2 else 4
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
     raw = zlib.decompress(idat)
-    stride = width * 3
+    n = channels
+    stride = width * n
     out = bytearray()
     previous = bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
-            b = previous[i]
-            c = previous[i - 3] if i >= 3 else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        out += line
+        if kind == 2:
+            line = bytearray((a + b) & 255 for a, b in zip(line, previous))
+        elif kind != 0:
+            for i in range(stride):
+                a = line[i - n] if i >= n else 0
+                b = previous[i]
+                c = previous[i - n] if i >= n else 0
+                if kind == 1:
+                    line[i] = (line[i] + a) & 255
+                elif kind == 3:
+                    line[i] = (line[i] + (a + b) // 2) & 255
+                elif kind == 4:
+                    p = a + b - c
+                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         previous = line
+        if n == 3:
+            out += line
+        else:
+            rgb = bytearray(line)
+            del rgb[3::4]
+            out += rgb
     return width, height, bytes(out)
+
+
+def read_png_rgb(path):
+    """The pixels of the PNG file at `path` (what the headless runner writes): see decode_png_rgb."""
+    with open(path, "rb") as f:
+        return decode_png_rgb(f.read(), path)
 
 
 # ---------------------------------------------------------------- the page
@@ -167,7 +181,7 @@ class Page:
         options.binary_location = os.environ.get("KARPO_CHROMIUM", "/usr/bin/chromium")
         for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--window-size=1300,1000"):
+                     "--window-size=1300,1000", "--force-color-profile=srgb"):
             options.add_argument(flag)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
@@ -202,13 +216,54 @@ class Page:
 
     def canvas_rgb(self):
         data = self.js("""
-            const d = Module.karpo.picture.getContext('2d').getImageData(0, 0, 640, 400).data;
+            const d = Module.karpo.picture().getContext('2d').getImageData(0, 0, 640, 400).data;
             const rgb = new Uint8Array(640 * 400 * 3);
             for (let i = 0, j = 0; i < d.length; i += 4) { rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2]; }
             let s = '';
             for (let i = 0; i < rgb.length; i += 0x8000) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
             return btoa(s);""")
         return base64.b64decode(data)
+
+    def shown_rgb(self):
+        """The picture as the tab shows it, what the player sees: a screenshot of the canvas's place
+        in the tab, anything the page lays over the picture included. For it the page shows the
+        picture at a whole scale (Shift+F10's, 1:1), each of its pixels an N x N block of the
+        screen's, which is brought back to 640 x 400 exactly: every block must be of one colour.
+        The player's layout is given back after. (The screenshot is the tab's whole, in the screen's
+        pixels, cut to the canvas's place.)"""
+        was = self.js("return Module.karpo.shownLayout()")
+        self.js("Module.karpo.setLayout(false, false)")
+        try:
+            place = self.js("const r = document.getElementById('screen').getBoundingClientRect();"
+                            "return [r.left, r.top, r.width, devicePixelRatio];")
+            # Two frames drawn since the layout changed, so the tab shows what it now holds.
+            self.driver.execute_async_script("const done = arguments[0];"
+                                             "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+            png = base64.b64decode(self.driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"])
+        finally:
+            self.js("Module.karpo.setLayout(arguments[0], arguments[1])", was["fourThree"], was["fit"])
+        left, top, css_width, ratio = place
+        width, height, rgb = decode_png_rgb(png, "the tab's screenshot")
+        scale = round(css_width * ratio) // 640
+        # The browser puts the canvas at whole CSS pixels, a half rounded up.
+        x0, y0 = round(math.floor(left + 0.5) * ratio), round(math.floor(top + 0.5) * ratio)
+        if scale < 1 or round(css_width * ratio) != 640 * scale or x0 + 640 * scale > width or y0 + 400 * scale > height:
+            raise Failure(f"the tab shows the picture {css_width * ratio} screen pixels wide at ({x0}, {y0}) in "
+                          f"{width} x {height}: no whole scale of 640 x 400 in view")
+        stride = width * 3
+        out = bytearray()
+        for y in range(400):
+            first = (y0 + y * scale) * stride + x0 * 3
+            top_row = rgb[first:first + 640 * scale * 3]
+            row = top_row if scale == 1 else b"".join(top_row[x * scale * 3:x * scale * 3 + 3] for x in range(640))
+            if scale > 1:
+                block = b"".join(row[x * 3:x * 3 + 3] * scale for x in range(640))
+                for k in range(scale):
+                    at = first + k * stride
+                    if rgb[at:at + 640 * scale * 3] != block:
+                        raise Failure(f"the tab shows row {y} of the picture in blocks of more than one colour")
+            out += row
+        return bytes(out)
 
     def press(self, keys):
         ActionChains(self.driver).send_keys(*keys).perform()
@@ -258,17 +313,23 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 # ---------------------------------------------------------------- playing a script in the page
 
 def compare_picture(page, shots, name, work):
+    """The picture the tab shows (Page.shown_rgb) against the headless runner's screen.png of the
+    snapshot `name`, pixel for pixel."""
     width, height, expected = read_png_rgb(os.path.join(shots, name, "screen.png"))
-    got = page.canvas_rgb()
-    if (width, height) != (640, 400) or got == expected:
+    if (width, height) != (640, 400):
+        raise Failure(f"snapshot {name}: the headless runner's picture is {width} x {height}")
+    got = page.shown_rgb()
+    if got == expected:
         return
     differing = [i // 3 for i in range(0, len(expected), 3) if got[i:i + 3] != expected[i:i + 3]]
     out = os.path.join(work, f"browser-{name}.ppm")
     with open(out, "wb") as f:
         f.write(b"P6 640 400 255\n" + got)
     first = differing[0]
-    raise Failure(f"snapshot {name}: {len(differing)} pixels differ from the headless runner's, the first at "
-                  f"({first % 640}, {first // 640}); the page's picture is in {out}")
+    drawn = "the canvas holds the runner's picture: something is laid over it" if page.canvas_rgb() == expected \
+        else "the canvas differs too"
+    raise Failure(f"snapshot {name}: the tab shows {len(differing)} pixels other than the headless runner's, the "
+                  f"first at ({first % 640}, {first // 640}); {drawn}; what the tab shows is in {out}")
 
 
 def keys_of(command, argument):
@@ -331,7 +392,8 @@ def play_in_real_time(page, script, shots, work):
             try:
                 page.until(lambda: page.canvas_rgb() == expected, f"the picture '{argument}'")
             except Failure:
-                compare_picture(page, shots, argument, work)
+                pass
+            compare_picture(page, shots, argument, work)
         elif command in ("press", "type"):
             how, what, _, _ = keys_of(command, argument)
             page.press(what) if how == "keys" else page.compose(what)
@@ -352,15 +414,23 @@ def report_failure(label, step, failure, page):
 
 def test_command_line(doc, label, needed=("karpo.wasm",)):
     """The command line every browser test takes: (its arguments, the desktop program's full path, the
-    work folder), or None once it has said what is missing. `needed`: files of the site it needs."""
+    work folder), or None once it has said what is missing. `needed`: files of the sites it needs.
+    --site is the site players get; the test build's (stepped play, karpoTest) is beside it, as
+    --test-site (by default the same folder's name with -test)."""
     parser = argparse.ArgumentParser(description=doc.split("\n")[0])
     parser.add_argument("--karpo", required=True, help="the desktop program, for its headless runner")
-    parser.add_argument("--site", required=True, help="the browser build's site folder")
+    parser.add_argument("--site", required=True, help="the browser build's site folder, as players get it")
+    parser.add_argument("--test-site", help="the test build's site folder (default: SITE-test)")
     parser.add_argument("--work", help="where the runs go (default: a fresh temporary folder)")
     args = parser.parse_args()
+    args.site = os.path.abspath(args.site)
+    args.test_site = os.path.abspath(args.test_site or args.site.rstrip("/") + "-test")
     work = args.work or tempfile.mkdtemp(prefix=f"karpo-{label.split()[0]}-")
+    os.makedirs(work, exist_ok=True)
     karpo = os.path.abspath(args.karpo)
-    paths = [(karpo, "the desktop program")] + [(os.path.join(args.site, n), "the site's " + n) for n in needed]
+    paths = [(karpo, "the desktop program")]
+    for site, what in ((args.site, "site's"), (args.test_site, "test site's")):
+        paths += [(os.path.join(site, n), f"the {what} {n}") for n in needed]
     for path, what in paths:
         if not os.path.exists(path):
             print(f"{label}: no {what} at {path}: build it first", file=sys.stderr)
@@ -379,7 +449,7 @@ def main():
     native = os.path.join(work, "native")
     shutil.rmtree(native, ignore_errors=True)
 
-    page = Page(os.path.abspath(args.site), work)
+    page = Page(args.test_site, work)
     try:
         step = "a whole game"
         shots = run_native(karpo, play_keys, PLAY_CLOCK, native)
@@ -486,6 +556,26 @@ def main():
             raise Failure(f"the page's line on the entries that are not slots: '{said}'")
         expect_bytes(page.download_records(), bytes(128) + slot, "the records beside entries that are not slots")
 
+        step = "a slot written in upper-case hexadecimal"
+        # The format's digits in either case are the slot's; the next save to it is the player's own.
+        page.js("""localStorage.clear(); localStorage.setItem('karpo.dat/2', arguments[0]);""", slot.hex().upper())
+        page.open(f"stepped&clock={RELOAD_CLOCK}")
+        if page.status():
+            raise Failure(f"a slot in upper-case digits was named: '{page.status()}'")
+        expect_bytes(page.download_records(), bytes(128) + slot, "the records of a slot in upper-case digits")
+
+        step = "loading a file larger than the records"
+        # Refused by its size, before it is read into the game's memory (which could not hold it).
+        large = os.path.join(work, "large.dat")
+        with open(large, "wb") as f:
+            f.truncate(20 << 20)
+        said = page.load_records(large)
+        if not said.startswith("Not loaded") or "larger" not in said:
+            raise Failure(f"a file of 20 MiB loaded as records: '{said}'")
+        expect_bytes(page.download_records(), bytes(128) + slot, "the records after a file too large")
+        if not page.js("return karpoTest.waiting !== null && karpoTest.ended === null"):
+            raise Failure("the game did not go on after a file too large")
+
         step = "Caps Lock"
         # A key that types nothing, pressed and let go with the lock on or off, as the keyboard reports it.
         caps = page.js("""const said = [];
@@ -503,7 +593,7 @@ def main():
     finally:
         page.close()
     print("browser test: passed (a whole game, a reload, a refused and an accepted load, two pages, real time, a held slot, "
-          "entries that are not slots, Caps Lock)")
+          "entries that are not slots, a slot in upper-case digits, a file too large, Caps Lock)")
     return 0
 
 

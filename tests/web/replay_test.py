@@ -3,7 +3,7 @@
 
     replay_test.py --karpo build/karpo --site build-web/site [--work DIR]
 
-A game played in the page with real key events (stepped, src/host/web/stepped_host.h, with the
+A game played in the test build's page with real key events (stepped, src/host/web/stepped_host.h, with the
 clock the page reads itself) and downloaded with "download recording" replays with `karpo
 --headless --keys` to the same karpo.dat and the same final picture, both while the game runs and
 after it has ended. A recording as the window writes it (a clock line, waits, snapshot lines)
@@ -11,7 +11,8 @@ watched in stepped play through "?replay=URL" (or "watch a recording") shows at 
 picture, leaves the stored records as they were, keeps nothing when the tab goes away, and the
 "play again" after it plays a normal game against the real records. A recording that ends says
 "playing on" and gives the keys back to the player. A recording with a bad line is refused with
-the line named, one of another site is not fetched, one of 1 MiB is taken and one byte more not. In real time: two "+" make game time run
+the line named, one of another site is not fetched, one of 1 MiB is taken and one byte more not,
+one that never ends (no length said) is refused at the limit. In real time: two "+" make game time run
 about four times as fast, Space stops it, the touch buttons steer it, Esc stops watching.
 """
 import os
@@ -35,6 +36,23 @@ def replay_natively(karpo, recording, folder, records=None):
         return shots, b""
     with open(path, "rb") as f:
         return shots, f.read()
+
+
+class EndlessHandler(bt.QuietHandler):
+    """The site, and endless.keys: a recording that never ends, with no length said."""
+    def do_GET(self):
+        if self.path.split("?")[0] != "/endless.keys":
+            return super().do_GET()
+        self.close_connection = True
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.end_headers()
+        try:
+            self.wfile.write(b"clock 12:00:00.00\n")
+            while True:
+                self.wfile.write(b"wait 1\n" * 8192)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
 
 class ReplayPage(bt.Page):
@@ -64,7 +82,7 @@ def compare_snapshots(page, shots, names, work):
     if missing:
         raise bt.Failure(f"the page took no picture at the snapshot lines {missing}")
     for name in names:
-        page.js("Module.karpo.picture.getContext('2d').putImageData(karpoTest.snapshots[arguments[0]], 0, 0)", name)
+        page.js("Module.karpo.picture().getContext('2d').putImageData(karpoTest.snapshots[arguments[0]], 0, 0)", name)
         bt.compare_picture(page, shots, name, work)
 
 
@@ -76,7 +94,7 @@ def main():
     # The site with the recordings beside it, for "?replay=".
     site = os.path.join(work, "site")
     shutil.rmtree(site, ignore_errors=True)
-    shutil.copytree(os.path.abspath(args.site), site)
+    shutil.copytree(args.test_site, site)
     play = bt.read_script(os.path.join(HERE, "play.keys"))
     # The window's recording of the whole game (its clock line first), and its first screens only.
     bt.write_script(play, os.path.join(site, "whole.keys"), clock=bt.PLAY_CLOCK)
@@ -92,7 +110,7 @@ def main():
         with open(os.path.join(site, name), "wb") as f:
             f.write(text)
 
-    page = ReplayPage(site, work)
+    page = ReplayPage(site, work, EndlessHandler)
     at_1x = at_4x = 0
     try:
         step = "a game recorded in the page, while it runs"
@@ -189,6 +207,16 @@ def main():
         if "too large" not in page.status() or page.js("return karpoTest.replay") is not None:
             raise bt.Failure(f"a recording over the limit: '{page.status()}'")
 
+        step = "a recording that never ends"
+        # Refused once it passes the limit: the page reads no further. (The page's own reading: the
+        # service worker, which would keep what it fetches, is let go first.)
+        page.driver.execute_async_script("""const done = arguments[0];
+            navigator.serviceWorker.getRegistrations()
+              .then((all) => Promise.all(all.map((r) => r.unregister()))).then(() => done(), () => done());""")
+        page.open("stepped&replay=endless.keys")
+        if "too large" not in page.status() or page.js("return karpoTest.replay") is not None:
+            raise bt.Failure(f"a recording that never ends: '{page.status()}'")
+
         step = "speed and pause in real time"
         page.driver.get(page.base + "index.html?replay=long.keys")
         page.until(lambda: page.js("return !!(window.karpoTest && karpoTest.replay && karpoTest.replay.watching)"),
@@ -230,7 +258,8 @@ def main():
     finally:
         page.close()
     print("replay test: passed (recorded in the page while running and after the end, a window's recording "
-          "watched, play again after it, a recording that ends, a bad line, another site, the largest, speed and pause: "
+          "watched, play again after it, a recording that ends, a bad line, another site, the largest, an endless one, "
+          "speed and pause: "
           f"game time ran {at_1x:.0f} ms a second at 1x, {at_4x:.0f} at 4x)")
     return 0
 

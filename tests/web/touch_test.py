@@ -3,18 +3,19 @@
 
     touch_test.py --karpo build/karpo --site build-web/site [--work DIR]
 
-With touch emulation at 390 x 844 and 844 x 390, a game is played by the page's touch controls
-alone in stepped mode (src/host/web/stepped_host.h): a slot chosen with the digit row, a name typed
-through the typing field the "type" button brings up, the walk with the direction pad, a battle won
-with the hand buttons, the stairs, "q". Every snapshot is compared pixel for pixel with the headless
-runner's for the same keys, and the records byte for byte with the runner's karpo.dat; the page has
-no scroll and every control stays in view. Then: after a battle won, a tab closed, reloaded or
-hidden holds in its slot exactly what "q" would have written, and a hidden tab plays on when it
-comes back; "play again" after "q" shows the title and the records screen with the saved totals;
-an accepted load starts the game again with the loaded records, a refused one changes nothing; a
-held direction repeats at the desktop's pace and a thumb slides to another; the typing field has the
-focus (and a caret) only while a name is typed; at a desktop's size with a keyboard the controls are
-not shown and the key help wraps at 640 and 390 pixels; a real key hides the controls.
+With touch emulation at 390 x 844 and 844 x 390, a game is played by the page's touch controls alone
+in the test build's stepped mode (src/host/web/stepped_host.h): a slot chosen with the digit row, a
+name typed through the typing field the "type" button brings up, the walk with the direction pad, a
+battle won with the hand buttons, the stairs, "q". Every snapshot is compared pixel for pixel with
+the headless runner's for the same keys, and the records byte for byte with the runner's karpo.dat;
+the page has no scroll and every control stays in view. Then: after a battle won, a tab closed,
+reloaded or hidden holds in its slot exactly what "q" would have written, and a hidden tab plays on
+when it comes back; "play again" after "q" shows the title and the records screen with the saved
+totals; an accepted load starts the game again with the loaded records, a refused one changes
+nothing; a held direction repeats at the desktop's pace and a thumb slides to another; the typing
+field has the focus (and a caret) only while a name is typed; at a desktop's size with a keyboard
+the controls are not shown and the key help wraps at 640 and 390 pixels; a real key hides the
+controls.
 """
 import os
 import shutil
@@ -210,7 +211,7 @@ def main():
     won_shots, won_records = native(karpo, won + quit_lines, work, "won")
     sizes = []
 
-    page = TouchPage(os.path.abspath(args.site), work)
+    page = TouchPage(args.test_site, work)
     try:
         for width, height in ((390, 844), (844, 390)):
             step = f"a game by touch at {width} x {height}"

@@ -1,11 +1,12 @@
 // The page as an app the browser keeps: the loading line while the game's code comes in, the service
 // worker that keeps the site for offline play (sw.js), the full-screen button, the picture's shape
 // and scaling remembered as the window remembers them, and a word while the page is paused in the
-// background. Runs inside karpo.js after pre.js, before the game starts.
+// background. Runs inside karpo.js before the game starts; a part of Module.karpo (bridge.js), `karpo`
+// here.
 
-(function () {
+function karpoApp(karpo) {  // eslint-disable-line no-unused-vars
   "use strict";
-  const karpo = Module.karpo;
+  const own = {};
   const kLayoutKey = "karpo.picture";  // "4:3" or "1:1", then "fit" or "whole"
 
   // The build this page belongs to (tools/make_site.py stamps it): the game's code is asked for
@@ -31,7 +32,7 @@
     const counting = new TransformStream({
       transform(chunk, out) {
         got += chunk.byteLength;
-        karpo.stats.wasmBytesReceived = got;
+        karpo.wasmReceived(got);
         loading(total ? "Loading karpo: " + kilobytes(got) + " of " + kilobytes(total) + " (" +
                         Math.min(100, Math.floor((100 * got) / total)) + " %)"
                       : "Loading karpo: " + kilobytes(got));
@@ -55,12 +56,12 @@
     return {};
   };
   // The first picture takes the loading line's place.
-  const put = karpo.putPicture;
-  karpo.putPicture = function (...picture) {
-    karpo.putPicture = put;
+  let pictured = false;
+  own.pictureCame = function () {
+    if (pictured) return;
+    pictured = true;
     const line = byId("loading");
     if (line) line.hidden = true;
-    put(...picture);
   };
 
   // ------------------------------------------------------------ the picture's shape and scaling
@@ -72,7 +73,7 @@
       return { fourThree: false, fit: true };
     }
   }
-  karpo.layoutChanged = function (fourThree, fit) {
+  own.layoutChanged = function (fourThree, fit) {
     try {
       localStorage.setItem(kLayoutKey, (fourThree ? "4:3" : "1:1") + " " + (fit ? "fit" : "whole"));
     } catch (e) {
@@ -100,10 +101,10 @@
     if (help && window.matchMedia("(min-width: 800px) and (min-height: 700px)").matches) help.open = true;
   });
 
-  // The game's time stops while the page is hidden (web_host.cpp); the status line says so.
+  // The game's time stops while the page is hidden (web_platform.h); the status line says so.
   let hiddenAt = null;
   document.addEventListener("visibilitychange", () => {
-    if (!byId("status") || !window.karpoTest || window.karpoTest.ended !== null) return;
+    if (!byId("status") || karpo.gameOver()) return;
     if (document.hidden) {
       hiddenAt = performance.now();
       karpo.status("Paused while the page is in the background.");
@@ -122,4 +123,5 @@
       });
     });
   }
-})();
+  return own;
+}

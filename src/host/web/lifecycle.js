@@ -1,26 +1,26 @@
 // The page from one game to the next: the player's slot kept when the tab is hidden, closed or
-// reloaded; "play again" after the end; a new game from the title once records are loaded.
+// reloaded; "play again" after the end; a new game from the title once records are loaded or a
+// recording is to be watched. A part of Module.karpo (bridge.js), `karpo` here.
 
-(function () {
+function karpoLifecycle(karpo) {  // eslint-disable-line no-unused-vars
   "use strict";
-  const karpo = Module.karpo;
-  const test = window.karpoTest;
-  test.games = 0;  // games started on this page
+  const own = {};
   let playAgain = null;  // set while a game is over and the next one waits for the player
+  let over = false;      // the game is over (and the next not started)
 
-  karpo.gameStarted = function () {
+  own.gameStarted = function () {
     karpo.events.length = 0;  // keys given after the end are not the new game's
-    test.ended = null;
-    test.message = "";
-    test.games += 1;
+    over = false;
     playAgain = null;
     const again = document.getElementById("again");
     if (again) again.hidden = true;
   };
-  karpo.onGameEnded = function () {
+  own.gameEnded = function () {
+    over = true;
     document.getElementById("again").hidden = false;
   };
-  karpo.playAgainAsked = () => new Promise((resolve) => { playAgain = resolve; });
+  own.gameOver = () => over;
+  own.playAgainAsked = () => new Promise((resolve) => { playAgain = resolve; });
   function startAgain() {
     const resolve = playAgain;
     if (!resolve) return false;
@@ -30,14 +30,14 @@
     return true;
   }
 
-  // Records were loaded: the running game gives way to a new one, whose records screen shows them.
-  karpo.recordsLoaded = function () {
+  // Records were loaded, or a recording is to be watched: the running game gives way to a new one.
+  own.startAgain = function () {
     if (startAgain()) return;
     let running = 0;
     try { running = Module._karpo_restart(); } catch (e) { /* the game has not started yet */ }
     if (!running) return;
-    if (karpo.wake) karpo.wake();
-    test.go(0);  // stepped: the game runs on to its next wait, where it ends
+    karpo.wake();
+    karpo.gaveWay();
   };
 
   // Hidden, closed or reloaded: the slot is written now, as "q" would write it; a hidden page may
@@ -45,7 +45,10 @@
   function keepNow() {
     let kept = 0;
     try { kept = Module._karpo_save_now(); } catch (e) { return; }
-    if (kept < 0) karpo.status("The records could not be kept: the browser has " + (kept === -1 ? "no room for them." : "refused them."));
+    if (kept < 0) {
+      karpo.status("The records could not be kept: the browser has " +
+                   (kept === karpoCodes.Stored.noRoom ? "no room for them." : "refused them."));
+    }
   }
   document.addEventListener("visibilitychange", () => { if (document.hidden) keepNow(); });
   window.addEventListener("pagehide", keepNow);
@@ -57,4 +60,5 @@
     });
     document.getElementById("stage").addEventListener("click", () => { if (playAgain) startAgain(); });
   });
-})();
+  return own;
+}

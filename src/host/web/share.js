@@ -6,7 +6,8 @@
 // CRC refuses a link changed at any one character (a change deflate's inflater would never see, in
 // bits it does not read, too); the fragment is read strictly and whole before a key of it is played,
 // and one longer than the largest recording can give is refused before anything of it is decoded.
-// The fragment never leaves the browser: a web server is not sent what follows the "#".
+// The fragment never leaves the browser: a web server is not sent what follows the "#". A part of
+// Module.karpo (bridge.js), `karpo` here.
 
 // The browser's own streams, newer than eslint's list of its globals.
 /* global CompressionStream, DecompressionStream */
@@ -136,13 +137,13 @@ function karpoShare(karpo) {  // eslint-disable-line no-unused-vars
     return { bytes };
   };
 
-  // The fragment of the page's own address, when it holds a recording (or is meant to): what the
-  // page was opened with, without the "#"; null for none, or for the name of a part of the page.
-  own.addressedFragment = function () {
+  // The recording the page's own address holds after its "#": { bytes }, { why } it holds none
+  // whole, or null when the address has no fragment (or one naming a part of the page).
+  own.linkedRecording = async function () {
     const fragment = location.hash.slice(1);
     if (!fragment) return null;
     if (!fragment.startsWith(mark) && document.getElementById(decodeURIComponent(fragment))) return null;
-    return fragment;
+    return own.recordingIn(fragment);
   };
 
   // "share": the link to this page holding the recording of the game running or last played.

@@ -1,14 +1,7 @@
 // The page's stepped play.
 #include "host/web/stepped_host.h"
 
-#include <emscripten.h>
-
-// clang-format off
-// Tells the page that the game waits at this game time and returns the next step's length.
-EM_ASYNC_JS(double, karpo_wait_step, (double gameTime), { return await Module.karpo.nextStep(gameTime); });
-// How many keys the step that began gave the game.
-EM_JS(void, karpo_step_keys, (int count), { Module.karpo.stepKeys(count); });
-// clang-format on
+#include "host/web/test_bridge.h"
 
 namespace karpo {
 

@@ -1,8 +1,9 @@
-// The page's stepped play ("?stepped" in its address): virtual time like the headless runner's. At a
-// poll that finds the queue empty once the current step has run out, the host draws the picture and
-// waits for the page's next step: the keys that came meanwhile are queued at once and the step's
-// milliseconds of game time pass before the next poll ends it. A browser test plays a key script
-// this way with real key events and compares each picture with the headless runner's.
+// The test build's stepped play ("?stepped" in its page's address; the site players get has none):
+// virtual time like the headless runner's. At a poll that finds the queue empty once the current
+// step has run out, the host draws the picture and waits for the page's next step: the keys that
+// came meanwhile are queued at once and the step's milliseconds of game time pass before the next
+// poll ends it. A browser test plays a key script this way with real key events and compares each
+// picture with the headless runner's.
 #pragma once
 
 #include <cstdint>

@@ -1,17 +1,16 @@
 // The touch controls: a direction pad, the hands, g, q, Enter, Backspace, the digits and a button
 // that brings up the phone's keyboard. Each control gives the key a keyboard would give, by the
-// same way into the game (Module.karpo.pressKey / typeText in pre.js), so a game played by touch
-// replays as one played with keys. Shown on a touch screen; hidden again once a real key is pressed.
+// same way into the game (karpo.pressKey / typeText, pre.js's), so a game played by touch replays as
+// one played with keys. Shown on a touch screen; hidden again once a real key is pressed. A part of
+// Module.karpo (bridge.js), `karpo` here.
 
-(function () {
+function karpoTouch(karpo) {  // eslint-disable-line no-unused-vars
   "use strict";
-  const karpo = Module.karpo;
+  const own = {};
   // The desktop's key repeat (host/shared/key_repeat.h), read from the game once it runs: before
   // that a control gives the game nothing, held or not.
   let repeatDelayMs = null, repeatIntervalMs = null;
-  const initialized = Module.onRuntimeInitialized;
-  Module.onRuntimeInitialized = () => {
-    if (initialized) initialized();
+  own.runtimeReady = () => {
     repeatDelayMs = Module._karpo_key_repeat_ms(0);
     repeatIntervalMs = Module._karpo_key_repeat_ms(1);
   };
@@ -55,12 +54,12 @@
   function showControls(on) {
     if (document.body.classList.contains("touch") === on) return;
     document.body.classList.toggle("touch", on);
-    if (karpo.layOut) karpo.layOut();
+    karpo.layOut();
   }
-  karpo.showControls = showControls;
+  own.showControls = showControls;
   // A key from a real keyboard: one pressed while the typing field is not in use (the phone's own
   // keyboard types only into it), or a key a phone's keyboard does not have.
-  karpo.realKey = (e) => {
+  own.realKey = (e) => {
     if (!karpo.typingFocused() || /^(Arrow|F\d|Page|Home|End|Insert|Escape|Tab)/.test(e.code)) showControls(false);
   };
 
@@ -92,6 +91,7 @@
     // The picture is laid out again whenever its place changes size (the controls shown or
     // hidden, a turned phone, the phone's keyboard coming up).
     if (window.ResizeObserver)
-      new ResizeObserver(() => { if (karpo.layOut) karpo.layOut(); }).observe(document.getElementById("stage"));
+      new ResizeObserver(() => karpo.layOut()).observe(document.getElementById("stage"));
   });
-})();
+  return own;
+}

@@ -2,54 +2,38 @@
 // a key script (`karpo --headless --keys` replays it); "watch a recording" and "?replay=URL" (a file
 // of the same site) play one as the window's --replay does, against a copy of the records
 // (web_replay.h). While it plays the status line says how it stands, and Space, "+", "-" and Esc (the
-// touch buttons beside the status line too) steer it.
+// touch buttons beside the status line too) steer it. A part of Module.karpo (bridge.js), `karpo` here.
 
-/* global karpoShare */
-(function () {
+function karpoWatch(karpo) {  // eslint-disable-line no-unused-vars
   "use strict";
-  const karpo = Module.karpo;
-  const test = window.karpoTest;
+  const own = {};
   // The largest recording the game takes (web_replay.h).
   const largestRecording = () => Module._karpo_largest_recording();
-  karpo.largestRecording = largestRecording;
-  const share = karpoShare(karpo);
-  test.replay = null;         // how the recording watched stands, as the game last said
-  // The pictures at the snapshot lines of a recording watched, by name, in stepped play (for the
-  // browser tests).
-  test.snapshots = new URLSearchParams(location.search).has("stepped") ? {} : null;
+  own.largestRecording = largestRecording;
 
   // A new game watches nothing until it is told to.
-  const started = karpo.gameStarted;
-  karpo.gameStarted = function () {
-    started();
-    test.replay = null;
+  own.gameStarted = function () {
     document.body.classList.remove("watching");
   };
   // How the recording stands, and the game's words for it.
-  karpo.replayChanged = function (state, words) {
-    test.replay = state;
+  own.replayChanged = function (state, words) {
     document.body.classList.toggle("watching", state.watching);
     karpo.status(words);
-  };
-  karpo.replaySnapshot = function (name) {
-    if (!test.snapshots) return;
-    const picture = karpo.picture;
-    test.snapshots[name] = picture.getContext("2d").getImageData(0, 0, picture.width, picture.height);
   };
 
   // "?replay=URL": fetched before the first game. The bytes in the game's memory (their length
   // at sizeAt), or 0 when there is none to watch.
-  karpo.fetchRecording = async function (sizeAt) {
-    // A link's fragment holding a recording: read whole and checked before anything of it plays.
-    const fragment = share.addressedFragment();
-    if (fragment !== null) {
-      const got = await share.recordingIn(fragment);
-      if (!got.bytes) {
-        karpo.status("The recording in the link cannot be watched: " + got.why + ".");
+  own.fetchRecording = async function (sizeAt) {
+    // A link's fragment holding a recording (share.js): read whole and checked before anything of
+    // it plays.
+    const linked = await karpo.linkedRecording();
+    if (linked) {
+      if (!linked.bytes) {
+        karpo.status("The recording in the link cannot be watched: " + linked.why + ".");
         return 0;
       }
-      HEAP32[sizeAt >> 2] = got.bytes.length;
-      return karpo.toGame(got.bytes);
+      HEAP32[sizeAt >> 2] = linked.bytes.length;
+      return karpo.toGame(linked.bytes);
     }
     const named = new URLSearchParams(location.search).get("replay");
     if (named === null) return 0;
@@ -70,7 +54,27 @@
       if (!response.ok) return refuse("the site answers " + response.status);
       if (Number(response.headers.get("Content-Length")) > largestRecording())
         return refuse("it is too large for a recording");
-      bytes = new Uint8Array(await response.arrayBuffer());
+      // Read up to the limit and no further, whatever the length said (a compressed answer's length
+      // is not its text's).
+      const reader = response.body.getReader();
+      const parts = [];
+      let got = 0;
+      for (;;) {
+        const part = await reader.read();
+        if (part.done) break;
+        got += part.value.length;
+        if (got > largestRecording()) {
+          reader.cancel().catch(() => {});
+          return refuse("it is too large for a recording");
+        }
+        parts.push(part.value);
+      }
+      bytes = new Uint8Array(got);
+      let at = 0;
+      for (const part of parts) {
+        bytes.set(part, at);
+        at += part.length;
+      }
     } catch (e) {
       return refuse("it could not be fetched");
     }
@@ -80,7 +84,7 @@
   };
 
   // The recording of the game running or last played, or null before the game has started.
-  karpo.recordingBytes = function () {
+  own.recordingBytes = function () {
     try {
       const at = Module._karpo_recording();
       return HEAPU8.slice(at, at + Module._karpo_recording_size());
@@ -90,7 +94,7 @@
   };
 
   function downloadRecording() {
-    const bytes = karpo.recordingBytes();
+    const bytes = own.recordingBytes();
     if (!bytes) return;
     if (!bytes.length) {
       karpo.status("No recording yet: the game has not read its clock.");
@@ -146,4 +150,5 @@
       });
     }
   });
-})();
+  return own;
+}

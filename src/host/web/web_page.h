@@ -1,16 +1,9 @@
 // The game as the page around it sees it, from one game to the next: the player's slot kept at once
-// when the tab goes away, a new game on the page's word (play again, records loaded), the pace of a
-// held touch key.
-//
-// The page calls into the game while the game sleeps (Asyncify has unwound its stack into the
-// browser's event loop, so the game's state stands between two steps of its own):
-//   karpo_save_now()     the tab is being hidden, closed or reloaded: the chosen player's slot is
-//                        written at once with the running totals, the bytes "q" would write
-//   karpo_restart()      records were loaded: the running game ends with nothing saved over them,
-//                        and a new one starts from the title
-//   karpo_key_repeat_ms  the desktop's key repeat, for the touch pad's held keys
+// when the tab goes away, a new game on the page's word (play again, records loaded), the running
+// game's host for the measuring script. The page asks for these through page_bridge.cpp.
 #pragma once
 
+#include "host/shared/real_time_host.h"
 #include "shell/session.h"
 
 namespace karpo {
@@ -42,5 +35,20 @@ void sayOnPage(const char* text);
 // Records were loaded, or a recording is to be watched: the page ends the running game (or the wait
 // after one) and starts a new one from the title.
 void startAgainFromTitle();
+
+// The tab is going away: the chosen player's slot, written as a save writes it, at once. The game's
+// own saves wait for the slot's lock; this write cannot wait (the page may be gone before a lock is
+// granted), and needs none: the slot is one storage entry replaced whole, so no page ever reads it
+// half written. A Stored, or 0 when there is nothing to write (no player chosen, or the game is over
+// and has saved or failed, or it plays against a copy of the records).
+int keepPlayerSlotNow();
+
+// Records were loaded: the running game ends at its next wait without writing its player's slot over
+// them. False when no game was running (the next one reads the new records).
+bool endForNewRecords();
+
+// The real-time host of the game running, or none between games.
+void setRunningHost(RealTimeHost* host);
+RealTimeHost* runningHost();
 
 }  // namespace karpo

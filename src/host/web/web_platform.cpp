@@ -5,82 +5,9 @@
 
 #include "host/shared/picture_layout.h"
 #include "host/shared/player_words.h"
+#include "host/web/page_bridge.h"
 #include "host/web/web_keys.h"
 #include "host/web/web_page.h"
-
-// ---------------------------------------------------------------- the page's side (web/pre.js)
-// clang-format off
-
-// The oldest event the page has taken and the game not: 1 and its fields, or 0 when there is none.
-// A key press has its key (karpo_page_key's answer) in `key`; typed text has 0 there and the text in
-// `text`.
-EM_JS(int, karpo_next_event,
-      (int* key, char* text, int textCapacity, int* alt, int* shift, int* numLock, int* repeat, double* arrived),
-      {
-        const e = Module.karpo.events.shift();
-        if (!e) return 0;
-        HEAP32[key >> 2] = e.key || 0;
-        stringToUTF8(e.text || "", text, textCapacity);
-        HEAP32[alt >> 2] = e.alt ? 1 : 0;
-        HEAP32[shift >> 2] = e.shift ? 1 : 0;
-        HEAP32[numLock >> 2] = e.numLock ? 1 : 0;
-        HEAP32[repeat >> 2] = e.repeat ? 1 : 0;
-        HEAPF64[arrived >> 3] = e.t;
-        return 1;
-      });
-
-// Sleeps until an event comes (a key, the tab hidden or shown again), or this long at most (less
-// than 0: no limit).
-EM_ASYNC_JS(void, karpo_sleep_until_event, (double ms), {
-  if (Module.karpo.events.length) return;
-  await new Promise((resolve) => {
-    let timer = 0;
-    const done = () => {
-      if (timer) clearTimeout(timer);
-      if (Module.karpo.wake === done) Module.karpo.wake = null;
-      resolve();
-    };
-    Module.karpo.wake = done;
-    if (ms >= 0) timer = setTimeout(done, ms);
-  });
-});
-
-// The window's own keys, as the page has them.
-EM_JS(void, karpo_toggle_fullscreen, (), { Module.karpo.toggleFullscreen(); });
-EM_JS(void, karpo_toggle_aspect, (), { Module.karpo.toggleAspect(); });
-EM_JS(void, karpo_toggle_scaling, (), { Module.karpo.toggleScaling(); });
-
-EM_JS(int, karpo_page_hidden, (), { return document.hidden ? 1 : 0; });
-
-// Puts the rectangle x, y, w, h of the picture (RGBA bytes, `width` x `height`) on the canvas.
-EM_JS(void, karpo_put_picture, (const std::uint8_t* rgba, int width, int height, int x, int y, int w, int h), {
-  Module.karpo.putPicture(rgba, width, height, x, y, w, h);
-});
-
-EM_JS(void, karpo_local_time, (int* out), {
-  const d = new Date();
-  HEAP32[out >> 2] = d.getHours();
-  HEAP32[(out >> 2) + 1] = d.getMinutes();
-  HEAP32[(out >> 2) + 2] = Math.min(d.getSeconds(), 59);
-  HEAP32[(out >> 2) + 3] = Math.floor(d.getMilliseconds() / 10);
-});
-
-// Where the picture goes on the page: the whole repeats of its columns and rows, its size on the
-// screen, and whether the browser smooths the repeated picture down to it.
-EM_JS(void, karpo_place_picture, (int columnRepeat, int rowRepeat, int width, int height, int smooth), {
-  Module.karpo.placePicture({columnRepeat, rowRepeat, width, height, smooth : smooth != 0});
-});
-
-// A recording watched (watch.js): how it stands, and in what words; a snapshot line's picture shown.
-EM_JS(void, karpo_replay_changed, (int watching, int paused, double speed, int ended, const char* words), {
-  Module.karpo.replayChanged({watching : watching != 0, paused : paused != 0, speed, ended : ended != 0},
-                             UTF8ToString(words));
-});
-EM_JS(void, karpo_replay_snapshot, (const char* name), { Module.karpo.replaySnapshot(UTF8ToString(name)); });
-// Words for the player on the status line.
-EM_JS(void, karpo_show_notice, (const char* words), { Module.karpo.status(UTF8ToString(words)); });
-
-// clang-format on
 
 namespace karpo {
 
@@ -145,7 +72,7 @@ void WebPlatform::showReplay(const ReplayState& state) {
                        replayWords(state).c_str());
 }
 
-void WebPlatform::showNotice(const std::string& words) { karpo_show_notice(words.c_str()); }
+void WebPlatform::showNotice(const std::string& words) { karpo_status(words.c_str()); }
 
 void WebPlatform::replaySnapshot(const std::string& name) {
   host_.presentNow();
@@ -166,29 +93,3 @@ void WebPlatform::present(const std::uint32_t* frame, const std::vector<PictureR
 }
 
 }  // namespace karpo
-
-// ---------------------------------------------------------------- what the page asks of the game
-
-extern "C" {
-
-// Where the picture goes in a space of width x height screen pixels, as the window places it; the
-// answer goes to the page's placePicture.
-EMSCRIPTEN_KEEPALIVE void karpo_layout(int width, int height, int fourThree, int fit) {
-  const karpo::PictureLayout layout =
-      karpo::layoutPicture(width, height, fourThree ? karpo::Aspect::fourThree : karpo::Aspect::square,
-                           fit ? karpo::Scaling::fit : karpo::Scaling::integer);
-  karpo_place_picture(layout.scale, layout.rowRepeat, layout.width, layout.height, layout.smooth ? 1 : 0);
-}
-
-// A key press's key (the hosts' HostKey, as a number), by its key code: 0 (`other`) a key that types
-// (it comes as text). The page queues the number, and the game takes it back in takeEvents.
-EMSCRIPTEN_KEEPALIVE int karpo_page_key(const char* code) {
-  return static_cast<int>(karpo::hostKeyOfCode(code));
-}
-
-// Whether the browser keeps this key too (its function keys), though it is the game's: `key` as
-// karpo_page_key gives it.
-EMSCRIPTEN_KEEPALIVE int karpo_browser_keeps(int key) {
-  return karpo::browserKeepsKey(static_cast<karpo::HostKey>(key)) ? 1 : 0;
-}
-}

@@ -10,7 +10,8 @@
 // The page gives it the browser's clock, its key events, a sleep until the next one, the canvas and
 // whether the tab is hidden.
 //
-// The page's address may have "?stepped": then the game runs in virtual time (stepped_host.h).
+// The test build's page may have "?stepped" in its address: then the game runs in virtual time
+// (stepped_host.h).
 #pragma once
 
 #include <cstdint>

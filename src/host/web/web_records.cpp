@@ -2,8 +2,6 @@
 // karpo.dat to download, a karpo.dat loaded in their place.
 #include "host/web/web_records.h"
 
-#include <emscripten.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -12,40 +10,9 @@
 
 #include "core/pacing.h"
 #include "display/hex.h"
+#include "host/web/page_bridge.h"
 #include "host/web/web_page.h"
 #include "records/records_error.h"
-
-// clang-format off
-// The page's storage (pre.js, Module.karpo.storage). A key or a value is handed back through `out`;
-// the return is its whole length in bytes (more than `capacity`: it did not fit), -1 for no entry.
-EM_JS(int, karpo_storage_keys, (), { return Module.karpo.storage.listKeys(); });
-EM_JS(int, karpo_storage_key, (int i, char* out, int capacity), {
-  const key = Module.karpo.storage.listed[i];
-  stringToUTF8(key, out, capacity);
-  return lengthBytesUTF8(key);
-});
-EM_JS(int, karpo_storage_get, (const char* key, char* out, int capacity), {
-  const value = Module.karpo.storage.get(UTF8ToString(key));
-  if (value === null) return -1;
-  stringToUTF8(value, out, capacity);
-  return lengthBytesUTF8(value);
-});
-// 1 kept, 0 another page held the lock all along, -1 no room, -2 the storage failed otherwise.
-EM_ASYNC_JS(int, karpo_storage_put, (const char* key, const char* lock, const char* value, int waitMs), {
-  return await Module.karpo.storage.put(UTF8ToString(key), UTF8ToString(lock), UTF8ToString(value), waitMs);
-});
-// Kept before this returns, with no lock: 1 kept, -1 no room, -2 the storage failed otherwise.
-EM_JS(int, karpo_storage_set, (const char* key, const char* value), {
-  return Module.karpo.storage.set(UTF8ToString(key), UTF8ToString(value));
-});
-// The entries of `keys` (one a line) replaced by `entries` (a key and its value a line, a tab between)
-// in one go: 1 done, -1 no room (nothing changed), -2 no storage for this page.
-EM_JS(int, karpo_storage_replace, (const char* keys, const char* entries), {
-  const lines = (text) => text === "" ? [] : text.split("\n");
-  return Module.karpo.storage.replace(lines(UTF8ToString(keys)),
-                                      lines(UTF8ToString(entries)).map((line) => line.split("\t")));
-});
-// clang-format on
 
 namespace karpo {
 namespace {
@@ -56,7 +23,7 @@ constexpr std::size_t kShownKey = 40;  // bytes of a key the page's line shows
 
 std::string keyOf(int n) { return std::string(kKeyPrefix) + std::to_string(n); }
 
-// The slot's digits in lower case, as digitValue reads them.
+// The slot's digits, in lower case.
 std::string slotText(const SlotBytes& slot) {
   std::string text = hexBytes(std::string_view(reinterpret_cast<const char*>(slot.data()), slot.size()));
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -66,6 +33,7 @@ std::string slotText(const SlotBytes& slot) {
 int digitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;  // hexadecimal digits in either case, as written by hand
   return -1;
 }
 
@@ -114,16 +82,18 @@ PlayerRecord PageRecords::readSlot(int n) {
 void PageRecords::writeSlot(int n, const PlayerRecord& record) {
   const std::string key = keyOf(n);
   const std::string lock = "karpo.dat slot " + std::to_string(n);
-  const int kept =
-      karpo_storage_put(key.c_str(), lock.c_str(), slotText(encodeSlot(record)).c_str(), kRecordsLockWaitMs);
-  if (kept == 1) return;
-  if (kept == 0) throw RecordsError(RecordsFailure::locked, key + ": another page kept the slot for itself");
-  if (kept == -1) throw RecordsError(RecordsFailure::diskFull, key + ": the browser's storage is full");
+  const auto kept = static_cast<Stored>(
+      karpo_storage_put(key.c_str(), lock.c_str(), slotText(encodeSlot(record)).c_str(), kRecordsLockWaitMs));
+  if (kept == Stored::kept) return;
+  if (kept == Stored::locked)
+    throw RecordsError(RecordsFailure::locked, key + ": another page kept the slot for itself");
+  if (kept == Stored::noRoom)
+    throw RecordsError(RecordsFailure::diskFull, key + ": the browser's storage is full");
   throw RecordsError(RecordsFailure::other, key + ": the browser's storage refused the slot");
 }
 
-int keepSlotNow(int n, const PlayerRecord& record) {
-  return karpo_storage_set(keyOf(n).c_str(), slotText(encodeSlot(record)).c_str());
+Stored keepSlotNow(int n, const PlayerRecord& record) {
+  return static_cast<Stored>(karpo_storage_set(keyOf(n).c_str(), slotText(encodeSlot(record)).c_str()));
 }
 
 std::optional<int> slotOfStorageKey(std::string_view key) {
@@ -158,56 +128,35 @@ std::string strangeStorageEntries() {
   return line + ".";
 }
 
-}  // namespace karpo
-
-using karpo::kSlotCount;
-using karpo::kSlotSize;
-
-// The records as one karpo.dat, as the desktop game would have written it: every slot up to the last
-// one stored, a slot not stored as zero bytes. For the page's download button: the bytes are at
-// karpo_records_file(), karpo_records_file_size() of them, until the next call.
-namespace {
-std::vector<std::uint8_t> recordsFile;
-}
-extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* karpo_records_file() {
-  recordsFile.assign(kSlotCount * kSlotSize, 0);
+std::vector<std::uint8_t> recordsAsFile() {
+  std::vector<std::uint8_t> file(kLargestRecordsFile, 0);
   std::size_t end = 0;
   for (int n = 1; n <= kSlotCount; ++n) {
-    if (const std::optional<karpo::SlotBytes> slot = karpo::storedSlot(n)) {
-      std::copy(slot->begin(), slot->end(),
-                recordsFile.begin() + static_cast<std::ptrdiff_t>((n - 1) * kSlotSize));
+    if (const std::optional<SlotBytes> slot = storedSlot(n)) {
+      std::copy(slot->begin(), slot->end(), file.begin() + static_cast<std::ptrdiff_t>((n - 1) * kSlotSize));
       end = static_cast<std::size_t>(n) * kSlotSize;
     }
   }
-  recordsFile.resize(end);
-  return recordsFile.data();
+  file.resize(end);
+  return file;
 }
-extern "C" EMSCRIPTEN_KEEPALIVE int karpo_records_file_size() { return static_cast<int>(recordsFile.size()); }
 
-// A karpo.dat the player loaded, `size` bytes at `bytes`, put in the place of the stored records when
-// it is records as the game writes them. Returns the page's line on what was done.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* karpo_load_records(const std::uint8_t* bytes, int size) {
-  static std::string said;
-  const std::span<const std::uint8_t> file(bytes, static_cast<std::size_t>(std::max(size, 0)));
-  if (const std::string why = karpo::notGameRecords(file); !why.empty()) {
-    said = "Not loaded: this file is not a karpo.dat records file (" + why + ").";
-    return said.c_str();
-  }
+std::string loadRecordsFile(std::span<const std::uint8_t> file) {
+  if (const std::string why = notGameRecords(file); !why.empty())
+    return "Not loaded: this file is not a karpo.dat records file (" + why + ").";
   std::string keys, entries;
-  for (int n = 1; n <= kSlotCount; ++n) keys += (n > 1 ? "\n" : "") + karpo::keyOf(n);
+  for (int n = 1; n <= kSlotCount; ++n) keys += (n > 1 ? "\n" : "") + keyOf(n);
   const std::size_t slots = file.size() / kSlotSize;
   for (std::size_t s = 0; s < slots; ++s) {
-    karpo::SlotBytes slot;
+    SlotBytes slot;
     std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(s * kSlotSize), kSlotSize, slot.begin());
-    entries += (s ? "\n" : "") + karpo::keyOf(static_cast<int>(s) + 1) + "\t" + karpo::slotText(slot);
+    entries += (s ? "\n" : "") + keyOf(static_cast<int>(s) + 1) + "\t" + slotText(slot);
   }
-  const int done = karpo_storage_replace(keys.c_str(), entries.c_str());
-  if (done == -1)
-    said = "Not loaded: the browser has no room for the records.";
-  else if (done != 1)
-    said = "Not loaded: the browser keeps no storage for this page.";
-  else
-    said = "Loaded karpo.dat (" + std::to_string(slots) + " slots): the game starts again from the title.";
-  if (done == 1) karpo::startAgainFromTitle();
-  return said.c_str();
+  const auto done = static_cast<Stored>(karpo_storage_replace(keys.c_str(), entries.c_str()));
+  if (done == Stored::noRoom) return "Not loaded: the browser has no room for the records.";
+  if (done != Stored::kept) return "Not loaded: the browser keeps no storage for this page.";
+  startAgainFromTitle();
+  return "Loaded karpo.dat (" + std::to_string(slots) + " slots): the game starts again from the title.";
 }
+
+}  // namespace karpo

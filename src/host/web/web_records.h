@@ -4,11 +4,17 @@
 // as the desktop waits for a locked slot.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/web/page_codes.h"
 #include "records/records_storage.h"
+#include "records/slot_format.h"
 
 namespace karpo {
 
@@ -22,8 +28,19 @@ class PageRecords : public RecordsStorage {
 };
 
 // Slot n as `record`, kept in the browser's storage before this returns, with no lock: for a tab that
-// is going away (web_page.h). 1 kept, -1 no room, -2 the storage failed otherwise.
-int keepSlotNow(int n, const PlayerRecord& record);
+// is going away (web_page.h). Kept, no room, or failed otherwise.
+Stored keepSlotNow(int n, const PlayerRecord& record);
+
+// The largest karpo.dat there is: nine slots.
+inline constexpr std::size_t kLargestRecordsFile = static_cast<std::size_t>(kSlotCount) * kSlotSize;
+
+// The records as one karpo.dat, as the desktop game would have written it: every slot up to the last
+// one stored, a slot not stored as zero bytes (the page's "download karpo.dat").
+std::vector<std::uint8_t> recordsAsFile();
+
+// A karpo.dat the player loaded, put in the place of the stored records when it is records as the
+// game writes them; then the game starts again from the title. The page's line on what was done.
+std::string loadRecordsFile(std::span<const std::uint8_t> file);
 
 // The slot an entry of the storage holds: the digits after "karpo.dat/" in plain decimal, no leading
 // zero, 1 to 9 (the slots the game reads and writes); nothing for any other entry.
