@@ -7,17 +7,25 @@ The loading line counts the wasm's bytes and gives way to the first picture; the
 icons pass Chromium's installability check; the files come compressed; the
 page, once opened, plays a whole game with the network cut (pixel for pixel as the headless runner);
 a new build's files are taken on the next visit and the old build's cache is dropped; F10's shape is
-remembered across a reload; the status line says when the page was paused in the background. These
-on the test build's site (the players' with karpoTest and stepped play added); then the site players
-get: installable, compressed, its loading line giving way to the first picture, and none of the
-test build's hooks (karpoTest, stepped play, karpo.stats, the measuring script's exports).
+remembered across a reload; the status line says when the page was paused in the background; the
+service worker keeps the build's own files alone (a recording of "?replay=", even one refused as
+too large, comes from the network each time) and keeps the page as the page whatever other address
+of the site the tab opens. These on the test build's site (the players' with karpoTest and stepped
+play added); then the site players get: installable, compressed, its loading line giving way to the
+first picture, and none of the test build's hooks (karpoTest, stepped play, karpo.stats, the
+measuring script's exports).
 """
+import json
 import os
+import re
 import shutil
+import socket
 import struct
 import subprocess
 import sys
+import threading
 import time
+import urllib.parse
 import urllib.request
 
 from selenium.common.exceptions import WebDriverException
@@ -31,17 +39,81 @@ sys.path.insert(0, os.path.join(SOURCE, "tools"))
 import serve_site  # noqa: E402
 
 
-class CuttableHandler(serve_site.SiteHandler):
-    """The site's server, or, while `cut`, a network that drops every request."""
-    quiet = True
-    cut = False
+class CuttableNetwork:
+    """The site served by tools/serve_site.py behind a network that can be cut: while cut, every
+    connection, those open included, is dropped unanswered."""
 
-    def handle_one_request(self):
-        if CuttableHandler.cut:
-            self.close_connection = True
-            self.rfile.readline()
-            return
-        super().handle_one_request()
+    def __init__(self, site):
+        self.server = serve_site.serve(site, quiet=True)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.server_address = self.listener.getsockname()
+        self.cut = False
+        self.lock = threading.Lock()
+        self.open = set()
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            if self.cut:
+                client.close()
+                continue
+            pair = (client, socket.create_connection(self.server.server_address[:2]))
+            with self.lock:
+                self.open.update(pair)
+            done = threading.Barrier(2, action=lambda pair=pair: self.drop(pair))
+            for a, b in (pair, pair[::-1]):
+                threading.Thread(target=self.relay, args=(a, b, done), daemon=True).start()
+
+    @staticmethod
+    def relay(a, b, done):
+        try:
+            while data := a.recv(1 << 16):
+                b.sendall(data)
+            b.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+        done.wait()
+
+    def drop(self, sockets):
+        with self.lock:
+            for s in sockets:
+                self.open.discard(s)
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                s.close()
+
+    def set_cut(self, cut):
+        self.cut = cut
+        if cut:
+            with self.lock:
+                for s in self.open:
+                    try:
+                        s.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+
+    def shutdown(self):
+        self.listener.close()
+        self.set_cut(True)
+        self.server.shutdown()
+
+
+class AppPage(Page):
+    """The page served as a player's server serves it, over a network that can be cut."""
+
+    def __init__(self, site, work):
+        super().__init__(site, work)
+        self.server.shutdown()
+        self.server.server_close()
+        self.server = CuttableNetwork(site)
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}/"
 
 
 def build_of(page):
@@ -90,6 +162,54 @@ def check_manifest(page, site):
                     raise Failure(f"{name} for Accept-Encoding '{accept}' is not the file it should be")
 
 
+def build_files(page, site):
+    """The addresses of the build's own files, as the service worker names them."""
+    with open(os.path.join(site, "sw.js"), encoding="utf-8") as f:
+        listed = re.search(r"^const kFiles = (\[.*\]);", f.read(), re.M)
+    if not listed:
+        raise Failure("the site's sw.js lists no files")
+    return {urllib.parse.urljoin(page.base, name) for name in json.loads(listed.group(1))}
+
+
+def kept_addresses(page):
+    return set(page.js("""return caches.keys()
+        .then((names) => Promise.all(names.map((n) => caches.open(n).then((c) => c.keys()))))
+        .then((lists) => lists.flat().map((r) => r.url))"""))
+
+
+def check_recordings_unkept(page, site):
+    """A recording named by "?replay=" comes from the network every time, and is never kept: not
+    when it is refused as too large, not when the site replaces it."""
+    largest = page.js("return Module._karpo_largest_recording()")
+    with open(os.path.join(site, "large.keys"), "w") as f:
+        f.write("wait 1\n" * (largest // 7 + 1000))
+    visit(page, f"clock={PLAY_CLOCK}&replay=large.keys")
+    said = page.until(page.status, "a word on the recording in the address")
+    if "too large" not in said:
+        size = os.path.getsize(os.path.join(site, "large.keys"))
+        raise Failure(f"a recording of {size} bytes in the address: '{said}'")
+    fetch = "return fetch('watched.keys', {cache: 'no-store'}).then((r) => r.text())"
+    for text in ("clock 12:00:00.00\nwait 100\n", "clock 13:00:00.00\nwait 200\n"):
+        with open(os.path.join(site, "watched.keys"), "w") as f:
+            f.write(text)
+        got = page.js(fetch)
+        if got != text:
+            raise Failure(f"watched.keys, replaced on the site by {text!r}, is fetched as {got!r}")
+    extra = kept_addresses(page) - build_files(page, site)
+    if extra:
+        raise Failure(f"the service worker keeps what is not the build's: {sorted(extra)}")
+
+
+def check_page_kept(page, site):
+    """Other addresses of the site opened in the tab (the manifest, a folder, an icon, a missing
+    file) leave the page kept for offline play the page."""
+    for name in ("karpo.webmanifest", "icons/", "icons", "icons/karpo-48.png", "no-such-file.html"):
+        page.driver.get(page.base + name)
+    kept = page.js("return caches.match('index.html').then((r) => r ? r.text() : '')")
+    if '<meta name="karpo-build"' not in kept:
+        raise Failure(f"after other addresses of the site the page kept for offline play begins {kept[:80]!r}")
+
+
 def visit(page, query):
     """The page in real time: its first picture drawn."""
     page.driver.get(page.base + "index.html?" + query)
@@ -99,7 +219,7 @@ def visit(page, query):
 
 def check_players_site(site, work):
     """The site players get, as they get it: the test build's hooks are not in it."""
-    page = Page(site, os.path.join(work, "players"), CuttableHandler)
+    page = AppPage(site, os.path.join(work, "players"))
     try:
         page.driver.get(page.base + f"index.html?stepped&clock={PLAY_CLOCK}")
         page.until(lambda: page.js("return document.getElementById('loading').hidden"), "the first picture")
@@ -133,7 +253,7 @@ def main():
     shutil.rmtree(native, ignore_errors=True)
     shots = run_native(karpo, os.path.join(HERE, "play.keys"), PLAY_CLOCK, native)
 
-    page = Page(site, work, CuttableHandler)
+    page = AppPage(site, work)
     step = "the first visit"
     try:
         visit(page, f"clock={PLAY_CLOCK}")
@@ -165,11 +285,17 @@ def main():
         if "paused" not in said:
             raise Failure(f"after a time in the background the status line reads '{said}'")
 
+        step = "recordings from the network, never kept"
+        check_recordings_unkept(page, site)
+
+        step = "the page kept as the page"
+        check_page_kept(page, site)
+
         step = "a whole game offline"
         page.driver.execute_cdp_cmd("Network.enable", {})
         page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-        CuttableHandler.cut = True
+        page.server.set_cut(True)
         page.js("localStorage.clear()")
         try:
             page.open(f"stepped&clock={PLAY_CLOCK}")
@@ -182,7 +308,7 @@ def main():
         step = "a new build on the next visit"
         page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-        CuttableHandler.cut = False
+        page.server.set_cut(False)
         with open(os.path.join(site, "karpo.js"), "a") as f:
             f.write("\n// another build\n")
         subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_site.py"), site, "9.9.9", icon,
@@ -200,14 +326,14 @@ def main():
         report_failure("app test", step, failure, page)
         return 1
     finally:
-        CuttableHandler.cut = False
         page.close()
     try:
         check_players_site(args.site, work)
     except Failure as failure:
         print(f"app test: the site players get: {failure}", file=sys.stderr)
         return 1
-    print("app test: passed (installable, compressed, remembered, paused, offline, a new build taken; "
+    print("app test: passed (installable, compressed, remembered, paused, recordings unkept, the page kept, offline, "
+          "a new build taken; "
           "the site players get installable, compressed, without the test build's hooks)")
     return 0
 
