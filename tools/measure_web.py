@@ -227,7 +227,13 @@ def main():
 
         # The blank page and the waiting records screen in turns: Chromium's own background work
         # varies by about a per cent of a core from one window to the next.
-        blanks, idles, first, nav = [], [], None, None
+        blanks, idles, pads, first, nav = [], [], [], None, None
+        # A gamepad connected and left alone (a stand-in of the Gamepad API's shape): the page reads
+        # it a few times a second and the waiting screen still sleeps.
+        pad = """const pad = { id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                           axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+                 Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => [pad] });
+                 const e = new Event('gamepadconnected'); e.gamepad = pad; window.dispatchEvent(e);"""
         for _ in range(args.turns):
             driver.get(base + "blank.html")
             time.sleep(4)  # as long as karpo is given below: the page left behind has settled
@@ -239,6 +245,8 @@ def main():
                 nav = js("const n = performance.getEntriesByType('navigation')[0]; return [n.responseEnd, n.domContentLoadedEventEnd];")
             time.sleep(4)  # past the title, at the records screen, waiting for a key
             idles.append(cpu_share(root, args.seconds))
+            js(pad)
+            pads.append(cpu_share(root, args.seconds))
 
         # A player registered in slot 1 and on the first floor, walking right and left on keys the
         # page itself dispatches, so that no driver traffic is counted.
@@ -332,6 +340,8 @@ def main():
     print(f"  karpo at the records screen (idle)     {spread(idles)}")
     idle_over = statistics.median(idles) - statistics.median(blanks)
     print(f"    idle - blank: {idle_over:+.2f} points   goal <= +0.1")
+    print(f"  the same with a gamepad connected      {spread(pads)}")
+    print(f"    pad - idle: {statistics.median(pads) - statistics.median(idles):+.2f} points   goal <= +0.1")
     print(f"  karpo walking on floor 1               {spread(walks)}")
     print(f"  plain page, the same regions and times {spread(plains)}")
     print(f"    ({len(log)} regions in the last walk, {sum(r[3] * r[4] for r in log) / max(1, len(log)):.0f} pixels each on "

@@ -151,7 +151,7 @@ run_tests() {
   # The browser build, played in headless Chromium against the headless runner.
   step web-build "configure-web" cmake --build build-web -j "$jobs"
   local test
-  for test in browser_test touch_test app_test replay_test share_test; do
+  for test in browser_test touch_test pad_test app_test replay_test held_key_test share_test; do
     step "$test" "web-build desktop-build" browser_test "$test"
   done
   step serve-test "" /usr/bin/python3 tests/web/serve_test.py

@@ -148,6 +148,15 @@ def main():
         if page.js("return Module._karpo_save_now()") != 0:
             raise bt.Failure("a tab going away while a recording plays kept a slot")
         page.run_steps("karpoTest.ended !== null", "the end of the watched game")
+        # It ended with its own q: its last picture stays in view, not the screen the quit cleared,
+        # the replay said to be over.
+        if page.status() != "replay over: the recorded game quit here":
+            raise bt.Failure(f"the status line after a recording's own quit: '{page.status()}'")
+        if not page.js("const c = Module.karpo.picture();"
+                       "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+                       "for (let i = 0; i < d.length; i += 4) if (d[i] | d[i + 1] | d[i + 2]) return true;"
+                       "return false;"):
+            raise bt.Failure("the picture went black at the recording's own quit")
         compare_snapshots(page, shots, [a for c, a in play if c == "snapshot"], work)
         bt.expect_bytes(page.download_records(), stored, "the stored records after watching")
 
@@ -173,7 +182,8 @@ def main():
         page.run_steps("karpoTest.replay && karpoTest.replay.ended", "the end of the recording")
         page.until(lambda: page.js("return karpoTest.waiting !== null"), "a step after the recording's end")
         compare_snapshots(page, shots, [a for c, a in first if c == "snapshot"], work)
-        if page.status() != "replay over: playing on":
+        # Played on against a copy of the records: said to be not saved.
+        if not page.status().startswith(("replay over: playing on, not saved", "a watched game")):
             raise bt.Failure(f"the status line after a recording ended: '{page.status()}'")
         before = page.js("return karpoTest.waiting")
         page.press(["q"])
@@ -250,7 +260,7 @@ def main():
         if page.game_time() <= held:
             raise bt.Failure("game time did not go on after the pause")
         buttons["stop"].click()
-        page.until(lambda: page.status() == "replay over: playing on", "the replay stopped by touch")
+        page.until(lambda: "not saved" in page.status(), "the replay stopped by touch")
         page.js("Module.karpo.showControls(false)")
     except bt.Failure as failure:
         bt.report_failure("replay test", step, failure, page)

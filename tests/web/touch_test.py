@@ -59,6 +59,19 @@ LAYOUT = """
         faults.push(`${b.textContent} covers the picture`);
     }
     return [faults, canvas.width, canvas.height];"""
+# Every control shown, the page's own buttons and "How to play" among them: a finger's size, its label whole.
+FINGER_SIZED = """
+    const faults = [];
+    for (const b of document.querySelectorAll('button, summary')) {
+      const r = b.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;
+      const label = b.getAttribute('aria-label') || b.textContent.trim();
+      if (r.width < 44 || r.height < 44) faults.push(`"${label}" is ${r.width.toFixed(1)} x ${r.height.toFixed(1)}`);
+      if (b.scrollWidth > b.clientWidth || b.scrollHeight > b.clientHeight)
+        faults.push(`"${label}" is cut (${b.scrollWidth} x ${b.scrollHeight} in ${b.clientWidth} x ${b.clientHeight})`);
+    }
+    return faults;"""
+PICTURE_WIDTH = "return document.getElementById('screen').getBoundingClientRect().width"
 
 
 class TouchPage(bt.Page):
@@ -191,6 +204,38 @@ def check_layout(page, label):
     return width, height
 
 
+def check_sizes(page):
+    """At a small phone, a large one, one turned and a tablet: every control a finger's size with its whole
+    label, and the picture as wide with "How to play" open as with it folded. The picture sizes, to say."""
+    sizes = []
+    for width, height in ((320, 568), (390, 844), (844, 390), (768, 1024)):
+        label = f"at {width} x {height}"
+        page.emulate(width, height)
+        page.open(f"stepped&clock={CLOCK}")
+        page.js("karpoTest.go(3000)")
+        page.until(lambda: page.js("return karpoTest.waiting === 3000"), f"the records screen {label}")
+        check_layout(page, label)
+        faults = page.js(FINGER_SIZED)
+        if faults:
+            raise bt.Failure(f"{label}: " + "; ".join(faults))
+        folded = page.js(PICTURE_WIDTH)
+        if page.js("return document.getElementById('help').open"):
+            raise bt.Failure(f"{label}: \"How to play\" is open on a touch screen before it is asked for")
+        summary = page.js("const r = document.querySelector('#help summary').getBoundingClientRect();"
+                          "return [r.left + r.width / 2, r.top + r.height / 2];")
+        page.tap(summary)
+        page.until(lambda: page.js("return document.getElementById('help').open"), f"\"How to play\" open {label}")
+        # The picture is laid out again a frame after its place changes.
+        page.js("return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))")
+        opened = page.js(PICTURE_WIDTH)
+        if opened < folded - 0.5:
+            raise bt.Failure(f"{label}: \"How to play\" shrinks the picture from {folded:.0f} to {opened:.0f} px wide")
+        if not page.js("const r = document.querySelector('#help p').getBoundingClientRect(); return r.top < innerHeight"):
+            raise bt.Failure(f"{label}: \"How to play\" opened out of view")
+        sizes.append(f"{width} x {height}: {folded:.0f}")
+    return sizes
+
+
 def wait_new_game(page, games):
     page.until(lambda: page.js("return karpoTest.games > arguments[0] && karpoTest.waiting !== null", games),
                "a new game's first step")
@@ -213,6 +258,11 @@ def main():
 
     page = TouchPage(args.test_site, work)
     try:
+        step = "every control at each size"
+        page.open_blank()
+        page.js("localStorage.clear()")
+        widths = check_sizes(page)
+
         for width, height in ((390, 844), (844, 390)):
             step = f"a game by touch at {width} x {height}"
             page.emulate(width, height)
@@ -351,7 +401,8 @@ def main():
     finally:
         page.close()
     shown = ", ".join(f"{w:.0f} x {h:.0f}" for w, h in sizes)
-    print(f"touch test: passed (a game by touch in portrait and landscape, the picture {shown}; play again; "
+    print(f"touch test: passed (every control a finger's size, the picture's width with \"How to play\" open "
+          f"{', '.join(widths)}; a game by touch in portrait and landscape, the picture {shown}; play again; "
           "a refused and an accepted load; a closed, a reloaded and a hidden tab; a held direction; a desktop)")
     return 0
 

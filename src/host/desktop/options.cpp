@@ -118,6 +118,11 @@ constexpr OptionRule kOptionRules[] = {
    "A file of that name wins; else a link (its part after \"#\") or\n"
    "a fragment (karpo1....) that --share made is watched",
    [](const Argument& a, Options& o, std::string&) { o.window.replayFile = a.value; return true; }},
+  {"--resume", nullptr, Room::window,
+   "go on with the game that a closed window or a signal ended,\n"
+   "where it was: every game is recorded into karpo.resume beside\n"
+   "the records as it is played",
+   [](const Argument&, Options& o, std::string&) { return o.window.resume = true; }},
   {"--records", "FILE", Room::both, "keep the records in FILE (with --headless too)",
    [](const Argument& a, Options& o, std::string&) {
      o.window.recordsFile = o.headlessRun.recordsFile = a.value;
@@ -375,6 +380,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   }
   if (!options.window.replayFile.empty() && !options.window.recordFile.empty()) {
     error = "--replay plays a recording; it cannot be recorded again with --record";
+    return std::nullopt;
+  }
+  if (options.window.resume && !options.window.replayFile.empty()) {
+    error = "--resume goes on with a game of your own; it cannot watch a recording with --replay";
     return std::nullopt;
   }
   if (!options.headless && !headlessOption.empty()) {

@@ -29,9 +29,25 @@ std::optional<RecordsCopy> copyFor(RecordsStorage& records, const std::optional<
 
 std::optional<std::string> recordsLineOf(RecordsStorage& records) { return records.fileBytes(); }
 
+RecordsStorage& RealTimeGame::playedAgainst() {
+  if (resumed_) return *switched_;
+  return copy_ ? static_cast<RecordsStorage&>(*copy_) : records_;
+}
+
 RealTimeGame::RealTimeGame(RecordsStorage& records, std::optional<std::string> recording, Watched watched)
-    : copy_(copyFor(records, recording, watched)), session_(copy_ ? *copy_ : records) {
+    : copy_(copyFor(records, recording, watched)),
+      records_(records),
+      resumed_(watched == Watched::resumed && recording.has_value()),
+      switched_(resumed_ ? std::optional<Switched>(std::in_place, *copy_) : std::nullopt),
+      session_(playedAgainst()) {
+  if (resumed_) firstBadLine(*recording, &carried_);
   if (recording) lines_.emplace(std::move(*recording));
+}
+
+void RealTimeGame::Switched::switchTo(RecordsStorage& to) {
+  if (open_) to_->close();
+  to_ = &to;
+  if (open_) to_->open();
 }
 
 void RealTimeGame::start(RealTimeHost& host, DisplayHost& inner, ScriptSink* recordInto,
@@ -43,7 +59,7 @@ void RealTimeGame::start(RealTimeHost& host, DisplayHost& inner, ScriptSink* rec
     recorder_.emplace(inner, *recordInto, recordName);
     // Records that cannot be read give no records line: the game itself meets the failure.
     try {
-      recorder_->recordsAtStart(recordsLineOf(*session_.game().records));
+      recorder_->recordsAtStart(resumed_ && carried_ ? carried_ : recordsLineOf(*session_.game().records));
     } catch (const RecordsError&) {
     }
     talksTo = &*recorder_;
@@ -56,7 +72,14 @@ GameEnd RealTimeGame::run() {
   if (lines_ && host_ != nullptr) {
     // A recording's clock is its own: its clock line, or the headless runner's when it has none.
     host_->clockAtGameStart(kScriptClockWithoutClockLine);
-    host_->watch(*lines_);
+    if (resumed_) {
+      host_->catchUp(*lines_, [this] {
+        switched_->switchTo(records_);
+        copy_.reset();
+      });
+    } else {
+      host_->watch(*lines_, !againstCopy());
+    }
   }
   GameEnd end = session_.run();
   if (inner_ != nullptr) session_.attach(inner_);

@@ -24,8 +24,15 @@ class RealTimeGame {
  public:
   // What a watched recording plays against besides its own records line.
   enum class Watched {
-    againstCopy,   // a copy of `records` (nothing is ever written to them)
-    againstItself  // `records` themselves (--records: the player asked for the game to be kept)
+    againstCopy,    // a copy of `records` (nothing is ever written to them)
+    againstItself,  // `records` themselves (--records: the player asked for the game to be kept)
+    // A game of the player's that ended before its time (its window closed, a signal, its tab
+    // gone), played again unseen up to where it was, against a copy of the records its recording
+    // began with, then on in real time against `records`: only what the game saves from then on
+    // reaches them. Its saves write a slot's whole totals, so the first one after the resume
+    // writes over what the quit that ended the game wrote with the same totals or larger ones,
+    // never adding them twice.
+    resumed
   };
 
   // `records`: the player's. `recording`: a key script to watch, every line of it understood
@@ -40,7 +47,8 @@ class RealTimeGame {
   GameSession& session() { return session_; }
   // The game plays against a copy of the records: nothing of it is kept.
   bool againstCopy() const { return copy_.has_value(); }
-  bool watching() const { return lines_.has_value(); }
+  bool watching() const { return lines_.has_value() && !resumed_; }
+  bool resumed() const { return resumed_; }
 
   // Wires the game to `host`: the game talks to `inner` (the host itself, or a host around it),
   // through a recorder into `recordInto` when given (`recordName` is what messages call it), which
@@ -56,7 +64,36 @@ class RealTimeGame {
   GameEnd run();
 
  private:
+  // What the game's records are: the copy while a resumed game catches up, the player's after.
+  class Switched : public RecordsStorage {
+   public:
+    explicit Switched(RecordsStorage& to) : to_(&to) {}
+    void open() override {
+      to_->open();
+      open_ = true;
+    }
+    PlayerRecord readSlot(int n) override { return to_->readSlot(n); }
+    void writeSlot(int n, const PlayerRecord& record) override { to_->writeSlot(n, record); }
+    void close() override {
+      open_ = false;
+      to_->close();
+    }
+    std::optional<std::string> fileBytes() override { return to_->fileBytes(); }
+    // From now on `to`, opened when the game holds its records open.
+    void switchTo(RecordsStorage& to);
+
+   private:
+    RecordsStorage* to_;
+    bool open_ = false;
+  };
+
+  RecordsStorage& playedAgainst();
+
   std::optional<RecordsCopy> copy_;
+  RecordsStorage& records_;
+  std::optional<std::string> carried_;  // a resumed game's records line, recorded again as it was
+  bool resumed_ = false;
+  std::optional<Switched> switched_;
   GameSession session_;
   std::optional<TextLines> lines_;
   std::optional<RecordingHost> recorder_;

@@ -23,6 +23,9 @@ void RealTimeHost::takeEvents() {
 }
 
 void RealTimeHost::take(PlatformEvent& event) {
+  // Keys pressed while a game catches up belong to no moment of it.
+  if (catchingUp_ && (event.kind == PlatformEvent::Kind::key || event.kind == PlatformEvent::Kind::text))
+    return;
   switch (event.kind) {
     case PlatformEvent::Kind::key:
       if (replay_.watching) {
@@ -63,6 +66,17 @@ std::vector<KeyText> RealTimeHost::takeAllKeys() {
 // ---------------------------------------------------------------- the display's host
 
 void RealTimeHost::fetchKeys(Display& display) {
+  if (catchingUp_) {
+    try {
+      if (scripted_->atEmptyPoll(display, pace_.gameTime())) return;
+    } catch (const ScriptFailure& failure) {
+      caughtUp();
+      platform_.showNotice(replayFailedWords(failure.message));
+      return;
+    }
+    caughtUp();
+    return;
+  }
   takeEvents();
   presentIfDue(platform_.now());
   if (replay_.watching) {
@@ -71,17 +85,27 @@ void RealTimeHost::fetchKeys(Display& display) {
     } catch (const ScriptFailure& failure) {
       // Said after the replay's end, so that the failure is the last word the player reads.
       stopWatching();
+      tellNotSaved_ = false;  // the failure is the word that counts
       platform_.showNotice(replayFailedWords(failure.message));
       return;
     }
     stopWatching();
+    // The picture at the recording's end is in view, whatever its last keys do next (a quit
+    // clears the screen before it would be shown).
+    presentNow();
     return;
+  }
+  if (replay_.ended && !polledAfterReplay_) {
+    // The player's keys take over: a game against a copy is said to be no one's, once.
+    polledAfterReplay_ = true;
+    if (tellNotSaved_) platform_.showNotice(notSavedWords());
   }
   keys_.atEmptyPoll(display, pace_.gameTime(), pace_.deadline());
 }
 
 void RealTimeHost::letTimePass(Display& /*display*/, int milliseconds) {
   pace_.advance(milliseconds);
+  if (catchingUp_) return;
   takeEvents();  // even a pass that is late hears the close button
   wait(Until::deadline);
 }
@@ -89,7 +113,7 @@ void RealTimeHost::letTimePass(Display& /*display*/, int milliseconds) {
 void RealTimeHost::idleUntilKey(Display& display, int milliseconds, std::optional<int> endsAfterMs) {
   // The typed line's cursor blinks with game time: the picture changes with no key, so the wait
   // keeps the pace of any other; so does a recording watched, whose keys come with game time.
-  if (display.textCursorShown() || replay_.watching) {
+  if (display.textCursorShown() || replay_.watching || catchingUp_) {
     letTimePass(display, milliseconds);
     return;
   }
@@ -104,10 +128,34 @@ void RealTimeHost::holdPicture(int milliseconds) {
   wait(Until::held, platform_.now() + milliseconds);
 }
 
+void RealTimeHost::replayQuit() {
+  ReplayState over = replay_;
+  over.watching = over.paused = false;
+  over.ended = over.quit = true;
+  changeReplay(over);
+}
+
+void RealTimeHost::holdLastPicture() {
+  replayQuit();
+  keys_.clear();
+  const std::uint64_t quits = quits_;
+  // What the game drew on its way out (its quit clears the screen) is never shown: the kept frame
+  // is the last picture, given again whole when the platform asks for a redraw.
+  for (;;) {
+    if (quits_ != quits || keys_.holding()) return;
+    if (redraw_ && composed_) {
+      platform_.present(frame_.data(), {}, true);
+      ++presents_;
+      redraw_ = false;
+    }
+    waitAndTake(std::nullopt);
+  }
+}
+
 // The clock runs as the headless runner's does: a start time plus the game time since the game
 // began, the start chosen so that the first reading is the real local time (or the one given).
 TimeOfDay RealTimeHost::timeOfDay() {
-  if (replay_.watching) scripted_->readLeadingLines(display_);  // its clock line
+  if (replay_.watching || catchingUp_) scripted_->readLeadingLines(display_);  // its clock line
   const std::int64_t now = pace_.gameTime();
   if (!clockStart_) clockStart_ = clockAfter(firstReading_.value_or(platform_.localTime()), -now);
   return clockAfter(*clockStart_, now);
@@ -170,12 +218,32 @@ void RealTimeHost::waitAndTake(std::optional<double> untilMs) {
 
 // ---------------------------------------------------------------- watching a recorded game
 
-void RealTimeHost::watch(ScriptLines& lines) {
+void RealTimeHost::watch(ScriptLines& lines, bool kept) {
   scripted_.emplace(lines, static_cast<ScriptedKeys::Host&>(*this));
   keys_.clear();
   ReplayState state;
   state.watching = true;
+  state.kept = kept;
   changeReplay(state);
+}
+
+void RealTimeHost::catchUp(ScriptLines& lines, std::function<void()> caughtUp) {
+  scripted_.emplace(lines, static_cast<ScriptedKeys::Host&>(*this));
+  keys_.clear();
+  catchingUp_ = true;
+  caughtUp_ = std::move(caughtUp);
+}
+
+void RealTimeHost::caughtUp() {
+  catchingUp_ = false;
+  // Game time went by at no pace at all: it is due from now on.
+  pace_.postpone(platform_.now() - pace_.deadline());
+  takeEvents();
+  keys_.clear();
+  redraw_ = true;
+  if (caughtUp_) caughtUp_();
+  caughtUp_ = nullptr;
+  platform_.showNotice(resumedWords());
 }
 
 void RealTimeHost::steerReplay(const KeyText& key) {
@@ -198,6 +266,7 @@ void RealTimeHost::stopWatching() {
   ended.watching = false;
   ended.paused = false;
   ended.ended = true;
+  if (!replay_.ended) tellNotSaved_ = !ended.kept;
   changeReplay(ended);
 }
 

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ struct ReplayState {
   bool paused = false;
   double speed = 1;    // game time against real time, 1/4 to 16
   bool ended = false;  // the recording has ended (or was stopped): the player plays on
+  bool kept = false;   // the game plays against the player's own records (not a copy): it is saved
+  bool quit = false;   // the recorded game quit by its own keys: nothing plays on
   bool operator==(const ReplayState&) const = default;
 };
 
@@ -130,8 +133,17 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   // poll and game time the headless runner would take it, in real time: Space pauses and goes on,
   // "+" and "-" double and halve the speed, Esc stops watching. The player's other keys never reach
   // the game while it plays; once the script has ended (or was stopped) the player plays on.
-  void watch(ScriptLines& lines);
+  // `kept`: the game plays against the player's own records, so what is played on is saved.
+  void watch(ScriptLines& lines, bool kept = false);
   const ReplayState& replay() const { return replay_; }
+  // A game that ended before its time (a closed window, a signal, a tab gone) goes on where it was:
+  // the keys of its own recording are taken at the polls the headless runner takes them, with no
+  // wait and nothing shown, up to the script's end; then `caughtUp` is called, the picture comes
+  // whole and the game goes on in real time. The player's keys meanwhile count not.
+  void catchUp(ScriptLines& lines, std::function<void()> caughtUp);
+  bool catchingUp() const { return catchingUp_; }
+  // The platform asked the game to quit (the close button, a signal): it did not end by its own keys.
+  bool quitAsked() const { return quits_ > 0; }
 
   // ---- for the host around it
   // The clock's first reading, instead of the local time of day (a game whose chance is the same
@@ -145,6 +157,15 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   // Keeps the picture in view, presenting it when needed, until a key comes, a quit is asked for or
   // this much real time has passed. Keys that came before are dropped. After the game is over.
   void holdPicture(int milliseconds);
+  // A recording is watched, or has ended and the game has not polled for a key since: what ended
+  // the game was the recording's own keys.
+  bool endedByRecording() const { return replay_.watching || (replay_.ended && !polledAfterReplay_); }
+  // A watched recording's game quit by its own keys: the replay is said to be over, its last picture
+  // (shown at the recording's end) left as it is.
+  void replayQuit();
+  // The same, and the last picture it showed stays in view, with
+  // the replay said to be over, until the viewer presses a key or closes the window.
+  void holdLastPicture();
   // Every key that came so far, in order, whatever its moment: for a host that hands keys over by
   // rules of its own (the page's stepped play).
   std::vector<KeyText> takeAllKeys();
@@ -185,6 +206,8 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   void changeReplay(ReplayState state);
   // The replay is over: watched to its end, failed, or stopped by the player.
   void stopWatching();
+  // The recording of a game caught up with has ended (or failed): real time from here.
+  void caughtUp();
   void clockLine(const TimeOfDay& clock) override { clockStart_ = clock; }
   void snapshotLine(const std::string& name) override { platform_.replaySnapshot(name); }
 
@@ -203,6 +226,10 @@ class RealTimeHost : public DisplayHost, private ScriptedKeys::Host {
   bool sleeping_ = false;  // in an idle sleep: the keys that come are due at the game time they came
   std::optional<ScriptedKeys> scripted_;  // the keys of the recording watched
   ReplayState replay_;
+  bool catchingUp_ = false;
+  bool polledAfterReplay_ = false;
+  bool tellNotSaved_ = false;  // at the first poll after the replay: the game is not saved
+  std::function<void()> caughtUp_;
   std::optional<TimeOfDay> firstReading_;
   std::optional<TimeOfDay> clockStart_;  // what the clock read at game time 0
 };

@@ -96,10 +96,79 @@ function karpoApp(karpo) {  // eslint-disable-line no-unused-vars
         byId("typing").focus({ preventScroll: true });
       });
     }
-    // The how-to-play is open where there is room for it, folded away on a phone.
-    const help = byId("help");
-    if (help && window.matchMedia("(min-width: 800px) and (min-height: 700px)").matches) help.open = true;
+    // The how-to-play starts folded: it explains every screen, more than fits beside the picture.
+    for (const panel of document.querySelectorAll("#bar > details")) keepPictureWhileReading(panel);
+    controlsPanel();
   });
+
+  // Opened by the player, the how-to-play (and the keys' panel) folds out under the picture: the
+  // picture keeps the place it has with it folded (measured again when the page changes size) and
+  // the page scrolls to the text.
+  function keepPictureWhileReading(help) {
+    const root = document.documentElement;
+    const stage = byId("stage");
+    function placeFolded() {
+      root.classList.remove("reading");
+      help.classList.add("measuring");
+      const height = stage.clientHeight;
+      help.classList.remove("measuring");
+      root.style.setProperty("--stage-height", height + "px");
+      root.classList.add("reading");
+    }
+    help.querySelector("summary").addEventListener("click", () => {
+      if (help.open) root.classList.remove("reading");
+      else placeFolded();
+    });
+    help.addEventListener("toggle", () => {
+      if (!help.open) root.classList.remove("reading");
+      else if (root.classList.contains("reading")) help.scrollIntoView({ block: "nearest" });
+    });
+    window.addEventListener("resize", () => {
+      if (root.classList.contains("reading")) placeFolded();
+    });
+  }
+
+  // ------------------------------------------------------------ the player's keys and pad buttons
+  // Kept as the lines karpo.conf has for them, read by the game's own reader (karpo_set_controls):
+  // taken at the start and whenever the player changes them; a line refused is said under them.
+  const kControlsKey = "karpo.controls";
+  function storedControls() {
+    try {
+      return localStorage.getItem(kControlsKey) || "";
+    } catch (e) {
+      return "";
+    }
+  }
+  function useControls(lines) {
+    const at = karpo.toGame(new TextEncoder().encode(lines + "\0"));
+    const said = UTF8ToString(Module._karpo_set_controls(at)).trim();
+    Module._free(at);
+    return said;
+  }
+  function controlsPanel() {
+    const lines = byId("controls-lines"), use = byId("controls-use"), said = byId("controls-said");
+    if (!lines || !use) return;
+    lines.value = storedControls();
+    use.addEventListener("click", () => {
+      if (!ready) return;
+      const refused = useControls(lines.value);
+      try {
+        localStorage.setItem(kControlsKey, lines.value);
+      } catch (e) {
+        // No storage for this page: the keys last as long as the page.
+      }
+      said.textContent = refused || "Your keys and pad buttons are in use.";
+    });
+  }
+  let ready = false;
+  own.runtimeReady = () => {
+    ready = true;
+    const names = UTF8ToString(Module._karpo_control_names()).split("\n");
+    const list = byId("controls-names");
+    if (list) list.textContent = "Actions: " + names[0] + ". Pad buttons: " + names[1] + ".";
+    const refused = useControls(storedControls());
+    if (refused && byId("controls-said")) byId("controls-said").textContent = refused;
+  };
 
   // The game's time stops while the page is hidden (web_platform.h); the status line says so.
   let hiddenAt = null;

@@ -5,13 +5,14 @@
 // build's page has test_hooks.js besides (karpoHooks): what it adds is named here too, and the
 // site players get has none of it.
 
-/* global karpoPage, karpoTouch, karpoLifecycle, karpoShare, karpoWatch, karpoApp */
+/* global karpoPage, karpoTouch, karpoGamepad, karpoLifecycle, karpoShare, karpoWatch, karpoApp */
 (function () {
   "use strict";
   const karpo = {};
   const hooks = typeof karpoHooks === "function" ? karpoHooks(karpo) : null;  // eslint-disable-line no-undef
   const page = karpoPage(karpo);
   const touch = karpoTouch(karpo);
+  const gamepad = karpoGamepad(karpo);
   const lifecycle = karpoLifecycle(karpo);
   const share = karpoShare(karpo);
   const watch = karpoWatch(karpo);
@@ -19,7 +20,8 @@
 
   Object.assign(karpo, {
     // ---- what the game says to the page (page_bridge.cpp's EM_JS)
-    events: page.events,                  // karpo_next_event takes the oldest
+    events: page.events,                  // karpo_next_event takes the oldest (gamepad.js's too)
+    readPads: gamepad.readPads,
     sleepUntilEvent: page.sleepUntilEvent,
     putPicture(rgba, width, height, x, y, w, h) {
       app.pictureCame();
@@ -91,5 +93,6 @@
   Module.onRuntimeInitialized = () => {
     page.runtimeReady();
     touch.runtimeReady();
+    app.runtimeReady();
   };
 })();

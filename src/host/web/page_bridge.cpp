@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "host/shared/controls.h"
 #include "host/shared/key_repeat.h"
 #include "host/shared/picture_layout.h"
 #include "host/shared/scripted_keys.h"
 #include "host/web/web_keys.h"
 #include "host/web/web_page.h"
+#include "host/web/web_platform.h"
 #include "host/web/web_records.h"
 #include "host/web/web_replay.h"
 
@@ -25,8 +27,10 @@
 EM_JS(int, karpo_next_event,
       (int* key, char* text, int textCapacity, int* alt, int* shift, int* numLock, int* repeat, double* arrived),
       {
-        const e = Module.karpo.events.shift();
+        const e = Module.karpo.events[0];
         if (!e) return 0;
+        if (e.pad !== undefined) return 2;
+        Module.karpo.events.shift();
         HEAP32[key >> 2] = e.key || 0;
         stringToUTF8(e.text || "", text, textCapacity);
         HEAP32[alt >> 2] = e.alt ? 1 : 0;
@@ -36,6 +40,14 @@ EM_JS(int, karpo_next_event,
         HEAPF64[arrived >> 3] = e.t;
         return 1;
       });
+EM_JS(void, karpo_next_pad_event, (int* pad, int* buttons, double* axes, double* arrived), {
+  const e = Module.karpo.events.shift();
+  HEAP32[pad >> 2] = e.pad;
+  HEAP32[buttons >> 2] = e.buttons;
+  for (let i = 0; i < 4; ++i) HEAPF64[(axes >> 3) + i] = e.axes[i] || 0;
+  HEAPF64[arrived >> 3] = e.t;
+});
+EM_JS(void, karpo_read_pads, (), { Module.karpo.readPads(); });
 EM_ASYNC_JS(void, karpo_sleep_until_event, (double ms), { await Module.karpo.sleepUntilEvent(ms); });
 EM_JS(int, karpo_page_hidden, (), { return document.hidden ? 1 : 0; });
 EM_JS(void, karpo_local_time, (int* out), {
@@ -125,6 +137,25 @@ EMSCRIPTEN_KEEPALIVE int karpo_browser_keeps(int key) {
 
 // The pace of a held key: 0 the first repeat's delay, 1 the interval after it, in milliseconds (for
 // the touch pad's held keys).
+// The player's keys and pad buttons: the page's settings' lines (`key.ACTION = KEY`, `pad.BUTTON =
+// ACTION`, one a line), read as karpo.conf's are, for this game and the next. The answer: a sentence a
+// line for each line not taken (not understood, or a key given to two actions), "" when all are.
+EMSCRIPTEN_KEEPALIVE const char* karpo_set_controls(const char* lines) {
+  static std::string said;
+  said = karpo::takeControlLines(lines);
+  return said.c_str();
+}
+
+// The names the settings' lines take, for the page's settings panel: the actions, then the pad's
+// buttons, each list joined by ", " and the two by a new line.
+EMSCRIPTEN_KEEPALIVE const char* karpo_control_names() {
+  static std::string names;
+  names = karpo::actionNames() + "\n";
+  for (int b = 0; b < karpo::kPadButtons; ++b)
+    names += std::string(b ? ", " : "") + std::string(karpo::padButtonName(static_cast<karpo::PadButton>(b)));
+  return names.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE int karpo_key_repeat_ms(int which) {
   return which == 0 ? karpo::kKeyRepeatDelayMs : karpo::kKeyRepeatIntervalMs;
 }

@@ -22,9 +22,14 @@ extern "C" {
 // ---------------------------------------------------------------- keys and time
 // The oldest event the page has taken and the game not: 1 and its fields, or 0 when there is none.
 // A key press has its key (karpo_page_key's answer) in `key`; typed text has 0 there and the text in
-// `text`.
+// `text`. A pad's state comes in the same queue: 2 while it is the oldest, for karpo_next_pad_event.
 int karpo_next_event(int* key, char* text, int textCapacity, int* alt, int* shift, int* numLock, int* repeat,
                      double* arrived);
+// The oldest event, a pad's (gamepad.js): the pad's number, its buttons pressed (bit n the standard
+// layout's button n; -1: the pad is gone) and its four axes.
+void karpo_next_pad_event(int* pad, int* buttons, double* axes, double* arrived);
+// The pads read now, when one is connected and the page is shown; what changed is queued.
+void karpo_read_pads();
 // Sleeps until an event comes (a key, the tab hidden or shown again), or this long at most (less
 // than 0: no limit).
 void karpo_sleep_until_event(double ms) KARPO_PAGE_WAITS(karpo_sleep_until_event);

@@ -253,6 +253,7 @@ function karpoPage(karpo) {  // eslint-disable-line no-unused-vars
     document.addEventListener("keydown", noteCapsLock, true);
     document.addEventListener("keydown", (e) => {
       if (e.isComposing || e.keyCode === 229) return;  // the input method's own keys
+      if (e.target.id === "controls-lines") return;  // the player's keys being written
       karpo.realKey(e);
       const whose = own.pressKey(e.code, { alt: e.altKey, shift: e.shiftKey,
                                              numLock: e.getModifierState("NumLock"), repeat: e.repeat });

@@ -70,10 +70,16 @@ int main() try {
     const karpo::GameEnd end = game->run();
     karpo::setRunningHost(nullptr);
     if (page.restartAsked()) continue;
+    // A recording that ended with its game's own quit leaves its last picture in view (the quit
+    // has cleared the screen), the replay said to be over, until the viewer starts a game.
+    karpo::RealTimeHost& host = platform.realTime();
+    const bool recordingQuit =
+        !end.failed() && game->watching() && host.endedByRecording() && !host.quitAsked();
     // The game has put a failure's message on the text layer; the page says it too.
-    platform.realTime().presentNow();
+    if (!recordingQuit) host.presentNow();
     karpo_game_ended(static_cast<int>(end.failed() ? karpo::Ended::failed : karpo::Ended::over),
                      end.failed() ? end.describe().c_str() : "");
+    if (recordingQuit) host.replayQuit();
     karpo::waitForPlayAgain();
   }
 } catch (const std::exception& e) {

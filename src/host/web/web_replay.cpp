@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "host/shared/scripted_keys.h"
@@ -17,6 +18,7 @@ const StringSink* running = nullptr;      // the running game's recording
 const RecordingHost* recorder = nullptr;  // and its recorder
 std::string lastPlayed;                   // the last game's
 std::optional<std::string> toWatch;
+bool stopSaid = false;  // by the running game's recording
 
 // Why the page does not watch this recording, or nothing when it can.
 std::string refusal(const std::string& text) {
@@ -30,6 +32,7 @@ std::string refusal(const std::string& text) {
 PageRecording::PageRecording(const StringSink& keys, const RecordingHost& recorder) {
   running = &keys;
   karpo::recorder = &recorder;
+  stopSaid = false;
 }
 
 PageRecording::~PageRecording() {
@@ -49,6 +52,14 @@ void fetchAddressedRecording() {
     return;
   }
   toWatch = std::move(text);
+}
+
+void sayIfRecordingStopped() {
+  if (stopSaid || recorder == nullptr || !recorder->stopped()) return;
+  stopSaid = true;
+  sayOnPage(("The recording has reached its largest size (" + std::to_string(kLargestRecording >> 20) +
+             " MiB): the rest of this game is not recorded. The game goes on.")
+                .c_str());
 }
 
 std::optional<std::string> takeRecordingToWatch() { return std::exchange(toWatch, std::nullopt); }

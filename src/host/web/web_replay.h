@@ -29,6 +29,10 @@ class PageRecording {
 // is understood; the page's status line says why not otherwise.
 void fetchAddressedRecording();
 
+// Once the running game's recording has stopped at its largest size, the page's status line says so,
+// once in the game (the game goes on). Called as the page's events are taken.
+void sayIfRecordingStopped();
+
 // The recording the next game watches, once.
 std::optional<std::string> takeRecordingToWatch();
 

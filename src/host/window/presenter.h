@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,24 @@
 
 namespace karpo {
 
+// A line of words the window shows over its foot, beside the game's picture and never in it: ARGB
+// rows of `width` x `height`, at (`x`, `y`) in the window's pixels.
+struct Caption {
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  int x = 0, y = 0;
+  bool operator==(const Caption&) const = default;
+};
+
 class Presenter {
  public:
   virtual ~Presenter() = default;
+  // Every draw from now on puts this line over what it draws (none: no line). The next draw must be
+  // whole for a line taken away to be gone.
+  void setCaption(std::optional<Caption> caption) {
+    captionChanged_ = captionChanged_ || caption != caption_;
+    caption_ = std::move(caption);
+  }
   // The window's size in real pixels.
   virtual void outputSize(int& width, int& height) const = 0;
   // Puts the rectangles `changed` of `frame` (the kept picture) where `layout` places them, or,
@@ -37,6 +53,10 @@ class Presenter {
   virtual std::string name() const = 0;
   // The renderer's textures were lost (SDL_RENDER_TARGETS_RESET).
   virtual void targetsLost() {}
+
+ protected:
+  std::optional<Caption> caption_;
+  bool captionChanged_ = false;  // the renderer's texture of it is to be made again
 };
 
 // What decides the choice at start.

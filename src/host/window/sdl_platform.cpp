@@ -15,6 +15,9 @@ namespace karpo {
 
 namespace {
 
+// How long a caption that hides the picture's foot stays.
+constexpr double kCaptionMs = 4000;
+
 // Unless SDL_VIDEODRIVER names a driver, only the ones that show a real window are tried: SDL
 // would otherwise fall back to its offscreen driver and play on, unseen, with no display at all.
 // Wayland needs its runtime directory (without it the library complains on stderr, to no use).
@@ -113,11 +116,18 @@ void SdlPlatform::holdPicture(int milliseconds) {
   host_.holdPicture(milliseconds);
 }
 
+void SdlPlatform::holdLastPicture() {
+  if (hangUps_.raised()) return;
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYMAPCHANGED);
+  host_.holdLastPicture();
+}
+
 // ---------------------------------------------------------------- the real-time host's platform
 
 void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
-  // The title's notice has its own moment to end.
+  // The title's notice has its own moment to end, and so has the caption.
   if (noticeEndsMs_ && (!untilMs || *noticeEndsMs_ < *untilMs)) untilMs = noticeEndsMs_;
+  if (captionEndsMs_ && (!untilMs || *captionEndsMs_ < *untilMs)) untilMs = captionEndsMs_;
   // So has a pad's held direction its next repeat.
   if (const std::optional<double> repeat = input_.nextRepeat(); repeat && (!untilMs || *repeat < *untilMs))
     untilMs = repeat;
@@ -130,6 +140,7 @@ void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
   if (got == 1) woken_ = event;
   pumpedAtMs_ = now();
   endNoticeIfDue();
+  endCaptionIfDue();
 }
 
 bool SdlPlatform::hidden() { return (SDL_GetWindowFlags(screen_->window()) & SDL_WINDOW_MINIMIZED) != 0; }
@@ -261,20 +272,36 @@ void SdlPlatform::told(const std::optional<SavedPicture>& saved, const std::stri
 void SdlPlatform::showReplay(const ReplayState& state) {
   replayTitle_ = " - " + replayWords(state);
   retitle();
+  // The title is out of sight in full screen: the caption says it too.
+  replayCaption_ = state.watching || state.quit ? replayWords(state) : "";
+  caption(replayWords(state), !replayCaption_.empty());
 }
 
 void SdlPlatform::showNotice(const std::string& words) {
   sayOnStderr(words);
   titleNotice("karpo: " + words);
+  caption(words, false);
+}
+
+void SdlPlatform::caption(const std::string& words, bool lasting) {
+  screen_->setCaption(words);
+  captionEndsMs_.reset();
+  if (!lasting || !screen_->captionBesidePicture()) captionEndsMs_ = now() + kCaptionMs;
+  screen_->redraw();
+  screen_->present();
+}
+
+void SdlPlatform::endCaptionIfDue() {
+  if (!captionEndsMs_ || now() < *captionEndsMs_) return;
+  captionEndsMs_.reset();
+  screen_->setCaption(replayCaption_);
+  if (!replayCaption_.empty() && !screen_->captionBesidePicture()) screen_->setCaption("");
+  screen_->redraw();
+  screen_->present();
 }
 
 void SdlPlatform::padPointsAt(int slot) {
-  // The records screen's choice by the pad: its digit comes with the button that chooses.
-  std::string chooses;
-  for (int b = 0; b < kPadButtons && chooses.empty(); ++b)
-    if (input_.controls().actionOfButton(static_cast<PadButton>(b)) == Action::slotChoose)
-      chooses = " (" + std::string(padButtonName(static_cast<PadButton>(b))) + " chooses it)";
-  titleNotice("karpo: the pad points at slot " + std::to_string(slot) + chooses);
+  titleNotice("karpo: " + padPointsAtWords(slot, input_.controls()));
 }
 
 void SdlPlatform::noteCapsLock() {

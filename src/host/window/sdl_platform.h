@@ -64,6 +64,9 @@ class SdlPlatform : public RealTimePlatform {
   // Keeps the picture in view until a key is pressed, the window is closed or this much real time
   // has passed. Used after a records failure, once the game is over.
   void holdPicture(int milliseconds);
+  // A recording's game quit by its own keys: its last picture stays, the replay said to be over,
+  // until a key is pressed or the window is closed.
+  void holdLastPicture();
 
   // While a recording is watched, a picture is taken at each of its snapshot lines, named as the
   // line names it (KARPO_REPLAY_PICTURES=1: pictures at the same moments as the headless runner's
@@ -137,6 +140,11 @@ class SdlPlatform : public RealTimePlatform {
   void told(const std::optional<SavedPicture>& saved, const std::string& error);
   // The window's title tells this for a while.
   void titleNotice(const std::string& text);
+  // The caption over the window's foot says this: for as long as `lasting` words stand where they
+  // hide nothing of the picture, else for a while.
+  void caption(const std::string& words, bool lasting);
+  // The caption has had its time: the replay's lasting words again, or none.
+  void endCaptionIfDue();
   // The plain title again: "karpo", how a replay stands, whether Caps Lock is on.
   void retitle();
   void noteCapsLock();
@@ -172,9 +180,11 @@ class SdlPlatform : public RealTimePlatform {
   std::unique_ptr<TestPad> testPad_;  // KARPO_TEST_PAD only; gone before the pads are
 
   std::filesystem::path picturesDir_;
-  std::optional<double> noticeEndsMs_;  // when the title's notice gives way to the plain title
-  std::string replayTitle_;             // how a replay stands, for the title
-  bool capsLock_ = false;               // on: "g" and "q" come as "G" and "Q", which the game ignores
+  std::optional<double> noticeEndsMs_;   // when the title's notice gives way to the plain title
+  std::string replayTitle_;              // how a replay stands, for the title
+  std::string replayCaption_;            // how a replay watched (or held at its end) stands, for the caption
+  std::optional<double> captionEndsMs_;  // when the caption gives way
+  bool capsLock_ = false;                // on: "g" and "q" come as "G" and "Q", which the game ignores
   bool picturesAtSnapshotLines_ = false;
   std::optional<WindowClip> clip_;  // Shift+F12's moving picture while it is recorded
 

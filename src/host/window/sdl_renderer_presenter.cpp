@@ -26,6 +26,7 @@ class RendererPresenter : public Presenter {
     smoothHere_ = name_ == "software" || !targetsWork_;
   }
   ~RendererPresenter() override {
+    if (captionTexture_ != nullptr) SDL_DestroyTexture(captionTexture_);
     if (smoothed_ != nullptr) SDL_DestroyTexture(smoothed_);
     if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -85,6 +86,24 @@ class RendererPresenter : public Presenter {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, source, nullptr, &target);
+    drawCaption();
+  }
+  void drawCaption() {
+    if (captionChanged_) {
+      captionChanged_ = false;
+      if (captionTexture_ != nullptr) SDL_DestroyTexture(captionTexture_);
+      captionTexture_ = nullptr;
+      if (caption_ && caption_->width > 0 && caption_->height > 0) {
+        captionTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                            caption_->width, caption_->height);
+        if (captionTexture_ != nullptr)
+          SDL_UpdateTexture(captionTexture_, nullptr, caption_->pixels.data(), caption_->width * 4);
+      }
+    }
+    if (caption_ && captionTexture_ != nullptr) {
+      const SDL_Rect where{caption_->x, caption_->y, caption_->width, caption_->height};
+      SDL_RenderCopy(renderer_, captionTexture_, nullptr, &where);
+    }
   }
 
   void present() override { SDL_RenderPresent(renderer_); }
@@ -136,8 +155,9 @@ class RendererPresenter : public Presenter {
  private:
   SDL_Window* window_;
   SDL_Renderer* renderer_;
-  SDL_Texture* texture_ = nullptr;       // 640 x 400, streaming, nearest
-  SDL_Texture* intermediate_ = nullptr;  // 640 scale x 400 rowRepeat, render target, linear
+  SDL_Texture* texture_ = nullptr;         // 640 x 400, streaming, nearest
+  SDL_Texture* captionTexture_ = nullptr;  // the caption's line, as it is
+  SDL_Texture* intermediate_ = nullptr;    // 640 scale x 400 rowRepeat, render target, linear
   int intermediateWidth_ = 0;
   int intermediateHeight_ = 0;
   bool targetsWork_ = true;

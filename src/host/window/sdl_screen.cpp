@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "display/composer.h"
+#include "display/glyphs.h"
 #include "host/desktop/icon.h"
 #include "host/window/window_frame.h"
 
@@ -113,12 +114,85 @@ SdlScreen::~SdlScreen() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
+namespace {
+
+constexpr std::uint32_t kCaptionInk = 0xFFE0E0E0u;
+constexpr std::uint32_t kCaptionPaper = 0xFF303030u;
+
+// The caption's line for a window of this size, in the text layer's own font: twice its size where
+// the window is wide enough, cut to what fits.
+Caption captionFor(const std::string& words, int width, int height, const PictureLayout& place) {
+  std::string text;
+  for (const unsigned char c : words) {
+    if (c >= 0x80 && c < 0xC0) continue;  // the rest of a character written in several bytes
+    text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  const auto cells = static_cast<int>(text.size());
+  const int scale = width >= 2 * (8 * cells + 16) ? 2 : 1;
+  const int fits = std::max(0, width / scale / 8 - 2);
+  if (cells > fits) text.resize(static_cast<std::size_t>(fits));
+  Caption caption;
+  caption.width = (8 * static_cast<int>(text.size()) + 16) * scale;
+  caption.height = 24 * scale;
+  caption.pixels.assign(static_cast<std::size_t>(caption.width) * caption.height, kCaptionPaper);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint8_t* glyph = halfGlyph(static_cast<std::uint8_t>(text[i]));
+    if (glyph == nullptr) continue;
+    for (int row = 0; row < 16 * scale; ++row)
+      for (int column = 0; column < 8 * scale; ++column)
+        if (glyph[row / scale] & (0x80 >> (column / scale)))
+          caption.pixels[static_cast<std::size_t>(4 * scale + row) * caption.width +
+                         static_cast<std::size_t>((8 + 8 * static_cast<int>(i)) * scale + column)] =
+              kCaptionInk;
+  }
+  caption.x = (width - caption.width) / 2;
+  const int below = height - (place.y + place.height);
+  caption.y = below >= caption.height ? place.y + place.height + (below - caption.height) / 2
+                                      : height - caption.height;
+  return caption;
+}
+
+}  // namespace
+
+void SdlScreen::setCaption(std::string words) {
+  captionWords_ = std::move(words);
+  placeCaption();
+}
+
+bool SdlScreen::captionBesidePicture() const {
+  if (!caption_) return false;
+  const PictureLayout place = layout();
+  return caption_->y >= place.y + place.height;
+}
+
+bool SdlScreen::placeCaption() {
+  int width = 0, height = 0;
+  presenter_->outputSize(width, height);
+  const PictureLayout place = layout();
+  // Drawn again only when the words or the window changed.
+  if (captionWords_ == captionDrawn_.words && width == captionDrawn_.width &&
+      height == captionDrawn_.height && place == captionDrawn_.place)
+    return false;
+  captionDrawn_ = {captionWords_, width, height, place};
+  std::optional<Caption> caption;
+  if (!captionWords_.empty()) caption = captionFor(captionWords_, width, height, place);
+  if (caption == caption_) return false;
+  caption_ = caption;
+  presenter_->setCaption(std::move(caption));
+  return true;
+}
+
 void SdlScreen::show(const std::uint32_t* frame, const std::vector<PictureRect>& changed, bool whole) {
   shown_ = frame;
+  // A caption that moved or went leaves the picture and the black to be drawn again whole.
+  if (placeCaption()) whole = true;
   presenter_->draw(shown_, changed, whole, layout());
 }
 
-void SdlScreen::redraw() { presenter_->draw(shown_, {}, true, layout()); }
+void SdlScreen::redraw() {
+  placeCaption();
+  presenter_->draw(shown_, {}, true, layout());
+}
 
 int SdlScreen::wholeScale() const {
   int width = 0, height = 0;

@@ -41,6 +41,13 @@ class SdlScreen {
   void redraw();
   void present() { presenter_->present(); }
 
+  // A line of words over the window's foot, in the black below the picture when there is room for
+  // it, else over the picture's foot; never in the game's picture itself (F12's pictures, the
+  // clips). Empty: none. Shown from the next draw; redraw() shows it at once.
+  void setCaption(std::string words);
+  // The caption lies below the picture, not over it.
+  bool captionBesidePicture() const;
+
   // The toggles and targetsLost draw nothing: the window shows its new layout from the next whole
   // show() or redraw().
   void toggleFullscreen();
@@ -74,8 +81,18 @@ class SdlScreen {
   SdlScreen() = default;
   void setMinimumSize();
 
+  // The caption drawn for the window's size now; true when it changed.
+  bool placeCaption();
+
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
+  std::string captionWords_;
+  std::optional<Caption> caption_;  // as the presenter has it
+  struct CaptionDrawn {
+    std::string words;
+    int width = 0, height = 0;
+    PictureLayout place;
+  } captionDrawn_;                        // what caption_ was drawn for
   std::vector<std::uint32_t> frame_;      // black, 640 x 400: the picture until the first show()
   const std::uint32_t* shown_ = nullptr;  // the picture the window shows: frame_, or show()'s
   Aspect aspect_ = Aspect::square;

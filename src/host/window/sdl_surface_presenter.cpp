@@ -63,6 +63,16 @@ class SurfacePresenter : public Presenter {
         sent.push_back(o);
       }
     }
+    if (caption_) {
+      // The line over the window's foot, clipped to the surface.
+      const Caption& c = *caption_;
+      const int left = std::max(0, c.x), top = std::max(0, c.y);
+      const int right = std::min(width_, c.x + c.width), bottom = std::min(height_, c.y + c.height);
+      for (int y = top; y < bottom; ++y)
+        std::copy_n(c.pixels.data() + static_cast<std::ptrdiff_t>(y - c.y) * c.width + (left - c.x),
+                    std::max(0, right - left), out + static_cast<std::ptrdiff_t>(y) * pitch + left);
+      if (right > left && bottom > top) sent.push_back({left, top, right - left, bottom - top});
+    }
     if (!direct) {
       for (const PictureRect& o : sent) {
         auto* target = static_cast<std::uint8_t*>(surface->pixels) +

@@ -32,6 +32,30 @@ namespace {
 // How long a records failure's message stays in view when no key is pressed.
 constexpr int kFailureShownMs = 5000;
 
+// The game's recording goes to karpo.resume and, with --record, to that file too.
+class BothSinks : public ScriptSink {
+ public:
+  BothSinks(ScriptSink& first, ScriptSink& second) : first_(first), second_(second) {}
+  bool write(std::string_view text) override {
+    const bool one = first_.write(text);
+    return second_.write(text) && one;
+  }
+  bool close() override {
+    const bool one = first_.close();
+    return second_.close() && one;
+  }
+
+ private:
+  ScriptSink& first_;
+  ScriptSink& second_;
+};
+
+// Where a game is recorded as it is played, so that one a closed window or a signal ended can go on
+// where it was: beside the records file, karpo.dat's karpo.resume.
+std::filesystem::path resumeFileOf(const std::string& recordsPath) {
+  return std::filesystem::path(recordsPath).replace_extension(".resume");
+}
+
 // --replay: the recording read whole (from the file, or from the link or fragment given) and every
 // rule of it checked, and what it plays against: with --records, that file, the recording's records
 // met there as the headless runner meets them. "" or why it cannot be watched.
@@ -100,7 +124,31 @@ int runWindow(const WindowOptions& given) {
       records = &noRecords;
   }
 
+  // A game of the player's is recorded into the resume file as it goes; --resume first plays the one
+  // there, unseen, up to where it ended.
+  const std::filesystem::path resumePath = resumeFileOf(recordsPath);
+  const bool ownGame = options.replayFile.empty();
+  // The two recordings of one game in one file would be written over each other.
+  if (ownGame && !options.recordFile.empty() && namesSameFile(options.recordFile, resumePath.string())) {
+    sayOnStderr("--record " + options.recordFile + " names the file the game is kept in for --resume, " +
+                resumePath.string() + "; record into another file");
+    return kExitUsage;
+  }
+  if (ownGame && options.resume) {
+    recording = readRecording(resumePath.string(), error);
+    if (recording) {
+      watched = RealTimeGame::Watched::resumed;
+    } else {
+      sayOnStderr("no game to go on with (" + error + "); a new game starts");
+    }
+  } else if (std::error_code ec; ownGame && std::filesystem::file_size(resumePath, ec) > 0 && !ec) {
+    sayOnStderr(resumePath.string() + " holds a game that ended before its time: karpo --resume goes on " +
+                "with it; this game is recorded over it");
+  }
+
   std::unique_ptr<ScriptFile> scriptFile;  // --record: outlives the recorder, which writes to it at its end
+  std::unique_ptr<ScriptFile> resumeFile;
+  std::optional<BothSinks> bothFiles;
   std::optional<RealTimeGame> game;
   try {
     game.emplace(*records, std::move(recording), watched);
@@ -132,17 +180,46 @@ int runWindow(const WindowOptions& given) {
         pictures && *pictures && *pictures != '0')
       window->takePicturesAtSnapshotLines();
   }
-  game->start(window->realTime(), window->game(), scriptFile.get(), options.recordFile);
+  ScriptSink* recordInto = scriptFile.get();
+  std::string recordName = options.recordFile;
+  if (ownGame) {
+    resumeFile = ScriptFile::open(resumePath, error);
+    if (!resumeFile) {
+      sayOnStderr("cannot keep the game for --resume: " + error);
+    } else if (scriptFile) {
+      recordInto = &bothFiles.emplace(*scriptFile, *resumeFile);
+    } else {
+      recordInto = resumeFile.get();
+      recordName = resumePath.string();
+    }
+  }
+  game->start(window->realTime(), window->game(), recordInto, recordName);
   if (RecordingHost* recorder = game->recorder())
     window->takePicturesAtPolls([recorder](const std::string& name) { recorder->pictureTaken(name); });
   if (const char* timing = std::getenv("KARPO_TIMING"); timing && *timing && *timing != '0')
     window->timeFirstFrame(startMs, steadyMilliseconds());
   const GameEnd end = game->run();
+  const bool endedByKeys = !window->realTime().quitAsked();
   // The game has put a failure's message on the text layer; the player gets to read it.
   if (end.failed()) window->holdPicture(kFailureShownMs);
+  // A recording that ends with its game's own quit: its last picture stays until the viewer leaves.
+  if (!end.failed() && endedByKeys && game->watching() && window->realTime().endedByRecording())
+    window->holdLastPicture();
   const int status = finishGame(end);
   // A recording that is not whole is a failure too, though the game itself ended well.
-  if (game->recorder() && !game->recorder()->finish() && status == kExitQuit) return kExitFailure;
+  const bool recorded = !game->recorder() || game->recorder()->finish();
+  if (resumeFile) {
+    // A game that ended by its own keys, before a player was chosen, or whose recording is not
+    // whole, has nothing to go on with.
+    if (end.failed() || endedByKeys || !session.game().playerChosen || !recorded ||
+        game->recorder()->stopped()) {
+      std::error_code ec;
+      std::filesystem::remove(resumePath, ec);
+    } else {
+      sayOnStderr("karpo --resume goes on with this game where it was (kept in " + resumePath.string() + ")");
+    }
+  }
+  if (!recorded && status == kExitQuit) return kExitFailure;
   return status;
 }
 

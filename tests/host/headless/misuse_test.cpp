@@ -136,6 +136,26 @@ TEST_F(Misuse, RecordingOntoTheRecordsFileIsAUsageError) {
   }
 }
 
+// --record into the file a game is kept in for --resume (beside the records) would write one
+// recording over the other: refused before anything is opened, however the file is spelled.
+TEST_F(Misuse, ARecordingIntoTheResumeFileIsRefused) {
+  test::TempDir& here = dir_;
+  fs::create_directory(here.path() / "r");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--record", "karpo.resume"},
+      {"--record", "./r/../karpo.resume"},
+      {"--records", "r/mine.dat", "--record", "r/mine.resume"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.back());
+    const test::RunResult run = test::runKarpo(args, here.path());
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("kept in for --resume"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(here.path() / "karpo.resume"));
+  EXPECT_FALSE(fs::exists(here.path() / "r" / "mine.resume"));
+}
+
 // A key script that cannot be read, or breaks a rule of scripts, is said alike whichever way it comes
 // in (watched with --replay, played with --headless --keys), with status 2 before any key plays; the
 // line quotes no more than an excerpt of a long word.

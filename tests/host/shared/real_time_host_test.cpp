@@ -481,6 +481,51 @@ TEST_F(Watching, KeysComeAtTheirGameTimesAndTheClockLineHolds) {
   EXPECT_FALSE(platform.replays.back().watching);
 }
 
+// A game that ended before its time catches up with its own recording at once and unseen, then
+// goes on in real time from the game time it reached; keys pressed meanwhile count not.
+TEST_F(Watching, AResumedGameCatchesUpAtOnceUnseenThenGoesOnInRealTime) {
+  bool caughtUp = false;
+  platform.typeAt(platform.clock, "x");  // pressed while it catches up
+  host.catchUp(script, [&] { caughtUp = true; });
+  EXPECT_EQ(display.readClock().hour, 21);
+  const double start = platform.clock;
+  EXPECT_EQ(play(3), expected);
+  EXPECT_DOUBLE_EQ(platform.clock, start) << "the recording took real time";
+  EXPECT_TRUE(platform.presentTimes.empty()) << "the recording was shown";
+  platform.typeAt(platform.clock + 50, "q");
+  EXPECT_EQ(nextKey(true), KeyText("q"));
+  EXPECT_TRUE(caughtUp);
+  EXPECT_NEAR(static_cast<double>(host.gameTime()), 550, 11);
+  EXPECT_NEAR(platform.clock - start, 50, 11) << "real time again";
+  EXPECT_GE(platform.wholes, 1) << "the picture whole at the resume";
+  EXPECT_TRUE(platform.replays.empty()) << "a resume said as a replay";
+  EXPECT_EQ(platform.notices, std::vector<std::string>{resumedWords()});
+}
+
+// The game of a recording watched quit by the recording's own keys: the last picture shown stays,
+// whatever the display holds now, given again whole when the platform asks, until a key comes.
+TEST_F(Watching, ARecordingsOwnQuitLeavesItsLastPictureInViewUntilAKey) {
+  host.watch(script);
+  EXPECT_EQ(play(3), expected);
+  EXPECT_TRUE(host.endedByRecording());
+  host.presentNow();
+  const std::vector<std::uint32_t> last = platform.shown;
+  const std::size_t presents = platform.presentTimes.size();
+  display.clearScreen(ClearMode::all);
+  display.printText("over", LineEnd::yes);
+  const double start = platform.clock;
+  platform.at(start + 300, PlatformEvent::of(PlatformEvent::Kind::redrawWhole));
+  platform.typeAt(start + 1000, "k");
+  host.holdLastPicture();
+  EXPECT_DOUBLE_EQ(platform.clock, start + 1000);
+  EXPECT_EQ(platform.presentTimes.size(), presents + 1) << "only the redraw asked for";
+  EXPECT_TRUE(platform.shown == last) << "another picture than the last";
+  ASSERT_FALSE(platform.replays.empty());
+  EXPECT_TRUE(platform.replays.back().quit);
+  EXPECT_EQ(replayWords(platform.replays.back()), replayQuitWords());
+  EXPECT_TRUE(platform.notices.empty()) << "a game never played on said to be unsaved";
+}
+
 TEST(ReplayWords, SayHowTheReplayStands) {
   struct Case {
     ReplayState state;
@@ -491,7 +536,9 @@ TEST(ReplayWords, SayHowTheReplayStands) {
       {{true, false, 1, false}, "replay 1x (Space pause, + - speed, Esc stop)"},
       {{true, true, 4, false}, "replay 4x, paused (Space pause, + - speed, Esc stop)"},
       {{true, false, 0.25, false}, "replay 1/4x (Space pause, + - speed, Esc stop)"},
-      {{false, false, 1, true}, "replay over: playing on"},
+      {{false, false, 1, true, true}, "replay over: playing on"},
+      {{false, false, 1, true, false}, "replay over: playing on, not saved"},
+      {{false, false, 1, true, false, true}, "replay over: the recorded game quit here"},
   };
   // clang-format on
   for (const Case& c : cases) EXPECT_EQ(replayWords(c.state), c.words);

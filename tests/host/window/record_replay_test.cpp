@@ -23,8 +23,38 @@ namespace fs = std::filesystem;
 using test::Picture;
 using test::WindowProgram;
 
+bool showsBattle(const Picture& p) {
+  // "★ Janken Game ★" in cyan on row 3.
+  for (int y = 32; y < 48; ++y)
+    for (int x = 96; x < 320; ++x)
+      if (p.at(x, y) == 0x00FFFF) return true;
+  return false;
+}
+
 class RecordReplay : public test::XTest {
  protected:
+  // On a floor: rounds the corridor until an enemy is met (right along the top, down, left, up;
+  // each part a key held for 1.5 s, the keyboard's repeat walking the figure, the first repeat
+  // late), then throws gu and goes on until the battle is over and the floor is back.
+  void playABattle() {
+    const char* legs[] = {"Right", "Down", "Left", "Up"};
+    bool met = false;
+    for (int leg = 0; leg < 8 && !met; ++leg) {
+      for (int part = 0; part < 5 && !met; ++part) {
+        ASSERT_TRUE(
+            test::xdotool(std::string("keydown ") + legs[leg % 4] + " sleep 1.5 keyup " + legs[leg % 4]));
+        met = showsBattle(windowPicture());
+      }
+    }
+    ASSERT_TRUE(met) << "no enemy was met";
+    bool over = false;
+    for (int i = 0; i < 20 && !over; ++i) {
+      ASSERT_TRUE(test::xdotool("key --delay 150 1 g"));
+      over = !showsBattle(windowPicture());
+    }
+    ASSERT_TRUE(over) << "the battle never ended";
+  }
+
   void start(const std::vector<std::string>& args) {
     program = std::make_unique<WindowProgram>(args, played.path());
     window = program->waitForWindow();
@@ -201,7 +231,12 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
       pointAtWindow();
       ASSERT_TRUE(test::xdotool(w.keys));
     }
-    // The recording ends with its own "q": the window ends with it.
+    // The recording ends with its own "q": the window stays, the replay said to be over, until the
+    // viewer closes it.
+    ASSERT_TRUE(test::eventually(
+        [&] { return test::windowTitle(window).find("replay over") != std::string::npos; }, 30000))
+        << w.how << ": " << test::windowTitle(window);
+    ASSERT_TRUE(test::pressCloseButton(window));
     ASSERT_TRUE(program->endsWith(0)) << w.how;
     for (const std::string& name : names) {
       const fs::path shot = watched.path() / (name + ".png");
@@ -245,12 +280,96 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
   EXPECT_EQ(test::readFile(watched.path() / "mine.dat"), test::readFile(played.path() / "karpo.dat"));
 }
 
-bool showsBattle(const Picture& p) {
-  // "★ Janken Game ★" in cyan on row 3.
-  for (int y = 32; y < 48; ++y)
-    for (int x = 96; x < 320; ++x)
-      if (p.at(x, y) == 0x00FFFF) return true;
-  return false;
+// A recording that ends with its game's own quit, watched on the whole screen: the window stays on
+// its last picture, the headless runner's at the quit, with the replay said to be over in the black
+// below the picture (where a full screen shows it), until the viewer closes it.
+TEST_F(RecordReplay, AWatchedRecordingsOwnQuitKeepsItsLastPictureWithItsWordsBelow) {
+  const std::string upToQuit = "clock 12:00:00.00\nwait 3500\npress 2\nwait 1500\n";
+  const Picture last = headlessPicture(upToQuit);
+  test::writeFile(played.path() / "quits.keys", upToQuit + "press q\n");
+  start({"--replay", "quits.keys", "--fullscreen", "--scaling", "integer"});
+  ASSERT_TRUE(test::eventually(
+      [&] { return test::windowTitle(window).find("recorded game quit") != std::string::npos; }, 30000))
+      << test::windowTitle(window);
+  const WindowProgram::Geometry g = program->geometry(window);
+  const PictureLayout place = layoutPicture(g.width, g.height, Aspect::square, Scaling::integer);
+  ASSERT_GT(g.height - place.y - place.height, 48) << "no band below the picture";
+  test::PictureDifference difference;
+  EXPECT_TRUE(test::eventually([&] {
+    difference = test::comparePictures(
+        test::sampleGamePicture(test::screenshot(), g.x + place.x, g.y + place.y, place.width, place.height),
+        last);
+    return difference.count == 0;
+  })) << difference.count
+      << " pixels differ, first " << difference.first;
+  // The words stand on their dark grey line in the band below.
+  const Picture screen = test::screenshot();
+  int line = 0;
+  for (int y = place.y + place.height; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) line += screen.at(g.x + x, g.y + y) == 0x303030 ? 1 : 0;
+  EXPECT_GT(line, 5000) << "no words below the picture";
+  EXPECT_FALSE(program->wait(500).has_value()) << "the window closed at the recording's quit";
+  ASSERT_TRUE(test::pressCloseButton(window));
+  EXPECT_TRUE(program->endsWith(0));
+}
+
+// A game closed mid-floor with the close button: the records hold what "q" there writes, and
+// --resume plays the game on where it was (the picture F12 takes after it is the headless runner's
+// at the same game time); "q" then leaves the records a game played through at once leaves.
+TEST_F(RecordReplay, AClosedGameGoesOnWhereItWasWithResume) {
+  // Ann is registered in a game of her own, so the game closed begins with her record as it was.
+  start({});
+  ASSERT_TRUE(test::xdotool("key --delay 150 0 1"));
+  ASSERT_TRUE(test::xdotool("type --delay 80 Ann"));
+  ASSERT_TRUE(test::xdotool("key --delay 150 Return 1"));
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key q"));
+  ASSERT_TRUE(program->endsWith(0));
+  // The same chance at every run: the enemies start their wandering alike.
+  setenv("KARPO_CLOCK", "12:00:00.00", 1);
+  start({});
+  unsetenv("KARPO_CLOCK");
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key 1"));
+  // A battle decided first: totals counted twice would show.
+  ASSERT_NO_FATAL_FAILURE(playABattle());
+  ASSERT_TRUE(test::xdotool("sleep 0.3 key --delay 60 Right Right Down"));
+  ASSERT_TRUE(test::xdotool("sleep 0.3"));
+  ASSERT_TRUE(test::pressCloseButton(window));
+  ASSERT_TRUE(program->endsWith(0));
+  EXPECT_NE(program->errorOutput().find("karpo --resume"), std::string::npos) << program->errorOutput();
+  const std::string kept = test::readFile(played.path() / "karpo.resume");
+  ASSERT_NE(kept.find("press right"), std::string::npos) << kept;
+  {
+    test::TempDir there;
+    const auto run = test::runScript(kept + "press q\n", there.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::readFile(played.path() / "karpo.dat"), test::readFile(there.path() / "karpo.dat"))
+        << "the close saved other totals than q";
+  }
+
+  // A new start says the game can go on; --resume goes on with it, recorded whole with --record.
+  start({"--resume", "--record", "whole.keys"});
+  ASSERT_TRUE(test::xdotool("sleep 0.5 key --delay 60 Left Up F12"));
+  ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
+  ASSERT_TRUE(test::xdotool("key q"));
+  ASSERT_TRUE(program->endsWith(0));
+  EXPECT_FALSE(fs::exists(played.path() / "karpo.resume")) << "a game quit by its keys left its resume";
+  const std::string whole = test::readFile(played.path() / "whole.keys");
+  ASSERT_EQ(whole.rfind(kept, 0), 0u) << "the resumed game's recording does not begin as the kept one\n"
+                                      << whole << "\n---\n"
+                                      << kept;
+
+  test::writeFile(replayed.path() / "whole.keys", whole);
+  const auto run =
+      test::runKarpo({"--headless", "--keys", "whole.keys", "--snapshot", "snapshots"}, replayed.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string name = savedPictures().at(0);
+  const fs::path shot = test::snapshotPath(replayed.path(), name);
+  ASSERT_TRUE(fs::exists(shot / "screen.png")) << whole;
+  const test::PictureDifference difference = test::comparePictures(
+      test::readPicture(played.path() / (name + ".png")), test::readPicture(shot / "screen.png"));
+  EXPECT_EQ(difference.count, 0) << "first " << difference.first << "\n" << whole;
+  // The totals are the whole game's, counted once.
+  EXPECT_EQ(test::readFile(replayed.path() / "karpo.dat"), test::readFile(played.path() / "karpo.dat"));
 }
 
 TEST_F(RecordReplay, ABattleReplaysThrowForThrow) {
@@ -259,25 +378,7 @@ TEST_F(RecordReplay, ABattleReplaysThrowForThrow) {
   start({"--record", "game.keys"});
   unsetenv("KARPO_CLOCK");
   ASSERT_TRUE(test::xdotool("sleep 0.5 key 1"));  // slot 1, never written
-  // Round the corridor until an enemy is met: right along the top, down, left, up; each part a
-  // key held for 1.5 s, the keyboard's repeat walking the figure (the first repeat comes late).
-  const char* legs[] = {"Right", "Down", "Left", "Up"};
-  bool met = false;
-  for (int leg = 0; leg < 8 && !met; ++leg) {
-    for (int part = 0; part < 5 && !met; ++part) {
-      ASSERT_TRUE(
-          test::xdotool(std::string("keydown ") + legs[leg % 4] + " sleep 1.5 keyup " + legs[leg % 4]));
-      met = showsBattle(windowPicture());
-    }
-  }
-  ASSERT_TRUE(met) << "no enemy was met";
-  // Gu and go on, until the battle is over and the floor is back.
-  bool over = false;
-  for (int i = 0; i < 20 && !over; ++i) {
-    ASSERT_TRUE(test::xdotool("key --delay 150 1 g"));
-    over = !showsBattle(windowPicture());
-  }
-  ASSERT_TRUE(over) << "the battle never ended";
+  ASSERT_NO_FATAL_FAILURE(playABattle());
   ASSERT_TRUE(test::xdotool("sleep 0.3 key F12"));
   ASSERT_TRUE(test::eventually([&] { return savedPictures().size() == 1; }));
   ASSERT_TRUE(test::xdotool("key q"));
