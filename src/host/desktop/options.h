@@ -24,7 +24,7 @@ struct WindowOptions {
   Scaling scaling = Scaling::fit;  // --scaling
   RendererChoice renderer = RendererChoice::automatic;  // --renderer
   std::string recordFile;                               // --record FILE: write the keys taken as a key script
-  std::string replayFile;  // --replay FILE|LINK: watch a key script, from a file or a link
+  std::string replayFile;   // --replay FILE|LINK: watch a key script, from a file or a link
   bool resume = false;      // --resume: the game a closed window or a signal ended goes on where it was
   std::string recordsFile;  // --records FILE; empty: karpo.dat here, or the desktop's
   bool desktop = false;     // --desktop: records and pictures in the desktop's places
