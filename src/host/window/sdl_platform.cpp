@@ -58,6 +58,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::open(Display& display, const WindowOpt
 SdlPlatform::SdlPlatform(Display& display, std::unique_ptr<SdlScreen> screen)
     : screen_(std::move(screen)),
       host_(display, *this, screen_->refreshRate()),
+      xWait_(screen_->window()),
       wakeUp_(std::make_unique<SignalWakeUp>(hangUps_.fd())),
       pads_(std::make_unique<SdlPads>()),
       testPad_(TestPad::fromEnvironment()) {
@@ -131,13 +132,26 @@ void SdlPlatform::waitForEvent(std::optional<double> untilMs) {
   // So has a pad's held direction its next repeat.
   if (const std::optional<double> repeat = input_.nextRepeat(); repeat && (!untilMs || *repeat < *untilMs))
     untilMs = repeat;
-  // The event that ended the wait is kept for takeEvents. Either way SDL has just read the display's
-  // connection (it came with the event, or nothing came until the moment), so takeEvents need not
-  // read it again.
-  SDL_Event event;
-  const int got =
-      untilMs ? SDL_WaitEventTimeout(&event, millisecondsUntil(*untilMs, now())) : SDL_WaitEvent(&event);
-  if (got == 1) woken_ = event;
+  if (untilMs && xWait_.ok() && SDL_NumJoysticks() <= 0) {
+    // A wait with an end (the rest of a pass, mostly ended by its time): SDL reads the connection
+    // only when something came; a wait that ran out found nothing to read. SDL's reading also keeps
+    // the screen saver away and finds a pad plugged in, which a game left alone on a floor needs now
+    // and then. A sleep until an event, and any wait while a pad is there (whose events come from
+    // no connection of the display), is SDL's own.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
+        xWait_.sleep(millisecondsUntil(*untilMs, now())) || now() - sdlReadMs_ >= kUpkeepReadMs) {
+      SDL_PumpEvents();
+      sdlReadMs_ = now();
+    }
+  } else {
+    // The event that ended the wait is kept for takeEvents. Either way SDL has just read the
+    // display's connection (it came with the event, or nothing came until the moment), so
+    // takeEvents need not read it again.
+    SDL_Event event;
+    const int got =
+        untilMs ? SDL_WaitEventTimeout(&event, millisecondsUntil(*untilMs, now())) : SDL_WaitEvent(&event);
+    if (got == 1) woken_ = event;
+  }
   pumpedAtMs_ = now();
   endNoticeIfDue();
   endCaptionIfDue();

@@ -34,6 +34,7 @@
 #include "host/window/signal_wake_up.h"
 #include "host/window/test_pad.h"
 #include "host/window/window_clip.h"
+#include "host/window/x_connection_wait.h"
 
 namespace karpo {
 
@@ -156,10 +157,13 @@ class SdlPlatform : public RealTimePlatform {
   std::unique_ptr<SdlScreen> screen_;
   RealTimeHost host_;
   Game game_{*this};
-  std::optional<SDL_Event> woken_;             // the event that ended the last wait, not yet handled
-  static constexpr double kPollingReadMs = 8;  // half a pass of the floor's loop
-  double pumpedAtMs_ = -kPollingReadMs;        // when SDL last read the display's connection
-  bool quitSent_ = false;                      // a hang-up's quit has gone to the real-time host
+  XConnectionWait xWait_;                       // off X11: SDL's own wait
+  static constexpr double kUpkeepReadMs = 250;  // SDL reads the connection at least this often
+  double sdlReadMs_ = 0;                        // when SDL last read it after a sleep of ours
+  std::optional<SDL_Event> woken_;              // the event that ended the last wait, not yet handled
+  static constexpr double kPollingReadMs = 8;   // half a pass of the floor's loop
+  double pumpedAtMs_ = -kPollingReadMs;         // when SDL last read the display's connection
+  bool quitSent_ = false;                       // a hang-up's quit has gone to the real-time host
   std::function<void(const std::string&)> pictureSaved_;  // set: F12 waits for a poll
   bool pictureWanted_ = false;                            // F12 while recording: at the next poll
 

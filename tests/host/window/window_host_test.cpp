@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "display/composer.h"
 #include "host/window/sdl_platform.h"
@@ -148,6 +149,37 @@ TEST_F(WindowHost, WaitingForAKeySleepsUntilItComes) {
   EXPECT_LT(host->wakeUps() - wakeUps, 15u);
   EXPECT_GE(host->gameTime() - before, 300);
   EXPECT_EQ((host->gameTime() - before) % 10, 0) << "game time moved only by the polls' 10 ms";
+}
+
+// A wait with an end sleeps on the display's connection, not in SDL's wait: an event another
+// thread pushes into SDL's queue (a signal's, a pad plugged in) must end it as it ends SDL's, and
+// an event that comes on the connection (a key) too.
+TEST_F(WindowHost, AWaitWithAnEndEndsAtAnEventPushedByAnotherThreadOrAKey) {
+  display.selectPages(0, 0);
+  display.wait(50);
+  (void)host->takeEvents();
+  constexpr double kLongMs = 20000;
+  std::thread pusher([] {
+    SDL_Delay(100);
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+  });
+  double start = host->now();
+  host->waitForEvent(start + kLongMs);
+  pusher.join();
+  EXPECT_LT(host->now() - start, kLongMs) << "the pushed event did not wake the wait";
+  SDL_FlushEvent(SDL_USEREVENT);
+
+  test::xdotoolInBackground("sleep 0.1 key y");
+  start = host->now();
+  std::string typed;
+  while (typed.empty() && host->now() - start < kLongMs) {
+    host->waitForEvent(start + kLongMs);
+    for (const PlatformEvent& event : host->takeEvents())
+      if (event.kind == PlatformEvent::Kind::text) typed += event.text;
+  }
+  EXPECT_EQ(typed, "y");
 }
 
 // A picture with something in every part of the screen: stripes, a box and text.
