@@ -25,7 +25,7 @@ esac
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${KARPO_FUZZ_BUILD:-$source_dir/build-fuzz}
 jobs=${KARPO_FUZZ_JOBS:-8}
-targets=${KARPO_FUZZ_TARGETS:-"fuzz_records fuzz_name_line fuzz_picture fuzz_key_script"}
+targets=${KARPO_FUZZ_TARGETS:-"fuzz_records fuzz_name_line fuzz_picture fuzz_key_script fuzz_share_link"}
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

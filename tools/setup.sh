@@ -6,7 +6,8 @@
 #                         run every test: the suite, the suite again
 #                         built with AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
 #                         each fuzz target (fuzz/run.sh 10; fuzz/run.sh 600 hunts longer), the
-#                         browser build played in headless Chromium (tests/web/browser_test.py),
+#                         browser build played in headless Chromium (tests/web/browser_test.py,
+#                         and the others beside it: touch, app, replay, share),
 #                         the site's server (tests/web/serve_test.py), and the releases built,
 #                         installed and removed (tools/release_check.sh); the steps that need not
 #                         wait for each other side by side, each one's output in build-ci/
@@ -22,6 +23,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libfreetype-dev libpng-dev libgif-dev libfmt-dev libglib2.0-dev
+  zlib1g-dev
   xfonts-shinonome
   libgtest-dev libbenchmark-dev
 )
@@ -150,7 +152,7 @@ run_tests() {
   # The browser build, played in headless Chromium against the headless runner.
   step web-build "configure-web" cmake --build build-web -j "$jobs"
   local test
-  for test in browser_test touch_test pad_test app_test replay_test held_key_test; do
+  for test in browser_test touch_test pad_test app_test replay_test held_key_test share_test; do
     step "$test" "web-build desktop-build" browser_test "$test"
   done
   step serve-test "" /usr/bin/python3 tests/web/serve_test.py

@@ -6,6 +6,7 @@
 
 #include "host/desktop/options.h"
 #include "host/desktop/process_start.h"
+#include "host/desktop/share_link.h"
 #include "host/headless/headless_runner.h"
 #include "host/shared/printable.h"
 #include "host/window/window_program.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   }
   if (options->help) return answer(karpo::usageText());
   if (options->version) return answer(std::string("karpo ") + KARPO_VERSION + "\n");
+  if (!options->share.recordingFile.empty()) return karpo::runShare(options->share);
   if (options->headless) return karpo::runHeadless(options->headlessRun);
   return karpo::runWindow(options->window);
 }

@@ -75,9 +75,9 @@ bool readGameMs(const Argument& a, std::int64_t& out, std::string& error) {
   return true;
 }
 
-// Which runs an option is for: the window's, the headless runner's, both, or neither (the program
-// answers it without running the game, or it chooses the run).
-enum class Room { window, headless, both, program };
+// Which runs an option is for: the window's, the headless runner's, both, making a link (no game),
+// or neither (the program answers it without running the game, or it chooses the run).
+enum class Room { window, headless, both, share, program };
 
 struct OptionRule {
   const char* name;   // "--scale"
@@ -110,11 +110,13 @@ constexpr OptionRule kOptionRules[] = {
    "write the keys taken as a key script; karpo --headless\n"
    "--keys FILE replays it to the same end",
    [](const Argument& a, Options& o, std::string&) { o.window.recordFile = a.value; return true; }},
-  {"--replay", "FILE", Room::window,
+  {"--replay", "FILE|LINK", Room::window,
    "watch a recorded key script play in real time: Space pauses,\n"
    "+ and - change the speed (1/4x to 16x), Esc stops watching;\n"
    "then the player plays on. It plays against a copy of the\n"
-   "records, so karpo.dat stays as it was, unless --records is given",
+   "records, so karpo.dat stays as it was, unless --records is given.\n"
+   "A file of that name wins; else a link (its part after \"#\") or\n"
+   "a fragment (karpo1....) that --share made is watched",
    [](const Argument& a, Options& o, std::string&) { o.window.replayFile = a.value; return true; }},
   {"--resume", nullptr, Room::window,
    "go on with the game that a closed window or a signal ended,\n"
@@ -147,6 +149,17 @@ constexpr OptionRule kOptionRules[] = {
   {"--to", "MS", Room::headless, "and ends there (default: where the run ends)",
    [](const Argument& a, Options& o, std::string& error) {
      return readGameMs(a, o.headlessRun.gifTo.emplace(), error); }},
+  {"--share", "FILE", Room::share,
+   "print the link's fragment that holds the recording FILE whole\n"
+   "(compressed); the page opened with it, or --replay given it,\n"
+   "plays the recording",
+   [](const Argument& a, Options& o, std::string&) {
+     o.share.recordingFile = a.value;
+     return true; }},
+  {"--site", "URL", Room::share,
+   "print the whole link instead: URL, \"#\", the fragment (what URL\n"
+   "holds from a \"#\" on is replaced)",
+   [](const Argument& a, Options& o, std::string&) { o.share.site = a.value; return true; }},
   {"--headless", nullptr, Room::program, nullptr,
    [](const Argument&, Options& o, std::string&) { return o.headless = true; }},
   {"--help", nullptr, Room::program, nullptr,
@@ -224,9 +237,13 @@ std::string helpLines(const OptionRule& rule) {
 }
 
 std::string makeUsage() {
-  std::vector<const OptionRule*> window, headless;
-  std::string windowHelp, headlessHelp;
+  std::vector<const OptionRule*> window, headless, share;
+  std::string windowHelp, headlessHelp, shareHelp;
   for (const OptionRule& rule : kOptionRules) {
+    if (rule.room == Room::share) {
+      share.push_back(&rule);
+      shareHelp += helpLines(rule);
+    }
     if (forWindow(rule)) {
       window.push_back(&rule);
       windowHelp += helpLines(rule);
@@ -239,6 +256,7 @@ std::string makeUsage() {
   for (const OptionRule& rule : kOptionRules)
     if (rule.room == Room::both) headless.push_back(&rule);
   return synopsis("usage: karpo", window) + synopsis("       karpo --headless", headless) +
+         "       karpo --share FILE [--site URL]\n"
          "       karpo -h | --help | --version\n"
          "\n"
          "In a window:\n" +
@@ -264,6 +282,9 @@ std::string makeUsage() {
          "\n"
          "Without a window (--headless):\n" +
          headlessHelp +
+         "\n"
+         "A recording in a link (no game is played):\n" +
+         shareHelp +
          "\n"
          "Key script lines (blank lines and lines starting with # are skipped):\n"
          "  press KEY [N]         a printable character, or up down left right enter backspace\n"
@@ -334,13 +355,24 @@ const char* usageText() {
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   Options options;
   std::set<std::string> seen;
-  std::string windowOption, headlessOption;  // the last of each kind given
+  std::string windowOption, headlessOption, gameOption;  // the last of each kind given
   for (int i = 1; i < argc; ++i) {
     const OptionRule* rule = nullptr;
     std::optional<Argument> a = readArgument(argc, argv, i, rule, seen, error);
     if (!a || !rule->apply(*a, options, error)) return std::nullopt;
     if (rule->room == Room::window) windowOption = a->name;
     if (rule->room == Room::headless) headlessOption = a->name;
+    if (rule->room != Room::share && rule->name != std::string_view("--help") &&
+        rule->name != std::string_view("--version"))
+      gameOption = a->name;
+  }
+  if (!options.share.recordingFile.empty() && !gameOption.empty()) {
+    error = gameOption + " plays a game; --share only makes a link";
+    return std::nullopt;
+  }
+  if (seen.count("--site") != 0 && options.share.recordingFile.empty()) {
+    error = "--site needs --share";
+    return std::nullopt;
   }
   if (options.headless && !windowOption.empty()) {
     error = windowOption + " is for the window, not for --headless";

@@ -24,7 +24,7 @@ struct WindowOptions {
   Scaling scaling = Scaling::fit;  // --scaling
   RendererChoice renderer = RendererChoice::automatic;  // --renderer
   std::string recordFile;                               // --record FILE: write the keys taken as a key script
-  std::string replayFile;                               // --replay FILE: watch a key script play
+  std::string replayFile;   // --replay FILE|LINK: watch a key script, from a file or a link
   bool resume = false;      // --resume: the game a closed window or a signal ended goes on where it was
   std::string recordsFile;  // --records FILE; empty: karpo.dat here, or the desktop's
   bool desktop = false;     // --desktop: records and pictures in the desktop's places
@@ -43,12 +43,18 @@ struct HeadlessOptions {
   std::optional<std::int64_t> gifTo;               // --to MS: its end; none: the end of the run
 };
 
+struct ShareOptions {
+  std::string recordingFile;  // --share FILE: the recording to put in a link; empty: none
+  std::string site;           // --site URL: the page the link opens; empty: the fragment alone
+};
+
 struct Options {
   bool headless = false;
   bool help = false;
   bool version = false;
   WindowOptions window;
   HeadlessOptions headlessRun;
+  ShareOptions share;  // --share: print a recording's link, no game
 };
 
 // Parses argv; on a usage error returns nothing and puts the reason in `error`.

@@ -5,7 +5,7 @@
 // build's page has test_hooks.js besides (karpoHooks): what it adds is named here too, and the
 // site players get has none of it.
 
-/* global karpoPage, karpoTouch, karpoGamepad, karpoLifecycle, karpoWatch, karpoApp */
+/* global karpoPage, karpoTouch, karpoGamepad, karpoLifecycle, karpoShare, karpoWatch, karpoApp */
 (function () {
   "use strict";
   const karpo = {};
@@ -14,6 +14,7 @@
   const touch = karpoTouch(karpo);
   const gamepad = karpoGamepad(karpo);
   const lifecycle = karpoLifecycle(karpo);
+  const share = karpoShare(karpo);
   const watch = karpoWatch(karpo);
   const app = karpoApp(karpo);
 
@@ -73,6 +74,9 @@
     typingFocused: () => page.typingFocused(),
     nameLineShown: () => page.nameLineShown(),
     gameOver: lifecycle.gameOver,
+    largestRecording: watch.largestRecording,  // the largest the game takes (share.js too)
+    recordingBytes: watch.recordingBytes,      // the game running's or last one's (share.js)
+    linkedRecording: share.linkedRecording,    // what the address's fragment holds (watch.js)
     // The wasm's bytes as they came, and the running game gave way to a new one (for the test build).
     wasmReceived(bytes) {
       if (hooks) hooks.wasmReceived(bytes);

@@ -9,6 +9,7 @@ function karpoWatch(karpo) {  // eslint-disable-line no-unused-vars
   const own = {};
   // The largest recording the game takes (web_replay.h).
   const largestRecording = () => Module._karpo_largest_recording();
+  own.largestRecording = largestRecording;
 
   // A new game watches nothing until it is told to.
   own.gameStarted = function () {
@@ -23,6 +24,17 @@ function karpoWatch(karpo) {  // eslint-disable-line no-unused-vars
   // "?replay=URL": fetched before the first game. The bytes in the game's memory (their length
   // at sizeAt), or 0 when there is none to watch.
   own.fetchRecording = async function (sizeAt) {
+    // A link's fragment holding a recording (share.js): read whole and checked before anything of
+    // it plays.
+    const linked = await karpo.linkedRecording();
+    if (linked) {
+      if (!linked.bytes) {
+        karpo.status("The recording in the link cannot be watched: " + linked.why + ".");
+        return 0;
+      }
+      HEAP32[sizeAt >> 2] = linked.bytes.length;
+      return karpo.toGame(linked.bytes);
+    }
     const named = new URLSearchParams(location.search).get("replay");
     if (named === null) return 0;
     const refuse = (why) => {
@@ -71,14 +83,19 @@ function karpoWatch(karpo) {  // eslint-disable-line no-unused-vars
     return karpo.toGame(bytes);
   };
 
-  function downloadRecording() {
-    let bytes;
+  // The recording of the game running or last played, or null before the game has started.
+  own.recordingBytes = function () {
     try {
       const at = Module._karpo_recording();
-      bytes = HEAPU8.slice(at, at + Module._karpo_recording_size());
+      return HEAPU8.slice(at, at + Module._karpo_recording_size());
     } catch (e) {
-      return;  // the game has not started yet
+      return null;
     }
+  };
+
+  function downloadRecording() {
+    const bytes = own.recordingBytes();
+    if (!bytes) return;
     if (!bytes.length) {
       karpo.status("No recording yet: the game has not read its clock.");
       return;

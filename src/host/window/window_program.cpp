@@ -10,6 +10,7 @@
 #include "host/desktop/key_script_files.h"
 #include "host/desktop/options_paths.h"
 #include "host/desktop/records_file.h"
+#include "host/desktop/share_link.h"
 #include "host/shared/clock_text.h"
 #include "host/shared/printable.h"
 #include "host/shared/real_time.h"
@@ -55,9 +56,9 @@ std::filesystem::path resumeFileOf(const std::string& recordsPath) {
   return std::filesystem::path(recordsPath).replace_extension(".resume");
 }
 
-// --replay: the recording read whole and every rule of it checked, and what it plays against: with
-// --records, that file, the recording's records met there as the headless runner meets them. "" or
-// why it cannot be watched.
+// --replay: the recording read whole (from the file, or from the link or fragment given) and every
+// rule of it checked, and what it plays against: with --records, that file, the recording's records
+// met there as the headless runner meets them. "" or why it cannot be watched.
 std::string prepareWatching(const WindowOptions& options, const std::string& recordsPath,
                             std::optional<std::string>& recording, RealTimeGame::Watched& watched) {
   // A recording that is the records file could be written over while it plays.
@@ -65,7 +66,7 @@ std::string prepareWatching(const WindowOptions& options, const std::string& rec
     return "--replay " + options.replayFile + " names the records file " + recordsPath +
            "; a recording is a file of its own";
   std::string error;
-  recording = readRecording(options.replayFile, error);
+  recording = readRecordingOrLink(options.replayFile, error);
   if (!recording) return error;
   std::optional<std::string> carried;
   firstBadLine(*recording, &carried);

@@ -201,6 +201,12 @@ TEST(Options, UsageErrorsGiveAReason) {
       {{"--headless", "--gif", "a.gif", "--from", "99999999999999999999"},
        "--from wants milliseconds of game time (a whole number, 0 or more), not '99999999999999999999'"},
       {{"--headless", "--gif", "a.gif", "--from", "1", "--from", "2"}, "--from is given twice"},
+      {{"--share"}, "--share needs a value"},
+      {{"--site", "https://example.org/"}, "--site needs --share"},
+      {{"--share", "a.keys", "--headless"}, "--headless plays a game; --share only makes a link"},
+      {{"--scale", "2", "--share", "a.keys"}, "--scale plays a game; --share only makes a link"},
+      {{"--share", "a.keys", "--replay", "b.keys"}, "--replay plays a game; --share only makes a link"},
+      {{"--share", "a.keys", "--records", "r.dat"}, "--records plays a game; --share only makes a link"},
   };
   for (const Case& c : cases) {
     std::string trace;
@@ -210,6 +216,21 @@ TEST(Options, UsageErrorsGiveAReason) {
     EXPECT_FALSE(parse(c.args, error));
     EXPECT_EQ(error, c.reason);
   }
+}
+
+TEST(Options, ALinkIsMadeWithoutAGame) {
+  std::string error;
+  auto o = parse({"--share", "game.keys"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->share.recordingFile, "game.keys");
+  EXPECT_EQ(o->share.site, "");
+  o = parse({"--site=https://example.org/karpo/", "--share", "game.keys"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->share.site, "https://example.org/karpo/");
+  o = parse({"--replay", "https://example.org/karpo/#karpo1.AAAA"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->window.replayFile, "https://example.org/karpo/#karpo1.AAAA");
+  EXPECT_EQ(o->share.recordingFile, "");
 }
 
 // The real program: what goes to which stream, and the exit status.

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/desktop/share_link.h"
 #include "host/shared/picture_layout.h"
 #include "support/karpo_run.h"
 #include "support/x_session.h"
@@ -200,13 +201,15 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
     const char* how;
     const char* keys;     // what the watcher presses as soon as the window is there
     std::string records;  // the watcher's own records file ("": none)
+    bool fromLink;        // the recording given as its link, not as a file
   };
   std::string others(128, '\0');
   others.replace(0, 20, std::string(17, ' ') + "Bob");
   others[27] = 0x40;  // 2 throws won
-  for (const Watch& w : {Watch{"at 1x", "", ""}, Watch{"at 4x", "key --delay 50 plus plus", ""},
-                         Watch{"after a pause", "key space sleep 1 key space", ""},
-                         Watch{"against other records", "", others + others}}) {
+  for (const Watch& w : {Watch{"at 1x", "", "", false}, Watch{"at 4x", "key --delay 50 plus plus", "", false},
+                         Watch{"after a pause", "key space sleep 1 key space", "", false},
+                         Watch{"against other records", "", others + others, false},
+                         Watch{"from its link, against other records", "", others + others, true}}) {
     test::TempDir watched;
     // Against other records, a picture of the records screen too: the recorded game's.
     std::string watchedScript = script;
@@ -217,8 +220,10 @@ TEST_F(RecordReplay, AWatchedRecordingShowsTheSamePicturesAtAnySpeed) {
       watchedScript.insert(first, "snapshot atrecords\n");
     }
     test::writeFile(watched.path() / "game.keys", watchedScript);
+    const std::string given =
+        w.fromLink ? linkFor("https://example.org/karpo/", fragmentFor(watchedScript)) : "game.keys";
     program = std::make_unique<WindowProgram>(
-        std::vector<std::string>{"--replay", "game.keys"}, watched.path(), std::vector<std::string>{},
+        std::vector<std::string>{"--replay", given}, watched.path(), std::vector<std::string>{},
         std::map<std::string, std::string>{{"KARPO_REPLAY_PICTURES", "1"}});
     window = program->waitForWindow();
     ASSERT_NE(window, 0u) << (program->wait(1000), program->errorOutput());
