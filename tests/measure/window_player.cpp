@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/floor_walker.h"
 #include "support/karpo_run.h"
@@ -31,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 class WindowPlayer {
  public:
-  WindowPlayer(const fs::path& dir, unsigned seed) : dir_(dir), random_(seed) {}
+  WindowPlayer(fs::path dir, unsigned seed) : dir_(std::move(dir)), random_(seed) {}
 
   bool play() {
     program_ = std::make_unique<WindowProgram>(

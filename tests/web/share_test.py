@@ -7,11 +7,11 @@ A game played in the test build's page and shared with its "share" control (the 
 taken by the test, as is the share sheet's) gives the link to the page whose fragment `karpo
 --share` makes of the same recording, downloaded with "download recording"; so does the last game
 watched, a whole one. The link of a window's recording (a clock line, a records line, waits,
-snapshot lines), opened in a fresh browser profile, plays in stepped play to the headless runner's pictures at every snapshot
-line, against a copy of the recording's own records. A link changed at one character (at its start,
-in its middle, at its end), cut short, of another kind, not base64url, and one longer than a
-recording can give are refused in words on the status line, nothing of them played: the page's own
-game starts instead.
+snapshot lines), opened in a fresh browser profile, plays in stepped play to the headless runner's
+pictures at every snapshot line, against a copy of the recording's own records. A link changed at
+one character (at its start, in its middle, at its end), cut short, of another kind, not base64url,
+and one longer than a recording can give are refused in words on the status line, nothing of them
+played: the page's own game starts instead.
 """
 import base64
 import os
@@ -67,9 +67,12 @@ def main():
         f.writelines(f"{command} {argument}\n" for command, argument in play)
 
     page = bt.Page(site, work)
-    fresh = None
-    step = "a game shared from the page"
-    try:
+    # What a case leaves for the cases after it.
+    fresh = link = fragment = names = watched_link = None
+    changed = []
+
+    def a_game_shared_from_the_page():
+        nonlocal link
         page.driver.get(page.base + "index.html")
         page.js("localStorage.clear()")
         page.open("stepped")
@@ -101,7 +104,8 @@ def main():
         if link != native:
             raise bt.Failure(f"the page's link ({len(link)} characters) and karpo --share's ({len(native)}) differ")
 
-        step = "a window's recording opened by its link in a fresh profile"
+    def a_windows_recording_opened_by_its_link_in_a_fresh_profile():
+        nonlocal fragment, fresh, names
         fragment = share_natively(karpo, whole)
         shots = replay_natively(karpo, whole, os.path.join(work, "whole"))
         fresh_work = os.path.join(work, "fresh")
@@ -127,7 +131,8 @@ def main():
                      ".putImageData(karpoTest.snapshots[arguments[0]], 0, 0)", name)
             bt.compare_picture(fresh, shots, name, work)
 
-        step = "the last game watched shared from the page"
+    def the_last_game_watched_shared_from_the_page():
+        nonlocal watched_link
         fresh.js("Object.defineProperty(navigator, 'share', { value: undefined, configurable: true });"
                  "navigator.clipboard.writeText = (text) => { window.sharedLink = text; return Promise.resolve(); };")
         fresh.driver.find_element(bt.By.ID, "share").click()
@@ -140,7 +145,8 @@ def main():
             raise bt.Failure(f"the page's link ({len(watched_link)} characters) and karpo --share's ({len(native)}) "
                              "differ")
 
-        step = "links refused"
+    def links_refused():
+        nonlocal changed
         data = fragment[len(MARK):]
         changed = []
         for at in (0, len(data) // 3, len(data) // 2, len(data) - 2, len(data) - 1):
@@ -156,23 +162,30 @@ def main():
              "longer than a recording's link can be"),
         ]
         for k, (how, text, word) in enumerate(changed):
-            step = f"a link {how}"
             said = open_link(fresh, f"stepped&try={k}", text)
             if "cannot be watched" not in said or word not in said:
-                raise bt.Failure(f"the status line: '{said}'")
+                raise bt.Failure(f"a link {how}: the status line: '{said}'")
             if fresh.js("return karpoTest.replay") is not None or fresh.js("return karpoTest.games") != 1:
-                raise bt.Failure("a refused link was played")
-    except bt.Failure as failure:
-        bt.report_failure("share test", step, failure, fresh or page)
-        return 1
+                raise bt.Failure(f"a link {how}: a refused link was played")
+
+    # The cases in order, on the page and then on the fresh profile's.
+    cases = [("a game shared from the page", a_game_shared_from_the_page),
+             ("a window's recording opened by its link in a fresh profile",
+              a_windows_recording_opened_by_its_link_in_a_fresh_profile),
+             ("the last game watched shared from the page", the_last_game_watched_shared_from_the_page),
+             ("links refused", links_refused)]
+    try:
+        status = bt.run_cases("share test", cases, lambda: fresh or page)
     finally:
         page.close()
         if fresh:
             fresh.close()
-    print(f"share test: passed (the page's links are karpo --share's, {len(link)} and {len(watched_link)} "
+    if status:
+        return status
+    print(f"share test: the page's links are karpo --share's, {len(link)} and {len(watched_link)} "
           f"characters; a window's recording by its link ({len(fragment)} characters) played to the runner's "
           f"{len(names)} pictures in a fresh profile; {len(changed)} links changed, foreign or too long refused "
-          "in words)")
+          "in words")
     return 0
 
 

@@ -370,7 +370,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     error = gameOption + " plays a game; --share only makes a link";
     return std::nullopt;
   }
-  if (seen.count("--site") != 0 && options.share.recordingFile.empty()) {
+  if (seen.contains("--site") && options.share.recordingFile.empty()) {
     error = "--site needs --share";
     return std::nullopt;
   }
