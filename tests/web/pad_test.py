@@ -135,9 +135,8 @@ def main():
     walk_shots, _ = tt.native(karpo, registered + walk + quit_lines, work, "pad-walk")
 
     page = tt.TouchPage(args.test_site, work)
-    step = "the page"
-    try:
-        step = "a game with the pad"
+
+    def a_game_with_the_pad():
         page.open_blank()
         page.js("localStorage.clear()")
         page.open(f"stepped&clock={CLOCK}")
@@ -147,7 +146,7 @@ def main():
         play_by_pad(page, game[len(registered):], game_shots, work, "the game with the pad")
         bt.expect_bytes(page.storage_records(), game_records, "the records after the game with the pad")
 
-        step = "a pad pulled out"
+    def a_pad_pulled_out():
         page.open(f"stepped&clock={CLOCK}")
         page.js(STAND_IN)
         page.js("karpoTest.go(3000)")
@@ -160,7 +159,7 @@ def main():
         page.js("karpoTest.go(1)")
         page.until(lambda: page.js("return karpoTest.waiting !== null"), "the step after the pad was pulled out")
 
-        step = "the player's keys"
+    def the_player_s_keys():
         page.open(f"stepped&clock={CLOCK}")
         said = use_controls(page, "key.up = w\nkey.down = w\n")
         if "w" not in said or "up" not in said or "down" not in said:
@@ -187,11 +186,17 @@ def main():
                                        ("press", "d"), ("press", "d"), ("press", "d"), ("snapshot", "walked"),
                                        ("wait", "1")], os.path.join(work, "pad-mapped.keys")),
                 walk_shots, work, "the walk with the player's key")
-    except bt.Failure as failure:
-        bt.report_failure("pad test", step, failure, page)
-        return 1
+
+    # The cases in order, on one page.
+    cases = [("a game with the pad", a_game_with_the_pad),
+             ("a pad pulled out", a_pad_pulled_out),
+             ("the player's keys", the_player_s_keys)]
+    try:
+        status = bt.run_cases("pad test", cases, page)
     finally:
         page.close()
+    if status:
+        return status
     print("pad test: passed (a floor and a battle with the stand-in pad as the headless runner plays them; the "
           "slot on the status line; a pad pulled out; the player's keys refused, kept over a reload, and played)")
     return 0
