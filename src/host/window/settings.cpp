@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -111,8 +113,10 @@ namespace {
 
 // A settings file is a few hundred bytes; anything much larger is not one.
 constexpr std::size_t kLargestFile = 64 * 1024;
-// How long a change waits for another window that is writing the file at the same moment.
+// How long a change waits for another window that holds the file and changes nothing in it; a window
+// that keeps writing its own changes is waited for as long as it goes on, up to kLongestLockWaitMs.
 constexpr int kLockWaitMs = 2000;
+constexpr int kLongestLockWaitMs = 30000;
 constexpr int kLockRetryMs = 1;
 constexpr std::size_t kLineNumbersShown = 5;
 
@@ -199,20 +203,45 @@ std::vector<std::pair<std::string, std::string>> changedLines(const WindowSettin
   return lines;
 }
 
-// Waits for the lock on the directory that holds the settings file: the changes of two windows
-// are written one after the other, each over what the other wrote. Nothing when it cannot be had.
-std::optional<int> lockDirectory(const fs::path& dir, std::string& why) {
+// What the settings file is now, to tell a window that is still writing it from one that is stuck.
+struct FileMark {
+  ino_t inode = 0;
+  std::int64_t changedNs = -1;
+  bool operator==(const FileMark&) const = default;
+};
+
+FileMark markOf(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return {};
+  return {info.st_ino, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// Waits for the lock on the directory that holds the settings file `file`: the changes of two windows
+// are written one after the other, each over what the other wrote. A window that saves change after
+// change may hold the lock nearly all the time, and a wait that only tries now and then can miss
+// every moment it is free: so the wait gives up only once the holder has changed nothing in the file
+// for a while. Nothing when it cannot be had.
+std::optional<int> lockDirectory(const fs::path& dir, const fs::path& file, std::string& why) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     why = reason(errno);
     return std::nullopt;
   }
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kLockWaitMs);
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point last = start + std::chrono::milliseconds(kLongestLockWaitMs);
+  Clock::time_point giveUp = start + std::chrono::milliseconds(kLockWaitMs);
+  FileMark seen = markOf(file);
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
     const int error = errno;
-    if (error != EINTR && (error != EWOULDBLOCK || Clock::now() >= giveUp)) {
+    const Clock::time_point now = Clock::now();
+    if (error == EWOULDBLOCK) {
+      const FileMark mark = markOf(file);
+      if (!(mark == seen)) giveUp = std::min(last, now + std::chrono::milliseconds(kLockWaitMs));
+      seen = mark;
+    }
+    if (error != EINTR && (error != EWOULDBLOCK || now >= giveUp)) {
       ::close(fd);
       why = error == EWOULDBLOCK ? "another program holds it" : reason(error);
       return std::nullopt;
@@ -282,7 +311,7 @@ void SettingsFile::save(const WindowSettings& settings) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   std::string why;
-  const std::optional<int> lock = lockDirectory(target.parent_path(), why);
+  const std::optional<int> lock = lockDirectory(target.parent_path(), target, why);
   if (!lock) {
     failed("cannot write the settings " + path_.string() + " (" + why + ")");
     return;

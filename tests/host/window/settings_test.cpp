@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -242,6 +243,50 @@ TEST(SettingsFile, TwoWindowsNeverUndoEachOther) {
   a.save(WindowSettings{2, false, Aspect::fourThree, Scaling::fit});  // nothing changed: nothing written
   SettingsFile again(path);
   EXPECT_EQ(again.load(), (WindowSettings{4, false, Aspect::fourThree, Scaling::integer}));
+}
+
+// Another window holding the settings' lock: one that keeps writing its own changes is waited for,
+// however long it goes on writing (a poll of the lock can miss every moment it is free); one that
+// holds it and changes nothing is given up on after a while, the change kept for the run only.
+TEST(SettingsFile, AWindowStillWritingIsWaitedForAndAStuckOneGivenUpOn) {
+  struct Case {
+    const char* what;
+    bool writing;      // the holder rewrites the file every few milliseconds while it holds the lock
+    bool changeSaved;  // the change reaches the file
+  };
+  for (const Case& c : {Case{"a window still writing", true, true}, Case{"a stuck holder", false, false}}) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const fs::path path = dir.path() / "karpo.conf";
+    test::writeFile(path, "scale = 2\n");
+    SettingsFile mine(path);
+    mine.load();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+      // Well past the two seconds a stuck holder is given.
+      for (int i = 0; i < 70; ++i) {
+        if (c.writing) test::writeFile(path, "scale = " + std::to_string(2 + i % 2) + "\n");
+        ::usleep(40000);
+      }
+      ::_exit(0);  // the lock goes with the process
+    }
+    char x = 0;
+    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    mine.save(WindowSettings{2, false, Aspect::fourThree, Scaling::fit});
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(test::readFile(path).find("aspect = 4:3") != std::string::npos, c.changeSaved)
+        << test::readFile(path);
+  }
 }
 
 // A change keeps the player's comments and other lines as they are, goes through a symbolic link into
