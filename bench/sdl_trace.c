@@ -5,7 +5,7 @@
  *   cc -O2 -shared -fPIC -o sdl_trace.so bench/sdl_trace.c $(sdl2-config --cflags) -ldl
  *   SDL_TRACE=FILE LD_PRELOAD=./sdl_trace.so karpo ...
  *
- * FILE gets one line per call, times in nanoseconds of CLOCK_MONOTONIC:
+ * FILE gets one line per call, times in nanoseconds of the steady clock (CLOCK_MONOTONIC):
  *   window W H              the window's size, before its first picture
  *   s NS N X Y W H ...      SDL_UpdateWindowSurfaceRects: N rectangles sent (N 0: the whole surface)
  *   u NS X Y W H            SDL_UpdateTexture: the part of the texture replaced
@@ -18,7 +18,6 @@
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <time.h>
 
 static FILE* trace_file(void) {
   static FILE* file = NULL;
@@ -33,11 +32,10 @@ static FILE* trace_file(void) {
   return file;
 }
 
-static long long now_ns(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
-}
+/* bench/monotonic_clock.cpp */
+long long karpo_monotonic_ns(void);
+
+static long long now_ns(void) { return karpo_monotonic_ns(); }
 
 /* The library's own function of that name. */
 #define REAL(function)                      \

@@ -20,13 +20,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
-static double mono_ms(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
-}
+/* bench/monotonic_clock.cpp */
+long long karpo_monotonic_ns(void);
+
+static double mono_ms(void) { return (double)karpo_monotonic_ns() / 1e6; }
 
 /* Reads the window's key presses until `until` (CLOCK_MONOTONIC ms). */
 static void read_until(Display* x, double until) {

@@ -169,8 +169,10 @@ sdl_flags=()
 command -v sdl2-config >/dev/null && read -ra sdl_flags <<<"$(sdl2-config --cflags --libs | tr "\n" " ")"
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sdl2-config >/dev/null &&
   cc -O2 -o "$baseline" "$here/bench/sdl_baseline.c" "${sdl_flags[@]}" 2>"$work/cc.log" &&
-  cc -O2 -shared -fPIC -o "$tracer" "$here/bench/sdl_trace.c" "${sdl_flags[@]}" -ldl 2>>"$work/cc.log" &&
-  cc -O2 -o "$sender" "$here/bench/x_keys.c" -lXtst -lX11 2>>"$work/cc.log"; then
+  c++ -O2 -fPIC -c -o "$work/monotonic_clock.o" "$here/bench/monotonic_clock.cpp" 2>>"$work/cc.log" &&
+  cc -O2 -shared -fPIC -o "$tracer" "$here/bench/sdl_trace.c" "$work/monotonic_clock.o" "${sdl_flags[@]}" -ldl \
+    -lstdc++ 2>>"$work/cc.log" &&
+  cc -O2 -o "$sender" "$here/bench/x_keys.c" "$work/monotonic_clock.o" -lXtst -lX11 -lstdc++ 2>>"$work/cc.log"; then
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 2>"$work/xvfb.log" &
   xvfb_pid=$!
