@@ -71,6 +71,7 @@
     realKey: touch.realKey,               // a real keyboard's key hides the touch controls
     showControls: touch.showControls,
     focusTyping: () => page.focusTyping(),
+    onButton: (id, action) => page.onButton(id, action),
     typingFocused: () => page.typingFocused(),
     nameLineShown: () => page.nameLineShown(),
     gameOver: lifecycle.gameOver,

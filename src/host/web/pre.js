@@ -232,6 +232,16 @@ function karpoPage(karpo) {  // eslint-disable-line no-unused-vars
     let nameLine = false;
     const focusTyping = () => typing.focus({ preventScroll: true });
     own.focusTyping = focusTyping;
+    // A button of the page that does `action`: it keeps no focus (Space, which pauses a replay, would
+    // press it again), and a name being typed gets the keys back.
+    own.onButton = function (id, action) {
+      const button = document.getElementById(id);
+      button.addEventListener("click", () => {
+        button.blur();
+        action();
+        if (nameLine) focusTyping();
+      });
+    };
     own.nameLine = function (shown) {
       nameLine = shown;
       if (shown) focusTyping();

@@ -185,13 +185,7 @@ function karpoShare(karpo) {  // eslint-disable-line no-unused-vars
   });
 
   window.addEventListener("DOMContentLoaded", () => {
-    // A button keeps no focus: Space, which pauses a replay, would press it again.
-    const button = document.getElementById("share");
-    button.addEventListener("click", () => {
-      button.blur();
-      share();
-      if (karpo.nameLineShown()) karpo.focusTyping();
-    });
+    karpo.onButton("share", share);
   });
   return own;
 }

@@ -123,13 +123,8 @@ function karpoWatch(karpo) {  // eslint-disable-line no-unused-vars
   }
 
   window.addEventListener("DOMContentLoaded", () => {
+    karpo.onButton("download-recording", downloadRecording);
     // A button keeps no focus: Space, which pauses a replay, would press it again.
-    const download = document.getElementById("download-recording");
-    download.addEventListener("click", () => {
-      download.blur();
-      downloadRecording();
-      if (karpo.nameLineShown()) karpo.focusTyping();
-    });
     const file = document.getElementById("recording-file");
     const watch = document.getElementById("watch");
     watch.addEventListener("click", () => {
